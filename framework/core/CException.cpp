@@ -1,0 +1,3 @@
+#include "CException.h"
+
+CException::~CException() = default;

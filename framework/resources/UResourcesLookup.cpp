@@ -1,0 +1,20 @@
+#include "UResources.h"
+
+XResourceData sResourceData;
+
+CString UResources::GetString(CString const& key)
+{
+    return sResourceData.GetString(key);
+}
+
+XMenu UResources::GetMenu(CString const& name)
+{
+    return sResourceData.GetMenu(name);
+}
+
+#if !FW_PLUGIN
+std::vector<XMenu> UResources::GetMenuBar()
+{
+    return sResourceData.GetMenuBar();
+}
+#endif

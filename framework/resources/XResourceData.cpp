@@ -1,0 +1,59 @@
+#include "XResourceData.h"
+
+void XResourceData::AddString(CString const& key, CString const& text)
+{
+    mStrings[key] = text;
+}
+
+CString XResourceData::GetString(CString const& key)
+{
+    auto it = mStrings.find(key);
+    if (it == mStrings.end() || it->second.GetLength() == 0)
+        return key;
+    return it->second;
+}
+
+void XResourceData::AddMenu(XMenu const& menu)
+{
+    mMenus[menu.name] = menu;
+}
+
+XMenu XResourceData::GetMenu(CString const& name)
+{
+    auto it = mMenus.find(name);
+    return it == mMenus.end() ? XMenu() : it->second;
+}
+
+void XResourceData::AddMenuToMenuBar(CString const& name)
+{
+    for (CString const& listed : mMenuBar)
+        if (listed.Equals(name))
+            return;
+    mMenuBar.push_back(name);
+}
+
+std::vector<XMenu> XResourceData::GetMenuBar()
+{
+    std::vector<XMenu> result;
+    XMenu star = GetMenu(CString("*"));
+    if (!star.items.empty())
+        result.push_back(star);
+    for (CString const& name : mMenuBar) {
+        XMenu menu = GetMenu(name);
+        if (menu.name.GetLength() == 0)
+            menu.name = name;
+        result.push_back(menu);
+    }
+    return result;
+}
+
+void XResourceData::AddWindow(XWindow const& window)
+{
+    mWindows[window.name] = window;
+}
+
+XWindow XResourceData::GetWindow(CString const& name)
+{
+    auto it = mWindows.find(name);
+    return it == mWindows.end() ? XWindow() : it->second;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The resource store: a string table, menus, the menu bar and windows, filled file after file
+// by the XML resource parser. A string lookup never fails: a key without text is its own text.
+#include "CString.h"
+#include "XObject.h"
+
+#include <map>
+#include <vector>
+
+// Orders keys as the store's tables do: by CString::Compare, so canonically equivalent keys
+// are one key.
+struct CStringOrder {
+    bool operator()(CString const& a, CString const& b) const { return a.Compare(b) < 0; }
+};
+
+class XResourceData {
+public:
+    XResourceData() = default;
+
+    void AddString(CString const& key, CString const& text);
+    CString GetString(CString const& key);
+
+    void AddMenu(XMenu const& menu);
+    XMenu GetMenu(CString const& name);
+    void AddMenuToMenuBar(CString const& name);
+    std::vector<XMenu> GetMenuBar();
+
+    void AddWindow(XWindow const& window);
+    XWindow GetWindow(CString const& name);
+
+private:
+    std::vector<CString> mMenuBar;
+    std::map<CString, XMenu, CStringOrder> mMenus;
+    std::map<CString, CString, CStringOrder> mStrings;
+    std::map<CString, XWindow, CStringOrder> mWindows;
+};

@@ -1,0 +1,397 @@
+// CFString on ICU: UTF-16 storage, strict decoding, canonical-equivalence comparison,
+// locale-free case mapping.
+#include "corefoundation/CFStringObject.h"
+#include "text/MacRoman.h"
+#include "text/Unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+using platform::cf::StringOf;
+namespace text = platform::text;
+
+namespace {
+
+// Decodes bytes in an encoding into UTF-16; false when they do not decode.
+bool DecodeBytes(UInt8 const* bytes, size_t count, CFStringEncoding encoding, bool external,
+                 std::u16string& out)
+{
+    switch (encoding) {
+    case kCFStringEncodingUTF8:
+        if (external && count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            bytes += 3;
+            count -= 3;
+        }
+        return text::DecodeUTF8(bytes, count, out);
+    case kCFStringEncodingMacRoman:
+        out = text::DecodeMacRoman(bytes, count);
+        return true;
+    case kCFStringEncodingASCII:
+        out.clear();
+        for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] >= 0x80)
+                return false;
+            out.push_back(bytes[i]);
+        }
+        return true;
+    case kCFStringEncodingISOLatin1:
+        out.assign(bytes, bytes + count);
+        return true;
+    case kCFStringEncodingUnicode: {
+        if (count % 2 != 0)
+            return false;
+        out.assign(count / 2, u'\0');
+        if (!out.empty())
+            std::memcpy(out.data(), bytes, count);
+        if (external && !out.empty() && (out[0] == 0xFEFF || out[0] == 0xFFFE)) {
+            bool swap = out[0] == 0xFFFE;
+            out.erase(0, 1);
+            if (swap)
+                for (auto& u : out)
+                    u = static_cast<char16_t>((u >> 8) | (u << 8));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Encodes one unit range of text; a character the encoding lacks becomes lossByte, or ends
+// the conversion when lossByte is 0. Returns the number of units converted.
+size_t EncodeUnits(char16_t const* units, size_t count, CFStringEncoding encoding, UInt8 lossByte,
+                   std::string& out)
+{
+    out.clear();
+    switch (encoding) {
+    case kCFStringEncodingUTF8:
+        return text::EncodeUTF8(units, count, lossByte, out);
+    case kCFStringEncodingUnicode:
+        out.assign(reinterpret_cast<char const*>(units), count * 2);
+        return count;
+    case kCFStringEncodingMacRoman:
+    case kCFStringEncodingASCII:
+    case kCFStringEncodingISOLatin1: {
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t byte = 0;
+            bool ok;
+            if (encoding == kCFStringEncodingMacRoman)
+                ok = text::UnicodeToMacRoman(units[i], byte);
+            else {
+                ok = units[i] < (encoding == kCFStringEncodingASCII ? 0x80 : 0x100);
+                byte = static_cast<uint8_t>(units[i]);
+            }
+            if (!ok) {
+                if (lossByte == 0)
+                    return i;
+                byte = lossByte;
+                if (U16_IS_LEAD(units[i]) && i + 1 < count && U16_IS_TRAIL(units[i + 1]))
+                    ++i; // one loss byte for the whole character
+            }
+            out.push_back(static_cast<char>(byte));
+        }
+        return count;
+    }
+    default:
+        return 0;
+    }
+}
+
+// The whole text in an 8-bit or Unicode encoding without substitution. Mac OS Roman is
+// converted from the composed form, so that decomposed accents still convert.
+bool EncodeExactly(__CFString const* s, CFStringEncoding encoding, std::string& out)
+{
+    if (encoding == kCFStringEncodingMacRoman) {
+        std::u16string composed = text::ComposeNFC(s->units);
+        return EncodeUnits(composed.data(), composed.size(), encoding, 0, out) == composed.size();
+    }
+    if (encoding != kCFStringEncodingUTF8 && encoding != kCFStringEncodingASCII &&
+        encoding != kCFStringEncodingISOLatin1 && encoding != kCFStringEncodingUnicode)
+        return false;
+    return EncodeUnits(s->units.data(), s->units.size(), encoding, 0, out) == s->units.size();
+}
+
+bool RangeIsValid(__CFString const* s, CFRange range)
+{
+    return s && range.location >= 0 && range.length >= 0 &&
+           static_cast<size_t>(range.location) <= s->units.size() &&
+           static_cast<size_t>(range.length) <= s->units.size() - static_cast<size_t>(range.location);
+}
+
+std::u16string FoldCase(std::u16string const& units)
+{
+    if (units.empty())
+        return units;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = u_strFoldCase(nullptr, 0, units.data(), static_cast<int32_t>(units.size()),
+                                   U_FOLD_CASE_DEFAULT, &status);
+    std::u16string folded(static_cast<size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFoldCase(folded.data(), needed, units.data(), static_cast<int32_t>(units.size()),
+                  U_FOLD_CASE_DEFAULT, &status);
+    return U_SUCCESS(status) ? folded : units;
+}
+
+enum class Mapping { Lower, Upper };
+
+std::u16string MapCase(std::u16string const& units, Mapping mapping)
+{
+    if (units.empty())
+        return units;
+    auto map = [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+        return mapping == Mapping::Lower
+                   ? u_strToLower(dest, capacity, units.data(), static_cast<int32_t>(units.size()), "", status)
+                   : u_strToUpper(dest, capacity, units.data(), static_cast<int32_t>(units.size()), "", status);
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = map(nullptr, 0, &status);
+    std::u16string mapped(static_cast<size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    map(mapped.data(), needed, &status);
+    return U_SUCCESS(status) ? mapped : units;
+}
+
+__CFString* MutableOf(CFMutableStringRef s)
+{
+    return s && s->typeID == platform::cf::kStringTypeID && s->mutableString ? s : nullptr;
+}
+
+} // namespace
+
+namespace platform::cf {
+CFStringRef MakeString(std::u16string units)
+{
+    return new (std::nothrow) __CFString(std::move(units));
+}
+} // namespace platform::cf
+
+CFTypeID CFStringGetTypeID(void)
+{
+    return platform::cf::kStringTypeID;
+}
+
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, UInt8 const* bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation)
+{
+    if (numBytes < 0 || (bytes == nullptr && numBytes > 0))
+        return nullptr;
+    std::u16string units;
+    if (!DecodeBytes(bytes, static_cast<size_t>(numBytes), encoding, isExternalRepresentation, units))
+        return nullptr;
+    return platform::cf::MakeString(std::move(units));
+}
+
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, UniChar const* chars, CFIndex numChars)
+{
+    if (numChars < 0 || (chars == nullptr && numChars > 0))
+        return nullptr;
+    return platform::cf::MakeString(std::u16string(reinterpret_cast<char16_t const*>(chars),
+                                                   static_cast<size_t>(numChars)));
+}
+
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, char const* cStr, CFStringEncoding encoding)
+{
+    if (cStr == nullptr)
+        return nullptr;
+    return CFStringCreateWithBytes(alloc, reinterpret_cast<UInt8 const*>(cStr),
+                                   static_cast<CFIndex>(std::strlen(cStr)), encoding, false);
+}
+
+CFStringRef CFStringCreateWithPascalString(CFAllocatorRef alloc, ConstStr255Param pStr, CFStringEncoding encoding)
+{
+    if (pStr == nullptr)
+        return nullptr;
+    return CFStringCreateWithBytes(alloc, pStr + 1, pStr[0], encoding, false);
+}
+
+CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString)
+{
+    auto const* s = StringOf(theString);
+    return s ? platform::cf::MakeString(s->units) : nullptr;
+}
+
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex)
+{
+    return new (std::nothrow) __CFString(std::u16string(), true);
+}
+
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString)
+{
+    auto const* s = StringOf(theString);
+    return s ? new (std::nothrow) __CFString(s->units, true) : nullptr;
+}
+
+CFIndex CFStringGetLength(CFStringRef theString)
+{
+    auto const* s = StringOf(theString);
+    return s ? static_cast<CFIndex>(s->units.size()) : 0;
+}
+
+UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx)
+{
+    auto const* s = StringOf(theString);
+    if (!s || idx < 0 || static_cast<size_t>(idx) >= s->units.size())
+        return 0;
+    return s->units[static_cast<size_t>(idx)];
+}
+
+void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer)
+{
+    auto const* s = StringOf(theString);
+    if (!buffer || !RangeIsValid(s, range))
+        return;
+    if (range.length > 0)
+        std::memcpy(buffer, s->units.data() + range.location, static_cast<size_t>(range.length) * 2);
+}
+
+UniChar const* CFStringGetCharactersPtr(CFStringRef theString)
+{
+    auto const* s = StringOf(theString);
+    return s ? reinterpret_cast<UniChar const*>(s->units.data()) : nullptr;
+}
+
+CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                         Boolean isExternalRepresentation, UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen)
+{
+    if (usedBufLen)
+        *usedBufLen = 0;
+    auto const* s = StringOf(theString);
+    if (!RangeIsValid(s, range) || maxBufLen < 0)
+        return 0;
+    std::string bytes;
+    if (isExternalRepresentation && encoding == kCFStringEncodingUnicode) {
+        char16_t bom = 0xFEFF;
+        bytes.append(reinterpret_cast<char const*>(&bom), 2);
+    }
+    // Character by character, so that only whole characters are delivered into a short buffer.
+    char16_t const* units = s->units.data() + range.location;
+    size_t const count = static_cast<size_t>(range.length);
+    size_t done = 0;
+    std::string piece;
+    while (done < count) {
+        size_t width = U16_IS_LEAD(units[done]) && done + 1 < count && U16_IS_TRAIL(units[done + 1]) ? 2 : 1;
+        if (EncodeUnits(units + done, width, encoding, lossByte, piece) < width)
+            break;
+        if (buffer && bytes.size() + piece.size() > static_cast<size_t>(maxBufLen))
+            break;
+        bytes += piece;
+        done += width;
+    }
+    if (buffer && bytes.size() > static_cast<size_t>(maxBufLen))
+        bytes.clear(); // not even the byte-order mark fits
+    if (buffer && !bytes.empty())
+        std::memcpy(buffer, bytes.data(), bytes.size());
+    if (usedBufLen)
+        *usedBufLen = static_cast<CFIndex>(bytes.size());
+    return static_cast<CFIndex>(done);
+}
+
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding)
+{
+    if (length < 0)
+        return kCFNotFound;
+    switch (encoding) {
+    case kCFStringEncodingUTF8:
+        return length > LONG_MAX / 3 ? kCFNotFound : length * 3;
+    case kCFStringEncodingUnicode:
+        return length > LONG_MAX / 2 ? kCFNotFound : length * 2;
+    default:
+        return length;
+    }
+}
+
+Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding)
+{
+    auto const* s = StringOf(theString);
+    if (!s || !buffer || bufferSize < 1)
+        return false;
+    std::string bytes;
+    if (!EncodeExactly(s, encoding, bytes) || bytes.size() + 1 > static_cast<size_t>(bufferSize)) {
+        buffer[0] = '\0';
+        return false;
+    }
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    buffer[bytes.size()] = '\0';
+    return true;
+}
+
+Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex bufferSize, CFStringEncoding encoding)
+{
+    auto const* s = StringOf(theString);
+    if (!s || !buffer || bufferSize < 1)
+        return false;
+    std::string bytes;
+    if (!EncodeExactly(s, encoding, bytes) || bytes.size() > 255 ||
+        bytes.size() + 1 > static_cast<size_t>(bufferSize)) {
+        buffer[0] = 0;
+        return false;
+    }
+    buffer[0] = static_cast<unsigned char>(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer + 1, bytes.data(), bytes.size());
+    return true;
+}
+
+CFStringEncoding CFStringGetSystemEncoding(void)
+{
+    return kCFStringEncodingMacRoman;
+}
+
+CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2, CFStringCompareFlags options)
+{
+    auto const* a = StringOf(theString1);
+    auto const* b = StringOf(theString2);
+    if (!a || !b)
+        return a ? kCFCompareGreaterThan : (b ? kCFCompareLessThan : kCFCompareEqualTo);
+
+    std::u16string left = a->units;
+    std::u16string right = b->units;
+    bool const nonliteral = options & kCFCompareNonliteral;
+    if (nonliteral) {
+        left = text::DecomposeNFD(left);
+        right = text::DecomposeNFD(right);
+    }
+    if (options & kCFCompareCaseInsensitive) {
+        left = FoldCase(left);
+        right = FoldCase(right);
+        if (nonliteral) {
+            left = text::DecomposeNFD(left);
+            right = text::DecomposeNFD(right);
+        }
+    }
+    // Code point order, so that supplementary characters sort after the whole BMP.
+    int32_t order = u_strCompare(left.data(), static_cast<int32_t>(left.size()), right.data(),
+                                 static_cast<int32_t>(right.size()), true);
+    return order < 0 ? kCFCompareLessThan : (order > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo);
+}
+
+void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString)
+{
+    auto* s = MutableOf(theString);
+    auto const* tail = StringOf(appendedString);
+    if (s && tail)
+        s->units += std::u16string(tail->units); // a copy first: appending a string to itself
+}
+
+void CFStringAppendCharacters(CFMutableStringRef theString, UniChar const* chars, CFIndex numChars)
+{
+    auto* s = MutableOf(theString);
+    if (s && chars && numChars > 0)
+        s->units.append(reinterpret_cast<char16_t const*>(chars), static_cast<size_t>(numChars));
+}
+
+void CFStringLowercase(CFMutableStringRef theString, void const*)
+{
+    if (auto* s = MutableOf(theString))
+        s->units = MapCase(s->units, Mapping::Lower);
+}
+
+void CFStringUppercase(CFMutableStringRef theString, void const*)
+{
+    if (auto* s = MutableOf(theString))
+        s->units = MapCase(s->units, Mapping::Upper);
+}

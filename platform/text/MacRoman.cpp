@@ -1,0 +1,98 @@
+#include "text/MacRoman.h"
+
+#include <array>
+
+namespace platform::text {
+namespace {
+
+constexpr char16_t kHighHalf[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
+    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
+    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
+    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
+    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
+    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
+    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+struct ReverseEntry {
+    char16_t unit;
+    uint8_t byte;
+};
+
+// The high half sorted by Unicode value, for a binary search.
+std::array<ReverseEntry, 128> const& Reverse()
+{
+    static std::array<ReverseEntry, 128> const table = [] {
+        std::array<ReverseEntry, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[i] = ReverseEntry{kHighHalf[i], static_cast<uint8_t>(0x80 + i)};
+        for (int i = 1; i < 128; ++i) // insertion sort: runs once, 128 entries
+            for (int j = i; j > 0 && t[j - 1].unit > t[j].unit; --j)
+                std::swap(t[j - 1], t[j]);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+char16_t MacRomanToUnicode(uint8_t byte)
+{
+    return byte < 0x80 ? static_cast<char16_t>(byte) : kHighHalf[byte - 0x80];
+}
+
+bool UnicodeToMacRoman(char16_t unit, uint8_t& byte)
+{
+    if (unit < 0x80) {
+        byte = static_cast<uint8_t>(unit);
+        return true;
+    }
+    auto const& table = Reverse();
+    size_t lo = 0, hi = table.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (table[mid].unit < unit)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < table.size() && table[lo].unit == unit) {
+        byte = table[lo].byte;
+        return true;
+    }
+    return false;
+}
+
+bool EncodeMacRoman(std::u16string const& text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (char16_t unit : text) {
+        uint8_t byte;
+        if (!UnicodeToMacRoman(unit, byte))
+            return false;
+        out.push_back(static_cast<char>(byte));
+    }
+    return true;
+}
+
+std::u16string DecodeMacRoman(uint8_t const* bytes, size_t count)
+{
+    std::u16string out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(MacRomanToUnicode(bytes[i]));
+    return out;
+}
+
+} // namespace platform::text
