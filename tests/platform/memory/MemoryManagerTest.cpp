@@ -1,0 +1,125 @@
+#include <carbon/MacErrors.h>
+#include <carbon/MacMemory.h>
+#include <carbon/TextUtils.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+std::string Contents(Handle h)
+{
+    return std::string(*h, static_cast<size_t>(GetHandleSize(h)));
+}
+} // namespace
+
+TEST(MemoryManager, HandlesKeepSizeAndContentWhenResized)
+{
+    Handle h = NewHandleClear(8);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(MemError(), noErr);
+    EXPECT_EQ(GetHandleSize(h), 8);
+    EXPECT_EQ(Contents(h), std::string(8, '\0'));
+    std::memcpy(*h, "abcdefgh", 8);
+    SetHandleSize(h, 1 << 20);
+    EXPECT_EQ(MemError(), noErr);
+    EXPECT_EQ(std::string(*h, 8), "abcdefgh");
+    SetHandleSize(h, 3);
+    EXPECT_EQ(Contents(h), "abc");
+    SetHandleSize(h, 0);
+    EXPECT_EQ(GetHandleSize(h), 0);
+    DisposeHandle(h);
+    EXPECT_EQ(MemError(), noErr);
+}
+
+TEST(MemoryManager, StateFlags)
+{
+    Handle h = NewHandle(4);
+    EXPECT_EQ(HGetState(h), 0);
+    HLock(h);
+    EXPECT_EQ(HGetState(h) & 0xFF, 0x80);
+    Ptr before = *h;
+    SetHandleSize(h, 1 << 20); // a locked block does not move
+    EXPECT_EQ(MemError(), memLockedErr);
+    EXPECT_EQ(*h, before);
+    EXPECT_EQ(GetHandleSize(h), 4);
+    HUnlock(h);
+    EXPECT_EQ(HGetState(h), 0);
+    HSetState(h, static_cast<SInt8>(0x80 | 0x40 | 0x20));
+    EXPECT_EQ(HGetState(h) & 0xFF, 0xE0);
+    HSetState(h, 0);
+    HLockHi(h);
+    EXPECT_EQ(HGetState(h) & 0xFF, 0x80);
+    DisposeHandle(h);
+}
+
+TEST(MemoryManager, StaleAndForeignHandlesAreRejected)
+{
+    Handle h = NewHandle(4);
+    DisposeHandle(h);
+    EXPECT_EQ(GetHandleSize(h), 0);
+    EXPECT_EQ(MemError(), nilHandleErr);
+    DisposeHandle(h);
+    EXPECT_EQ(MemError(), nilHandleErr);
+    char* fake = nullptr;
+    HLock(&fake);
+    EXPECT_EQ(MemError(), nilHandleErr);
+    EXPECT_EQ(NewHandle(-1), nullptr);
+    EXPECT_NE(MemError(), noErr);
+    EXPECT_EQ(NewPtr(1L << 62), nullptr);
+    EXPECT_EQ(MemError(), memFullErr);
+}
+
+TEST(MemoryManager, PointersAndCopies)
+{
+    Ptr p = NewPtrClear(16);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(GetPtrSize(p), 16);
+    DisposePtr(p);
+    EXPECT_EQ(MemError(), noErr);
+
+    Handle h = nullptr;
+    ASSERT_EQ(PtrToHand("hello", &h, 5), noErr);
+    EXPECT_EQ(Contents(h), "hello");
+    Handle copy = h;
+    ASSERT_EQ(HandToHand(&copy), noErr);
+    EXPECT_NE(copy, h);
+    ASSERT_EQ(PtrAndHand(" world", copy, 6), noErr);
+    EXPECT_EQ(Contents(copy), "hello world");
+    EXPECT_EQ(Contents(h), "hello");
+    DisposeHandle(copy);
+    DisposeHandle(h);
+    EXPECT_EQ(PtrToHand(nullptr, &h, 3), paramErr);
+}
+
+TEST(ReplaceText, ReplacesEveryOccurrenceLeftToRight)
+{
+    struct Case {
+        char const* base;
+        char const* substitution;
+        char const* key;
+        char const* expected;
+        int count;
+    } const cases[] = {
+        {"Hello ^0, ^0", "Bob", "^0", "Hello Bob, Bob", 2},
+        {"aaaa", "a", "aa", "aa", 2},
+        {"x^0y", "^0^0", "^0", "x^0^0y", 1},
+        {"nothing", "z", "^0", "nothing", 0},
+        {"^0", "", "^0", "", 1},
+    };
+    for (auto const& c : cases) {
+        Handle base = nullptr, sub = nullptr;
+        PtrToHand(c.base, &base, static_cast<long>(std::strlen(c.base)));
+        PtrToHand(c.substitution, &sub, static_cast<long>(std::strlen(c.substitution)));
+        Str15 key;
+        key[0] = static_cast<unsigned char>(std::strlen(c.key));
+        std::memcpy(key + 1, c.key, key[0]);
+        EXPECT_EQ(ReplaceText(base, sub, key), c.count) << c.base;
+        EXPECT_EQ(Contents(base), c.expected);
+        DisposeHandle(base);
+        DisposeHandle(sub);
+    }
+    Str15 key = {1, 'a'};
+    EXPECT_EQ(ReplaceText(nullptr, nullptr, key), nilHandleErr);
+}

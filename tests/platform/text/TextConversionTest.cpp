@@ -1,0 +1,152 @@
+#include <carbon/CFString.h>
+#include <carbon/MacErrors.h>
+#include <carbon/TextEncodingConverter.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CFStringRef Utf8String(std::string const& s)
+{
+    return CFStringCreateWithBytes(nullptr, reinterpret_cast<UInt8 const*>(s.data()), static_cast<CFIndex>(s.size()),
+                                   kCFStringEncodingUTF8, false);
+}
+
+std::u16string Units(CFStringRef s)
+{
+    std::u16string out(static_cast<size_t>(CFStringGetLength(s)), u'\0');
+    CFStringGetCharacters(s, CFRangeMake(0, CFStringGetLength(s)), reinterpret_cast<UniChar*>(out.data()));
+    return out;
+}
+
+} // namespace
+
+TEST(TextEncodingConverter, MacRomanToUnicodeCoversEveryByte)
+{
+    TECObjectRef converter = nullptr;
+    ASSERT_EQ(TECCreateConverter(&converter, kTextEncodingMacRoman, kTextEncodingMacUnicode), noErr);
+    std::vector<UInt8> all(256);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<UInt8>(i);
+    std::vector<UniChar> units(256);
+    ByteCount read = 0, written = 0;
+    ASSERT_EQ(TECConvertText(converter, all.data(), 256, &read, reinterpret_cast<TextPtr>(units.data()), 512, &written),
+              noErr);
+    EXPECT_EQ(read, 256u);
+    EXPECT_EQ(written, 512u);
+    EXPECT_EQ(units[0x41], 0x41);
+    EXPECT_EQ(units[0x80], 0x00C4);
+    EXPECT_EQ(units[0xDB], 0x20AC);
+    EXPECT_EQ(units[0xF0], 0xF8FF);
+    EXPECT_EQ(units[0xFF], 0x02C7);
+    EXPECT_EQ(TECConvertText(converter, all.data(), 256, &read, reinterpret_cast<TextPtr>(units.data()), 100, &written),
+              kTECOutputBufferFullStatus);
+    EXPECT_EQ(TECDisposeConverter(converter), noErr);
+    EXPECT_EQ(TECCreateConverter(&converter, 0x7777, kTextEncodingMacUnicode), kTECNoConversionPathErr);
+}
+
+TEST(CFString, CreationRejectsInvalidUtf8)
+{
+    for (std::string bad : {"\xFF", "\xC3", "\xED\xA0\x80", "\xE0\x80\x80", "a\x80"}) {
+        EXPECT_EQ(Utf8String(bad), nullptr);
+    }
+    CFStringRef s = Utf8String("\xF0\x9F\x98\x80!");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(CFStringGetLength(s), 3);
+    CFRelease(s);
+}
+
+TEST(CFString, MacRomanViewsFailInsteadOfSubstituting)
+{
+    CFStringRef s = Utf8String("e\xCC\x81\xE2\x82\xAC"); // decomposed e acute, euro
+    char c[16];
+    ASSERT_TRUE(CFStringGetCString(s, c, sizeof c, kCFStringEncodingMacRoman));
+    EXPECT_STREQ(c, "\x8E\xDB");
+    EXPECT_FALSE(CFStringGetCString(s, c, 2, kCFStringEncodingMacRoman)); // no room for the NUL
+    CFRelease(s);
+
+    CFStringRef han = Utf8String("\xE4\xB8\xAD");
+    EXPECT_FALSE(CFStringGetCString(han, c, sizeof c, kCFStringEncodingMacRoman));
+    unsigned char p[256];
+    EXPECT_FALSE(CFStringGetPascalString(han, p, sizeof p, kCFStringEncodingMacRoman));
+    CFIndex used = 0;
+    UInt8 bytes[8];
+    EXPECT_EQ(CFStringGetBytes(han, CFRangeMake(0, 1), kCFStringEncodingMacRoman, '?', false, bytes, 8, &used), 1);
+    EXPECT_EQ(used, 1);
+    EXPECT_EQ(bytes[0], '?');
+    CFRelease(han);
+}
+
+TEST(CFString, GetBytesDeliversWholeCharactersOnly)
+{
+    UniChar const chars[] = {'a', 0x20AC, 0xD83D, 0xDE00, 0xDC00};
+    CFStringRef s = CFStringCreateWithCharacters(nullptr, chars, 5);
+    CFIndex used = 0;
+    EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, ' ', false, nullptr, 0, &used), 5);
+    EXPECT_EQ(used, 1 + 3 + 4 + 1);
+    UInt8 buffer[16];
+    EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, ' ', false, buffer, 6, &used), 2);
+    EXPECT_EQ(used, 4);
+    EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used), 4);
+    EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(3, 5), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used), 0);
+    CFRelease(s);
+}
+
+TEST(CFString, CompareOptions)
+{
+    struct Case {
+        char const* a;
+        char const* b;
+        CFOptionFlags options;
+        CFComparisonResult result;
+    } const cases[] = {
+        {"\xC3\xA9", "e\xCC\x81", kCFCompareNonliteral, 0},
+        {"\xC3\xA9", "e\xCC\x81", 0, 1},
+        {"ABC", "abc", kCFCompareNonliteral, -1},
+        {"ABC", "abc", kCFCompareNonliteral | kCFCompareCaseInsensitive, 0},
+        {"stra\xC3\x9F" "e", "STRASSE", kCFCompareNonliteral | kCFCompareCaseInsensitive, 0},
+        {"a", "b", kCFCompareNonliteral, -1},
+        {"\xEF\xBF\xBD", "\xF0\x9F\x98\x80", kCFCompareNonliteral, -1}, // code point order
+    };
+    for (auto const& c : cases) {
+        CFStringRef a = Utf8String(c.a), b = Utf8String(c.b);
+        EXPECT_EQ(CFStringCompare(a, b, c.options), c.result) << c.a << " " << c.b;
+        EXPECT_EQ(CFStringCompare(b, a, c.options), -c.result);
+        CFRelease(a);
+        CFRelease(b);
+    }
+}
+
+TEST(CFString, CaseMappingWithoutLocale)
+{
+    CFStringRef s = Utf8String("Stra\xC3\x9F" "e \xC4\xB0");
+    CFMutableStringRef upper = CFStringCreateMutableCopy(nullptr, 0, s);
+    CFStringUppercase(upper, nullptr);
+    EXPECT_EQ(Units(upper), u"STRASSE \u0130");
+    CFMutableStringRef lower = CFStringCreateMutableCopy(nullptr, 0, s);
+    CFStringLowercase(lower, nullptr);
+    EXPECT_EQ(Units(lower), u"stra\u00DFe i\u0307");
+    CFStringUppercase(const_cast<CFMutableStringRef>(s), nullptr); // immutable strings stay
+    EXPECT_EQ(Units(s), u"Stra\u00DFe \u0130");
+    CFRelease(upper);
+    CFRelease(lower);
+    CFRelease(s);
+}
+
+TEST(CFString, PascalAndCStringCreation)
+{
+    unsigned char p[] = {2, 0x8E, 'x'};
+    CFStringRef s = CFStringCreateWithPascalString(nullptr, p, kCFStringEncodingMacRoman);
+    EXPECT_EQ(Units(s), u"\u00E9x");
+    unsigned char back[256];
+    ASSERT_TRUE(CFStringGetPascalString(s, back, sizeof back, kCFStringEncodingMacRoman));
+    EXPECT_EQ(back[0], 2);
+    EXPECT_EQ(back[1], 0x8E);
+    EXPECT_EQ(CFStringGetSystemEncoding(), kCFStringEncodingMacRoman);
+    EXPECT_EQ(CFStringGetMaximumSizeForEncoding(10, kCFStringEncodingMacRoman), 10);
+    CFRelease(s);
+    EXPECT_EQ(CFStringCreateWithCString(nullptr, "\x80", kCFStringEncodingASCII), nullptr);
+}
