@@ -9,3 +9,4 @@
 #include "CFString.h"
 #include "Resources.h"
 #include "Files.h"
+#include "Dialogs.h"

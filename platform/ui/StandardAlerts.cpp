@@ -1,0 +1,214 @@
+// Standard alerts: texts and buttons gathered at creation, shown when run, through scripted
+// answers, the desktop or the terminal; every alert can be written to a JSON-lines transcript.
+#include "carbon/Dialogs.h"
+#include "carbon/MacErrors.h"
+#include "ui/AlertPresenter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::ui::AlertContent;
+
+struct OpaqueDialogPtr {
+    AlertContent content;
+    std::optional<int> scriptedAnswer;
+};
+
+namespace {
+
+std::mutex gMutex;
+bool gSoundPending = false;
+
+// Scripted answers, re-read whenever the variable changes.
+struct ScriptedAnswers {
+    std::string source;
+    std::vector<int> items;
+    size_t next = 0;
+};
+ScriptedAnswers gAnswers;
+
+std::string Utf8(CFStringRef s)
+{
+    CFIndex length = CFStringGetLength(s);
+    CFIndex needed = 0;
+    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false, nullptr, 0, &needed);
+    std::string out(static_cast<size_t>(needed), '\0');
+    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false,
+                     reinterpret_cast<UInt8*>(out.data()), needed, &needed);
+    out.resize(static_cast<size_t>(needed));
+    return out;
+}
+
+bool IsStandardLabel(CFStringRef s)
+{
+    return s == kAlertDefaultOKText;
+}
+
+// Whether answers are scripted, and if so the next one (nothing when they are used up).
+bool NextScriptedAnswer(std::optional<int>& answer)
+{
+    char const* value = std::getenv("PLATFORM_ALERT_ANSWERS");
+    if (value == nullptr)
+        return false;
+    if (gAnswers.source != value) {
+        gAnswers = ScriptedAnswers{value, {}, 0};
+        std::string item;
+        for (char const* p = value;; ++p) {
+            if (*p == ',' || *p == '\0') {
+                gAnswers.items.push_back(item == "1" ? 1 : item == "2" ? 2 : 0);
+                item.clear();
+                if (*p == '\0')
+                    break;
+            } else if (*p != ' ') {
+                item.push_back(*p);
+            }
+        }
+        if (gAnswers.items.size() == 1 && value[0] == '\0')
+            gAnswers.items.clear();
+    }
+    if (gAnswers.next < gAnswers.items.size())
+        answer = gAnswers.items[gAnswers.next++];
+    return true;
+}
+
+std::string JsonString(std::string const& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonOptional(std::optional<std::string> const& text)
+{
+    return text ? JsonString(*text) : "null";
+}
+
+void Transcribe(AlertContent const& alert, std::optional<int> answer)
+{
+    char const* path = std::getenv("PLATFORM_ALERT_LOG");
+    if (path == nullptr || *path == '\0')
+        return;
+    static char const* const kKinds[] = {"stop", "note", "caution", "plain"};
+    std::string line = "{\"kind\": \"" + std::string(kKinds[alert.kind & 3]) + "\"";
+    line += ", \"message\": " + JsonString(alert.message);
+    line += ", \"explanation\": " + JsonOptional(alert.explanation);
+    line += ", \"ok\": " + JsonString(alert.ok);
+    line += ", \"cancel\": " + JsonOptional(alert.cancel);
+    line += std::string(", \"movable\": ") + (alert.movable ? "true" : "false");
+    line += std::string(", \"sound\": ") + (alert.sound ? "true" : "false");
+    line += ", \"answer\": " + (answer ? std::to_string(*answer) : std::string("null")) + "}\n";
+    if (FILE* log = std::fopen(path, "a")) {
+        std::fputs(line.c_str(), log);
+        std::fclose(log);
+    }
+}
+
+} // namespace
+
+OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt32 version)
+{
+    if (param == nullptr || version != kStdCFStringAlertVersionOne)
+        return paramErr;
+    *param = AlertStdCFStringAlertParamRec{};
+    param->version = version;
+    param->movable = false;
+    param->helpButton = false;
+    param->defaultText = kAlertDefaultOKText;
+    param->cancelText = nullptr;
+    param->otherText = nullptr;
+    param->defaultButton = kAlertStdAlertOKButton;
+    param->cancelButton = 0;
+    param->position = kWindowDefaultPosition;
+    param->flags = 0;
+    return noErr;
+}
+
+void AlertSoundPlay(void)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    gSoundPending = true;
+}
+
+OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             AlertStdCFStringAlertParamRec const* param, DialogRef* outAlert)
+{
+    if (outAlert == nullptr)
+        return paramErr;
+    *outAlert = nullptr;
+    if (error == nullptr || alertType < kAlertStopAlert || alertType > kAlertPlainAlert)
+        return paramErr;
+
+    AlertStdCFStringAlertParamRec defaults;
+    GetStandardAlertDefaultParams(&defaults, kStdCFStringAlertVersionOne);
+    if (param == nullptr)
+        param = &defaults;
+
+    std::lock_guard<std::mutex> lock(gMutex);
+    AlertContent content;
+    content.kind = alertType;
+    content.message = Utf8(error);
+    if (explanation)
+        content.explanation = Utf8(explanation);
+    content.ok = param->defaultText == nullptr || IsStandardLabel(param->defaultText) ? "OK" : Utf8(param->defaultText);
+    if (param->cancelButton == kAlertStdAlertCancelButton && param->cancelText != nullptr)
+        content.cancel = IsStandardLabel(param->cancelText) ? "Cancel" : Utf8(param->cancelText);
+    content.movable = param->movable;
+    content.sound = gSoundPending;
+    gSoundPending = false;
+
+    std::optional<int> scripted;
+    bool const isScripted = NextScriptedAnswer(scripted);
+    // A scripted answer must name a button the alert has.
+    bool const answerable = scripted && (*scripted == 1 || (*scripted == 2 && content.cancel));
+    // Without scripted answers the alert needs somewhere to be shown.
+    bool const showable = isScripted ? answerable : platform::ui::TerminalAvailable();
+    if (!showable) {
+        Transcribe(content, std::nullopt);
+        return kAlertCannotBeShownErr;
+    }
+    auto* alert = new (std::nothrow) OpaqueDialogPtr{content, isScripted ? scripted : std::nullopt};
+    if (!alert)
+        return memFullErr;
+    *outAlert = alert;
+    return noErr;
+}
+
+OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* outItemHit)
+{
+    if (inAlert == nullptr)
+        return paramErr;
+    std::optional<int> answer = inAlert->scriptedAnswer;
+    if (!answer)
+        answer = platform::ui::PresentOnTerminal(inAlert->content);
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        Transcribe(inAlert->content, answer);
+    }
+    delete inAlert;
+    if (!answer)
+        return kAlertCannotBeShownErr;
+    if (outItemHit)
+        *outItemHit = static_cast<DialogItemIndex>(*answer);
+    return noErr;
+}
