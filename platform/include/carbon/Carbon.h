@@ -10,3 +10,5 @@
 #include "Resources.h"
 #include "Files.h"
 #include "Dialogs.h"
+#include "AppleEvents.h"
+#include "Processes.h"

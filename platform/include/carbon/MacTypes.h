@@ -42,6 +42,7 @@ typedef char* Ptr;
 typedef Ptr* Handle;
 typedef long Size;
 typedef SInt8 SignedByte;
+typedef void* SRefCon;
 
 typedef unsigned char Str255[256];
 typedef unsigned char Str63[64];

@@ -1,0 +1,59 @@
+#pragma once
+// Access to the bytes of a descriptor: its data is the whole content of a Memory Manager handle,
+// except for lists, records and events, whose handle may hold spare room after the used bytes
+// (see ListLayout.h).
+#include "carbon/AppleEvents.h"
+#include "carbon/MacMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace platform::events {
+
+// A read-only view of bytes; valid until the handle it points into is resized or disposed of.
+struct ByteSpan {
+    uint8_t const* data = nullptr;
+    size_t size = 0;
+};
+
+inline Handle HandleOf(AEDesc const& desc)
+{
+    return reinterpret_cast<Handle>(desc.dataHandle);
+}
+
+// True for the descriptor types whose data is always in the list layout.
+bool IsListType(DescType type);
+
+// True for the scalar types this layer knows (text, numbers, file forms, addresses, codes);
+// data of any other type may hold a record ("coerced record", such as an object specifier).
+bool IsScalarType(DescType type);
+
+// The descriptor's data: for a null handle an empty span. errAENotAEDesc when the handle is not
+// a live handle.
+OSErr DataOf(AEDesc const& desc, ByteSpan& out);
+
+// A new descriptor with a copy of the bytes (a null descriptor for typeNull without bytes).
+// result is set to the null descriptor first, so it is never half-made.
+OSErr MakeDesc(DescType type, void const* data, size_t size, AEDesc* result);
+
+// The null descriptor.
+inline void SetNull(AEDesc* desc)
+{
+    desc->descriptorType = typeNull;
+    desc->dataHandle = nullptr;
+}
+
+inline uint32_t ReadU32(uint8_t const* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void WriteU32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+} // namespace platform::events

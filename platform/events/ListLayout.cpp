@@ -1,0 +1,284 @@
+#include "events/ListLayout.h"
+
+#include "carbon/MacErrors.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace platform::events {
+
+namespace {
+
+size_t Padded(size_t length)
+{
+    return (length + 3u) & ~size_t(3);
+}
+
+bool KnownKind(uint32_t kind)
+{
+    return kind >= uint32_t(ListKind::List) && kind <= uint32_t(ListKind::Event);
+}
+
+// Largest layout we make: all offsets and lengths must fit the 32-bit fields.
+constexpr size_t kMaxListBytes = std::numeric_limits<int32_t>::max();
+
+} // namespace
+
+OSErr ParseListHeader(ByteSpan bytes, ListHeader& header)
+{
+    if (bytes.size < kListHeaderSize || ReadU32(bytes.data) != kListMagic)
+        return errAECorruptData;
+    uint32_t kind = ReadU32(bytes.data + 4);
+    header.flags = ReadU32(bytes.data + 8);
+    header.count = ReadU32(bytes.data + 12);
+    header.used = ReadU32(bytes.data + 16);
+    if (!KnownKind(kind) || header.used < kListHeaderSize || header.used > bytes.size || (header.used & 3u) != 0)
+        return errAECorruptData;
+    header.kind = ListKind(kind);
+    // Every counted entry takes at least an entry header.
+    if (header.count > (header.used - kListHeaderSize) / kEntryHeaderSize)
+        return errAECorruptData;
+    return noErr;
+}
+
+OSErr ValidateList(ByteSpan bytes)
+{
+    ListHeader header;
+    if (OSErr err = ParseListHeader(bytes, header))
+        return err;
+    size_t offset = kListHeaderSize;
+    uint32_t items = 0;
+    while (offset < header.used) {
+        if (header.used - offset < kEntryHeaderSize)
+            return errAECorruptData;
+        uint8_t const* p = bytes.data + offset;
+        uint32_t flags = ReadU32(p + 8);
+        uint32_t length = ReadU32(p + 12);
+        if (length > header.used - offset - kEntryHeaderSize ||
+            Padded(length) > header.used - offset - kEntryHeaderSize)
+            return errAECorruptData;
+        if (flags & kEntryIsAttribute) {
+            if (header.kind != ListKind::Event)
+                return errAECorruptData;
+        } else {
+            ++items;
+        }
+        offset += kEntryHeaderSize + Padded(length);
+    }
+    return items == header.count ? OSErr(noErr) : OSErr(errAECorruptData);
+}
+
+OSErr ListAccess::Open(AEDesc const* desc)
+{
+    mHandle = nullptr;
+    if (desc == nullptr)
+        return errAENotAEDesc;
+    Handle h = HandleOf(*desc);
+    bool listType = IsListType(desc->descriptorType);
+    if (h == nullptr)
+        return listType ? errAENotAEDesc : errAEWrongDataType;
+    if (!PlatformIsValidHandle(h))
+        return errAENotAEDesc;
+    ByteSpan raw{reinterpret_cast<uint8_t const*>(*h), size_t(GetHandleSize(h))};
+    OSErr err = ParseListHeader(raw, mHeader);
+    if (listType) {
+        if (err)
+            return err;
+        ListKind expected = desc->descriptorType == typeAEList     ? ListKind::List
+                            : desc->descriptorType == typeAERecord ? ListKind::Record
+                                                                   : ListKind::Event;
+        if (mHeader.kind != expected)
+            return errAECorruptData;
+    } else if (err || IsScalarType(desc->descriptorType) || mHeader.kind != ListKind::Record) {
+        // Only a record may carry a type of its own (an object specifier, styled text).
+        return errAEWrongDataType;
+    }
+    mHandle = h;
+    return noErr;
+}
+
+ByteSpan ListAccess::Bytes() const
+{
+    return ByteSpan{reinterpret_cast<uint8_t const*>(*mHandle), mHeader.used};
+}
+
+ByteSpan ListAccess::DataOf(Entry const& entry) const
+{
+    return ByteSpan{reinterpret_cast<uint8_t const*>(*mHandle) + entry.DataOffset(), entry.length};
+}
+
+OSErr ListAccess::NextEntry(size_t offset, Entry& entry) const
+{
+    size_t used = mHeader.used;
+    if (offset > used || used - offset < kEntryHeaderSize)
+        return errAECorruptData;
+    uint8_t const* p = reinterpret_cast<uint8_t const*>(*mHandle) + offset;
+    entry.offset = offset;
+    entry.keyword = ReadU32(p);
+    entry.type = ReadU32(p + 4);
+    entry.flags = ReadU32(p + 8);
+    entry.length = ReadU32(p + 12);
+    size_t room = used - offset - kEntryHeaderSize;
+    if (entry.length > room || Padded(entry.length) > room)
+        return errAECorruptData;
+    if ((entry.flags & kEntryIsAttribute) && mHeader.kind != ListKind::Event)
+        return errAECorruptData;
+    return noErr;
+}
+
+OSErr ListAccess::FindNth(long index, Entry& entry) const
+{
+    if (index < 1 || uint64_t(index) > mHeader.count)
+        return errAEIllegalIndex;
+    long seen = 0;
+    bool found = false;
+    OSErr err = ForEach([&](Entry const& e) {
+        if (e.flags & kEntryIsAttribute)
+            return true;
+        if (++seen < index)
+            return true;
+        entry = e;
+        found = true;
+        return false;
+    });
+    if (err)
+        return err;
+    return found ? OSErr(noErr) : OSErr(errAECorruptData);
+}
+
+OSErr ListAccess::FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const
+{
+    found = false;
+    return ForEach([&](Entry const& e) {
+        if (e.keyword != keyword || bool(e.flags & kEntryIsAttribute) != attribute)
+            return true;
+        entry = e;
+        found = true;
+        return false;
+    });
+}
+
+void ListAccess::StoreHeader()
+{
+    auto* p = reinterpret_cast<uint8_t*>(*mHandle);
+    WriteU32(p, kListMagic);
+    WriteU32(p + 4, uint32_t(mHeader.kind));
+    WriteU32(p + 8, mHeader.flags);
+    WriteU32(p + 12, mHeader.count);
+    WriteU32(p + 16, mHeader.used);
+}
+
+OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
+{
+    size_t padded = Padded(size);
+    if (size > kMaxListBytes || kEntryHeaderSize + padded > kMaxListBytes - mHeader.used)
+        return memFullErr;
+    size_t needed = mHeader.used + kEntryHeaderSize + padded;
+
+    // The data may lie in this very handle, which may move when it grows.
+    std::vector<uint8_t> copy;
+    char const* base = *mHandle;
+    auto const* src = static_cast<char const*>(data);
+    if (size > 0 && src >= base && src < base + GetHandleSize(mHandle)) {
+        copy.assign(src, src + size);
+        src = reinterpret_cast<char const*>(copy.data());
+    }
+
+    size_t capacity = size_t(GetHandleSize(mHandle));
+    if (needed > capacity) {
+        size_t grown = capacity + capacity / 2;
+        if (grown < needed)
+            grown = needed;
+        if (grown > kMaxListBytes)
+            grown = needed;
+        SetHandleSize(mHandle, Size(grown));
+        if (MemError() != noErr)
+            return memFullErr;
+    }
+    auto* p = reinterpret_cast<uint8_t*>(*mHandle) + mHeader.used;
+    WriteU32(p, keyword);
+    WriteU32(p + 4, type);
+    WriteU32(p + 8, flags);
+    WriteU32(p + 12, uint32_t(size));
+    if (size > 0)
+        std::memcpy(p + kEntryHeaderSize, src, size);
+    std::memset(p + kEntryHeaderSize + size, 0, padded - size);
+    mHeader.used = uint32_t(needed);
+    if (!(flags & kEntryIsAttribute))
+        ++mHeader.count;
+    StoreHeader();
+    return noErr;
+}
+
+OSErr ListAccess::Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size)
+{
+    // Copy the new data first: it may lie inside the entry being replaced.
+    std::vector<uint8_t> copy(static_cast<uint8_t const*>(data), static_cast<uint8_t const*>(data) + size);
+    size_t oldSpan = kEntryHeaderSize + Padded(entry.length);
+    size_t newSpan = kEntryHeaderSize + Padded(size);
+    size_t tail = mHeader.used - entry.offset - oldSpan;
+    if (size > kMaxListBytes || newSpan > kMaxListBytes - (mHeader.used - oldSpan))
+        return memFullErr;
+    size_t newUsed = mHeader.used - oldSpan + newSpan;
+    if (newUsed > size_t(GetHandleSize(mHandle))) {
+        SetHandleSize(mHandle, Size(newUsed));
+        if (MemError() != noErr)
+            return memFullErr;
+    }
+    auto* base = reinterpret_cast<uint8_t*>(*mHandle);
+    std::memmove(base + entry.offset + newSpan, base + entry.offset + oldSpan, tail);
+    uint8_t* p = base + entry.offset;
+    WriteU32(p, entry.keyword);
+    WriteU32(p + 4, type);
+    WriteU32(p + 8, flags);
+    WriteU32(p + 12, uint32_t(size));
+    if (size > 0)
+        std::memcpy(p + kEntryHeaderSize, copy.data(), size);
+    std::memset(p + kEntryHeaderSize + size, 0, Padded(size) - size);
+    mHeader.used = uint32_t(newUsed);
+    StoreHeader();
+    return noErr;
+}
+
+OSErr ListAccess::Remove(Entry const& entry)
+{
+    size_t span = kEntryHeaderSize + Padded(entry.length);
+    auto* base = reinterpret_cast<uint8_t*>(*mHandle);
+    std::memmove(base + entry.offset, base + entry.offset + span, mHeader.used - entry.offset - span);
+    mHeader.used -= uint32_t(span);
+    if (!(entry.flags & kEntryIsAttribute))
+        --mHeader.count;
+    StoreHeader();
+    return noErr;
+}
+
+void ListAccess::SetEntryFlags(Entry const& entry, uint32_t flags)
+{
+    WriteU32(reinterpret_cast<uint8_t*>(*mHandle) + entry.offset + 8, flags);
+}
+
+void ListAccess::SetHeaderFlags(uint32_t flags)
+{
+    mHeader.flags = flags;
+    StoreHeader();
+}
+
+OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result)
+{
+    SetNull(result);
+    Handle h = NewHandle(kListHeaderSize);
+    if (h == nullptr)
+        return memFullErr;
+    auto* p = reinterpret_cast<uint8_t*>(*h);
+    WriteU32(p, kListMagic);
+    WriteU32(p + 4, uint32_t(kind));
+    WriteU32(p + 8, 0);
+    WriteU32(p + 12, 0);
+    WriteU32(p + 16, kListHeaderSize);
+    result->descriptorType = type;
+    result->dataHandle = reinterpret_cast<AEDataStorage>(h);
+    return noErr;
+}
+
+} // namespace platform::events

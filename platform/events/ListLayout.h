@@ -1,0 +1,118 @@
+#pragma once
+// The in-process layout of descriptor lists, records and Apple events inside their handle.
+// All fields are 32-bit values in host byte order, every entry starts on a 4-byte boundary:
+//
+//   header  magic 'AEL1', kind (1 list, 2 record, 3 event), flags, item count, used bytes
+//   entry   keyword (0 in lists), descriptor type, entry flags, data length, data, padding to 4
+//
+// The item count counts the entries that are items or parameters; the attributes of an event
+// are entries too, marked by a flag, and are not counted. The handle may be larger than the
+// used bytes: appending grows it by half its size at a time, so appending n items costs
+// O(total bytes) amortized. Finding item n or a keyword walks the entries, O(n). Every access
+// checks the header and each entry it passes against the handle's size; a violation is
+// errAECorruptData.
+#include "carbon/MacErrors.h"
+#include "events/DescriptorData.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::events {
+
+enum class ListKind : uint32_t { List = 1, Record = 2, Event = 3 };
+
+enum : uint32_t {
+    kListMagic = 0x41454C31,     // 'AEL1'
+    kListHeaderSize = 20,
+    kEntryHeaderSize = 16,
+    // Header flags.
+    kListTracksReads = 0x1,      // an event being handled: reading a parameter marks it read
+    // Entry flags.
+    kEntryIsAttribute = 0x1,
+    kEntryWasRead = 0x2
+};
+
+struct ListHeader {
+    ListKind kind;
+    uint32_t flags;
+    uint32_t count;
+    uint32_t used;
+};
+
+struct Entry {
+    size_t offset;       // of the entry header in the handle
+    uint32_t keyword;
+    uint32_t type;
+    uint32_t flags;
+    uint32_t length;
+    size_t DataOffset() const { return offset + kEntryHeaderSize; }
+};
+
+// Check a list layout in bytes: the header alone, or the header and every entry against the
+// count. errAECorruptData on any violation.
+OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);
+OSErr ValidateList(ByteSpan bytes);
+
+// A descriptor that holds a list, record or event, opened for reading and changing. Opening
+// checks the descriptor and its header: errAENotAEDesc for a dead handle, errAECorruptData for
+// damaged data of a list type, errAEWrongDataType for data that is no list at all.
+class ListAccess {
+public:
+    OSErr Open(AEDesc const* desc);
+
+    ListKind Kind() const { return mHeader.kind; }
+    ListHeader const& Header() const { return mHeader; }
+    ByteSpan Bytes() const;
+    ByteSpan DataOf(Entry const& entry) const;
+
+    // Item or parameter number index (from 1), attributes skipped. errAEIllegalIndex when out
+    // of range.
+    OSErr FindNth(long index, Entry& entry) const;
+    // The parameter (or attribute) with this keyword; false when there is none.
+    OSErr FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const;
+    // Calls visit for every entry in order; stops early when visit returns false.
+    template <typename Visit> OSErr ForEach(Visit visit) const;
+
+    // Changes. Data may point into this list's own handle.
+    OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
+    OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
+    OSErr Remove(Entry const& entry);
+    void SetEntryFlags(Entry const& entry, uint32_t flags);
+    void SetHeaderFlags(uint32_t flags);
+
+private:
+    OSErr NextEntry(size_t offset, Entry& entry) const;
+    void StoreHeader();
+
+    Handle mHandle = nullptr;
+    ListHeader mHeader{};
+};
+
+// An entry's data as a new descriptor, or copied into a caller's buffer (at most maximumSize
+// bytes; typeCode and actualSize get the type and full size), coerced to desiredType unless
+// that is the entry's type or typeWildCard.
+OSErr EntryToDesc(ListAccess const& list, Entry const& entry, DescType desiredType, AEDesc* result);
+OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredType, DescType* typeCode,
+                 void* dataPtr, Size maximumSize, Size* actualSize);
+
+// A new, empty list layout of the kind in a fresh handle.
+OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result);
+
+template <typename Visit> OSErr ListAccess::ForEach(Visit visit) const
+{
+    size_t offset = kListHeaderSize;
+    uint32_t items = 0;
+    while (offset < mHeader.used) {
+        Entry entry;
+        if (OSErr err = NextEntry(offset, entry))
+            return err;
+        if (!(entry.flags & kEntryIsAttribute))
+            ++items;
+        if (!visit(entry))
+            return noErr;
+        offset = entry.DataOffset() + ((entry.length + 3u) & ~size_t(3));
+    }
+    return items == mHeader.count ? OSErr(noErr) : OSErr(errAECorruptData);
+}
+
+} // namespace platform::events

@@ -1,0 +1,176 @@
+#include "AEDescTestSupport.h"
+
+#include <carbon/MacErrors.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr AEKeyword kCommandKey = 0x636D6364; // kCommandKey
+constexpr AEKeyword kSubmenuKey = 0x636D7362; // kSubmenuKey
+
+long Count(AEDesc const& list)
+{
+    long count = -1;
+    EXPECT_EQ(AECountItems(&list, &count), noErr);
+    return count;
+}
+
+std::string NthText(AEDesc const& list, long index)
+{
+    char buffer[64];
+    Size actual = 0;
+    EXPECT_EQ(AEGetNthPtr(&list, index, typeChar, nullptr, nullptr, buffer, sizeof buffer, &actual), noErr);
+    return std::string(buffer, size_t(actual));
+}
+
+} // namespace
+
+TEST(AELists, AppendReplaceDeleteInOrder)
+{
+    OwnedDesc list;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    EXPECT_EQ(list.descriptorType, typeAEList);
+    EXPECT_EQ(Count(list), 0);
+    ASSERT_EQ(AEPutPtr(&list, 0, typeChar, "a", 1), noErr);
+    ASSERT_EQ(AEPutPtr(&list, 0, typeChar, "bb", 2), noErr);
+    ASSERT_EQ(AEPutPtr(&list, 3, typeChar, "ccc", 3), noErr); // count + 1 appends too
+    ASSERT_EQ(Count(list), 3);
+    EXPECT_EQ(NthText(list, 1), "a");
+    EXPECT_EQ(NthText(list, 3), "ccc");
+
+    ASSERT_EQ(AEPutPtr(&list, 2, typeChar, "longer text", 11), noErr);
+    EXPECT_EQ(NthText(list, 2), "longer text");
+    EXPECT_EQ(NthText(list, 3), "ccc");
+
+    ASSERT_EQ(AEDeleteItem(&list, 1), noErr);
+    ASSERT_EQ(Count(list), 2);
+    EXPECT_EQ(NthText(list, 1), "longer text");
+}
+
+TEST(AELists, BadIndexes)
+{
+    OwnedDesc list, item;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    ASSERT_EQ(AEPutPtr(&list, 0, typeChar, "a", 1), noErr);
+    for (long index : {0L, 2L, -1L}) {
+        EXPECT_EQ(AEGetNthDesc(&list, index, typeWildCard, nullptr, &item), errAEIllegalIndex) << index;
+        EXPECT_EQ(AESizeOfNthItem(&list, index, nullptr, nullptr), errAEIllegalIndex) << index;
+        EXPECT_EQ(AEDeleteItem(&list, index), errAEIllegalIndex) << index;
+    }
+    EXPECT_EQ(AEPutPtr(&list, 3, typeChar, "x", 1), errAEIllegalIndex);
+    EXPECT_EQ(AEPutPtr(&list, -1, typeChar, "x", 1), errAEIllegalIndex);
+    EXPECT_EQ(Count(list), 1);
+}
+
+TEST(AELists, NthWithCoercionAndSizes)
+{
+    OwnedDesc list, item;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    SInt32 n = 1234;
+    ASSERT_EQ(AEPutPtr(&list, 0, typeSInt32, &n, sizeof n), noErr);
+    ASSERT_EQ(AEPutPtr(&list, 0, typeUnicodeText, u"\u4E2D", 2), noErr);
+
+    DescType type = 0;
+    Size size = 0;
+    ASSERT_EQ(AESizeOfNthItem(&list, 1, &type, &size), noErr);
+    EXPECT_EQ(type, typeSInt32);
+    EXPECT_EQ(size, 4);
+
+    char buffer[2];
+    Size actual = 0;
+    ASSERT_EQ(AEGetNthPtr(&list, 1, typeChar, nullptr, &type, buffer, sizeof buffer, &actual), noErr);
+    EXPECT_EQ(type, typeChar);
+    EXPECT_EQ(actual, 4); // the full size, although only two bytes fit
+    EXPECT_EQ(std::string(buffer, 2), "12");
+
+    EXPECT_EQ(AEGetNthDesc(&list, 2, typeChar, nullptr, &item), errAECoercionFail);
+    EXPECT_EQ(item.descriptorType, typeNull);
+}
+
+TEST(AELists, NestedListsAreCopies)
+{
+    OwnedDesc top, sub, back;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &top), noErr);
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &sub), noErr);
+    ASSERT_EQ(AEPutPtr(&sub, 0, typeChar, "inner", 5), noErr);
+    ASSERT_EQ(AEPutDesc(&top, 0, &sub), noErr);
+    ASSERT_EQ(AEPutPtr(&sub, 0, typeChar, "later", 5), noErr); // not in the copy
+    ASSERT_EQ(AEPutDesc(&top, 0, &top), noErr);                 // a list into itself
+
+    ASSERT_EQ(Count(top), 2);
+    ASSERT_EQ(AEGetNthDesc(&top, 1, typeWildCard, nullptr, &back), noErr);
+    EXPECT_EQ(back.descriptorType, typeAEList);
+    EXPECT_EQ(Count(back), 1);
+    EXPECT_EQ(NthText(back, 1), "inner");
+    AEDisposeDesc(&back);
+    ASSERT_EQ(AEGetNthDesc(&top, 2, typeAEList, nullptr, &back), noErr);
+    EXPECT_EQ(Count(back), 1);
+}
+
+TEST(AELists, ManyAppendsKeepEveryItem)
+{
+    OwnedDesc list;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    for (SInt32 i = 0; i < 3000; ++i)
+        ASSERT_EQ(AEPutPtr(&list, 0, typeSInt32, &i, sizeof i), noErr);
+    ASSERT_EQ(Count(list), 3000);
+    SInt32 value = 0;
+    ASSERT_EQ(AEGetNthPtr(&list, 2999, typeSInt32, nullptr, nullptr, &value, sizeof value, nullptr), noErr);
+    EXPECT_EQ(value, 2998);
+    // A copy carries only the used bytes: exactly header plus 3000 entries of 16 + 4 bytes.
+    OwnedDesc copy;
+    ASSERT_EQ(AEDuplicateDesc(&list, &copy), noErr);
+    EXPECT_EQ(AEGetDescDataSize(&copy), 20 + 3000 * 20);
+}
+
+TEST(AELists, WrongKindsOfDescriptor)
+{
+    OwnedDesc text, record, item;
+    ASSERT_EQ(AECreateDesc(typeChar, "x", 1, &text), noErr);
+    long count;
+    EXPECT_EQ(AECountItems(&text, &count), errAEWrongDataType);
+    EXPECT_EQ(AEPutPtr(&text, 0, typeChar, "y", 1), errAEWrongDataType);
+    ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
+    EXPECT_EQ(AEPutPtr(&record, 0, typeChar, "y", 1), errAEWrongDataType);
+    AEDesc dead{typeAEList, reinterpret_cast<AEDataStorage>(&count)};
+    EXPECT_EQ(AECountItems(&dead, &count), errAENotAEDesc);
+}
+
+TEST(AERecords, ParamsByKeyword)
+{
+    OwnedDesc record, list, value;
+    ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
+    EXPECT_EQ(record.descriptorType, typeAERecord);
+    SInt32 id = 100;
+    ASSERT_EQ(AEPutParamPtr(&record, keyAEName, typeChar, "Docs", 4), noErr);
+    ASSERT_EQ(AEPutParamPtr(&record, kCommandKey, typeSInt32, &id, sizeof id), noErr);
+    ASSERT_EQ(AEPutParamPtr(&record, keyAEName, typeChar, "Src", 3), noErr); // replaces
+    EXPECT_EQ(Count(record), 2);
+
+    DescType type = 0;
+    Size size = 0;
+    ASSERT_EQ(AESizeOfParam(&record, keyAEName, &type, &size), noErr);
+    EXPECT_EQ(type, typeChar);
+    EXPECT_EQ(size, 3);
+    ASSERT_EQ(AEGetParamDesc(&record, keyAEName, typeUnicodeText, &value), noErr);
+    EXPECT_EQ(value.Bytes(), U16Bytes(u"Src"));
+
+    // Items of a record come in order with their keywords.
+    AEKeyword keyword = 0;
+    SInt32 got = 0;
+    ASSERT_EQ(AEGetNthPtr(&record, 2, typeSInt32, &keyword, nullptr, &got, sizeof got, nullptr), noErr);
+    EXPECT_EQ(keyword, kCommandKey);
+    EXPECT_EQ(got, 100);
+
+    // A submenu: the list goes in as a copy of the list.
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    ASSERT_EQ(AEPutParamDesc(&record, kSubmenuKey, &list), noErr);
+    ASSERT_EQ(AESizeOfParam(&record, kSubmenuKey, &type, nullptr), noErr);
+    EXPECT_EQ(type, typeAEList);
+
+    ASSERT_EQ(AEDeleteParam(&record, keyAEName), noErr);
+    EXPECT_EQ(AEGetParamPtr(&record, keyAEName, typeChar, nullptr, nullptr, 0, nullptr), errAEDescNotFound);
+    EXPECT_EQ(AEDeleteParam(&record, keyAEName), errAEDescNotFound);
+    EXPECT_EQ(AEPutParamPtr(&list, keyAEName, typeChar, "x", 1), errAEWrongDataType);
+}
