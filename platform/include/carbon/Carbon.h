@@ -9,6 +9,7 @@
 #include "CFString.h"
 #include "Resources.h"
 #include "Files.h"
+#include "LaunchServices.h"
 #include "Dialogs.h"
 #include "AppleEvents.h"
 #include "Processes.h"

@@ -1,0 +1,184 @@
+#include "files/AppleDouble.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::files {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x00051607;
+constexpr uint32_t kVersion = 0x00020000;
+constexpr uint32_t kResourceForkID = 2;
+constexpr uint32_t kFinderInfoID = 9;
+constexpr size_t kHeaderSize = 26;
+constexpr size_t kEntrySize = 12;
+// A sidecar larger than this is not read: resource forks of this system are small.
+constexpr off_t kMaxSidecarSize = 16 * 1024 * 1024;
+
+uint32_t Get32(uint8_t const* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+} // namespace
+
+bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out)
+{
+    out = AppleDouble();
+    if (bytes == nullptr || count < kHeaderSize)
+        return false;
+    if (Get32(bytes) != kMagic || Get32(bytes + 4) != kVersion)
+        return false;
+    size_t entries = size_t(bytes[24]) << 8 | bytes[25];
+    if (entries > (count - kHeaderSize) / kEntrySize)
+        return false;
+    AppleDouble parsed;
+    for (size_t i = 0; i < entries; ++i) {
+        uint8_t const* e = bytes + kHeaderSize + i * kEntrySize;
+        uint32_t id = Get32(e);
+        size_t offset = Get32(e + 4);
+        size_t length = Get32(e + 8);
+        if (offset > count || length > count - offset)
+            return false;
+        uint8_t const* data = bytes + offset;
+        if (id == kFinderInfoID) {
+            if (length < sizeof parsed.finderInfo || parsed.hasFinderInfo)
+                return false;
+            std::memcpy(parsed.finderInfo, data, sizeof parsed.finderInfo);
+            parsed.hasFinderInfo = true;
+            // Mac OS X stores extended attributes after the Finder information; keep them.
+            if (length > sizeof parsed.finderInfo)
+                parsed.others.push_back({kFinderInfoID, std::vector<uint8_t>(data + 32, data + length)});
+        } else if (id == kResourceForkID) {
+            if (parsed.hasResourceFork)
+                return false;
+            parsed.resourceFork.assign(data, data + length);
+            parsed.hasResourceFork = true;
+        } else {
+            parsed.others.push_back({id, std::vector<uint8_t>(data, data + length)});
+        }
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+std::vector<uint8_t> SerializeAppleDouble(AppleDouble const& sidecar)
+{
+    // Entry 9 carries the Finder information and whatever followed it; entry 2 goes last so
+    // that the resource fork can grow without moving anything else.
+    std::vector<uint8_t> finderData(sidecar.finderInfo, sidecar.finderInfo + 32);
+    std::vector<AppleDouble::OtherEntry const*> others;
+    for (auto const& other : sidecar.others) {
+        if (other.id == kFinderInfoID)
+            finderData.insert(finderData.end(), other.data.begin(), other.data.end());
+        else
+            others.push_back(&other);
+    }
+    struct Planned {
+        uint32_t id;
+        uint8_t const* data;
+        size_t length;
+    };
+    std::vector<Planned> plan;
+    plan.push_back({kFinderInfoID, finderData.data(), finderData.size()});
+    for (auto const* other : others)
+        plan.push_back({other->id, other->data.data(), other->data.size()});
+    plan.push_back({kResourceForkID, sidecar.resourceFork.data(), sidecar.resourceFork.size()});
+
+    std::vector<uint8_t> out;
+    Put32(out, kMagic);
+    Put32(out, kVersion);
+    static char const filler[17] = "Mac OS X        ";
+    out.insert(out.end(), filler, filler + 16);
+    out.push_back(uint8_t(plan.size() >> 8));
+    out.push_back(uint8_t(plan.size()));
+    uint32_t offset = uint32_t(kHeaderSize + plan.size() * kEntrySize);
+    for (auto const& p : plan) {
+        Put32(out, p.id);
+        Put32(out, offset);
+        Put32(out, uint32_t(p.length));
+        offset += uint32_t(p.length);
+    }
+    for (auto const& p : plan)
+        out.insert(out.end(), p.data, p.data + p.length);
+    return out;
+}
+
+std::string SidecarPath(std::string const& itemPath)
+{
+    size_t slash = itemPath.rfind('/');
+    if (slash == std::string::npos)
+        return "._" + itemPath;
+    return itemPath.substr(0, slash + 1) + "._" + itemPath.substr(slash + 1);
+}
+
+bool ReadSidecar(std::string const& path, AppleDouble& out)
+{
+    out = AppleDouble();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    std::vector<uint8_t> bytes;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSidecarSize;
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        bytes.resize(done);
+    }
+    close(fd);
+    return ok && ParseAppleDouble(bytes.data(), bytes.size(), out);
+}
+
+int WriteSidecar(std::string const& path, AppleDouble const& sidecar)
+{
+    std::vector<uint8_t> bytes = SerializeAppleDouble(sidecar);
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0) {
+        fchmodat(AT_FDCWD, temporary.c_str(), 0644, 0);
+        if (rename(temporary.c_str(), path.c_str()) != 0)
+            error = errno;
+    }
+    if (error != 0)
+        unlink(temporary.c_str());
+    return error;
+}
+
+} // namespace platform::files

@@ -1,0 +1,777 @@
+#include "files/Catalog.h"
+
+#include "carbon/MacErrors.h"
+#include "files/AppleDouble.h"
+#include "files/ErrnoTable.h"
+#include "files/FileNames.h"
+#include "files/HiddenList.h"
+#include "text/Unicode.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <time.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace platform::files {
+
+namespace {
+
+constexpr UInt32 kFirstNodeID = 16;
+constexpr SInt16 kFirstVRefNum = -100;
+constexpr size_t kMaxCachedListings = 4096;
+constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
+constexpr UInt32 kMacEpochOffset = 2082844800u; // seconds from 1904 to 1970
+
+struct Volume {
+    SInt16 vRefNum;
+    dev_t dev;
+    Node* root;
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    UInt32 instance = 0;
+    UInt32 nextID = kFirstNodeID;
+    std::deque<Node> nodes;
+    std::map<dev_t, Volume> volumes;
+    std::unordered_map<UInt32, Node*> byID;
+    std::map<std::pair<dev_t, ino_t>, Node*> byIdentity;
+    std::unordered_map<Node*, std::shared_ptr<Listing>> listings;
+    EnumerationState enumeration;
+};
+
+State& TheState()
+{
+    static State* state = [] {
+        auto* s = new State;
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        s->instance = UInt32(getpid()) * 2654435761u ^ UInt32(now.tv_nsec) ^ UInt32(now.tv_sec);
+        if (s->instance == 0)
+            s->instance = 1;
+        return s;
+    }();
+    return *state;
+}
+
+std::string DirName(std::string const& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(std::string const& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Volume& VolumeFor(dev_t dev, std::string const& path)
+{
+    State& s = TheState();
+    auto found = s.volumes.find(dev);
+    if (found != s.volumes.end())
+        return found->second;
+    std::string top = path;
+    while (top != "/") {
+        std::string up = DirName(top);
+        struct stat st;
+        if (lstat(up.c_str(), &st) != 0 || st.st_dev != dev)
+            break;
+        top = up;
+    }
+    struct stat rootSt = {};
+    lstat(top.c_str(), &rootSt);
+    Node& root = s.nodes.emplace_back();
+    root.vRefNum = SInt16(kFirstVRefNum - SInt16(s.volumes.size()));
+    root.id = fsRtDirID;
+    root.parentID = fsRtParID;
+    root.dev = dev;
+    root.ino = rootSt.st_ino;
+    root.path = top;
+    s.byIdentity.emplace(std::make_pair(dev, rootSt.st_ino), &root);
+    return s.volumes.emplace(dev, Volume{root.vRefNum, dev, &root}).first->second;
+}
+
+Volume* VolumeByRefNum(SInt16 vRefNum)
+{
+    for (auto& [dev, volume] : TheState().volumes)
+        if (volume.vRefNum == vRefNum)
+            return &volume;
+    return nullptr;
+}
+
+bool SameTime(struct timespec const& a, struct timespec const& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool IsDotName(std::string const& name)
+{
+    return !name.empty() && name[0] == '.';
+}
+
+// Makes a path absolute and resolves symbolic links in its folders (not in its last part).
+OSErr CanonicalPath(std::string const& path, std::string& out)
+{
+    if (path.empty())
+        return fnfErr;
+    std::string absolute = path;
+    if (absolute[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return OSErrFromErrno(errno);
+        absolute = std::string(cwd) + "/" + absolute;
+    }
+    while (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    std::string base = BaseName(absolute);
+    char resolved[PATH_MAX];
+    if (absolute == "/" || base == "." || base == "..") {
+        if (realpath(absolute.c_str(), resolved) == nullptr)
+            return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+        out = resolved;
+        return noErr;
+    }
+    if (realpath(DirName(absolute).c_str(), resolved) == nullptr)
+        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    out = resolved;
+    if (out != "/")
+        out += "/";
+    out += base;
+    return noErr;
+}
+
+UInt16 Get16(UInt8 const* p) { return UInt16(p[0] << 8 | p[1]); }
+void Put16(UInt8* p, UInt16 v) { p[0] = UInt8(v >> 8), p[1] = UInt8(v); }
+
+// Field widths of the four Finder information records, in bytes, in order.
+constexpr int kFileInfoFields[] = {4, 4, 2, 2, 2, 2};
+constexpr int kFolderInfoFields[] = {2, 2, 2, 2, 2, 2, 2, 2};
+constexpr int kExtFileInfoFields[] = {2, 2, 2, 2, 2, 2, 4};
+constexpr int kExtFolderInfoFields[] = {2, 2, 4, 2, 2, 4};
+
+template <size_t N>
+void SwapFields(UInt8 const* from, UInt8* to, int const (&widths)[N], bool toHost)
+{
+    size_t offset = 0;
+    for (int width : widths) {
+        UInt32 v = 0;
+        if (toHost) {
+            for (int i = 0; i < width; ++i)
+                v = v << 8 | from[offset + i];
+            if (width == 4)
+                std::memcpy(to + offset, &v, 4);
+            else {
+                UInt16 h = UInt16(v);
+                std::memcpy(to + offset, &h, 2);
+            }
+        } else {
+            if (width == 4)
+                std::memcpy(&v, from + offset, 4);
+            else {
+                UInt16 h;
+                std::memcpy(&h, from + offset, 2);
+                v = h;
+            }
+            for (int i = width - 1; i >= 0; --i, v >>= 8)
+                to[offset + i] = UInt8(v);
+        }
+        offset += size_t(width);
+    }
+}
+
+void ApplyDerivedFlags(UInt8 raw[32], std::string const& name, bool isLink, bool listedHidden)
+{
+    UInt16 flags = Get16(raw + 8);
+    if (isLink)
+        flags |= kIsAlias;
+    if (IsDotName(name) || listedHidden)
+        flags |= kIsInvisible;
+    Put16(raw + 8, flags);
+}
+
+void ReadHiddenFile(int dirFD, Listing& listing)
+{
+    listing.hasHiddenFile = false;
+    int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st;
+    std::vector<char> bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        listing.hasHiddenFile = true;
+        listing.hiddenMtime = st.st_mtim;
+        listing.hiddenSize = st.st_size;
+        listing.hiddenIno = st.st_ino;
+        bytes.resize(std::min<size_t>(size_t(st.st_size), kMaxHiddenFileSize));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        bytes.resize(done);
+    }
+    close(fd);
+    std::vector<std::string> hidden = ParseHiddenList(bytes.data(), bytes.size());
+    for (auto& entry : listing.entries)
+        entry.listedHidden = IsListedHidden(hidden, entry.name);
+}
+
+OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
+{
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+    auto listing = std::make_shared<Listing>();
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int error = errno;
+        close(fd);
+        return OSErrFromErrno(error);
+    }
+    listing->dev = st.st_dev;
+    listing->ino = st.st_ino;
+    listing->mtime = st.st_mtim;
+    // A change within the current timestamp tick would not move the time: such a listing is
+    // read again next time.
+    listing->racy = !(before.tv_sec > st.st_mtim.tv_sec ||
+                      (before.tv_sec == st.st_mtim.tv_sec && before.tv_nsec > st.st_mtim.tv_nsec));
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        int error = errno;
+        close(fd);
+        return OSErrFromErrno(error);
+    }
+    bool hasHidden = false;
+    for (;;) {
+        errno = 0;
+        struct dirent* d = readdir(dir);
+        if (d == nullptr)
+            break;
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        ListingEntry entry;
+        entry.name = d->d_name;
+        entry.ino = d->d_ino;
+        entry.type = d->d_type;
+        if (entry.type == DT_UNKNOWN) {
+            struct stat es;
+            if (fstatat(dirfd(dir), d->d_name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                entry.type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : DT_REG;
+        }
+        hasHidden = hasHidden || entry.name == ".hidden";
+        listing->entries.push_back(std::move(entry));
+    }
+    int readError = errno;
+    auto& entries = listing->entries;
+    std::sort(entries.begin(), entries.end(),
+              [](ListingEntry const& a, ListingEntry const& b) { return a.name < b.name; });
+    // A "._NAME" beside an existing NAME is NAME's sidecar, not an item of its own.
+    std::vector<bool> isSidecar(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string const& name = entries[i].name;
+        if (name.size() > 2 && name[0] == '.' && name[1] == '_') {
+            auto target = std::lower_bound(entries.begin(), entries.end(), name.substr(2),
+                                           [](ListingEntry const& e, std::string const& n) { return e.name < n; });
+            if (target != entries.end() && target->name.compare(0, std::string::npos, name, 2) == 0) {
+                target->hasSidecar = true;
+                isSidecar[i] = true;
+            }
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (isSidecar[i])
+            continue;
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+    if (hasHidden)
+        ReadHiddenFile(dirfd(dir), *listing);
+    closedir(dir);
+    if (readError != 0)
+        return OSErrFromErrno(readError);
+    out = std::move(listing);
+    return noErr;
+}
+
+// The remembered parent of a node, if any (not validated).
+Node* ParentByID(Node const& node)
+{
+    if (node.parentID == fsRtDirID) {
+        Volume* volume = VolumeByRefNum(node.vRefNum);
+        return volume ? volume->root : nullptr;
+    }
+    return FindNodeByID(node.parentID);
+}
+
+} // namespace
+
+CatalogLock::CatalogLock() { TheState().mutex.lock(); }
+CatalogLock::~CatalogLock() { TheState().mutex.unlock(); }
+
+EnumerationState& Enumeration() { return TheState().enumeration; }
+
+void RefFromNode(Node const& node, FSRef* ref)
+{
+    std::memset(ref, 0, sizeof *ref);
+    std::memcpy(ref->hidden, kRefMagic, 4);
+    UInt32 instance = TheState().instance;
+    std::memcpy(ref->hidden + 4, &instance, 4);
+    std::memcpy(ref->hidden + 8, &node.vRefNum, 2);
+    std::memcpy(ref->hidden + 12, &node.id, 4);
+}
+
+Node* FindNodeByID(UInt32 id)
+{
+    auto found = TheState().byID.find(id);
+    return found == TheState().byID.end() ? nullptr : found->second;
+}
+
+bool IsVolumeRoot(Node const& node) { return node.id == fsRtDirID; }
+
+OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st)
+{
+    if (ref == nullptr)
+        return paramErr;
+    UInt32 instance;
+    SInt16 vRefNum;
+    UInt32 id;
+    std::memcpy(&instance, ref->hidden + 4, 4);
+    std::memcpy(&vRefNum, ref->hidden + 8, 2);
+    std::memcpy(&id, ref->hidden + 12, 4);
+    if (std::memcmp(ref->hidden, kRefMagic, 4) != 0 || instance != TheState().instance)
+        return errFSBadFSRef;
+    if (id == fsRtDirID) {
+        Volume* volume = VolumeByRefNum(vRefNum);
+        if (volume == nullptr)
+            return nsvErr;
+        node = volume->root;
+    } else {
+        node = FindNodeByID(id);
+        if (node == nullptr)
+            return errFSBadFSRef;
+    }
+    return ValidateNode(*node, st);
+}
+
+OSErr ValidateNode(Node& node, struct stat& st)
+{
+    State& s = TheState();
+    if (node.gone)
+        return fnfErr;
+    if (lstat(node.path.c_str(), &st) != 0)
+        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    if (st.st_dev == node.dev && st.st_ino == node.ino) {
+        node.identityFromListing = false;
+        return noErr;
+    }
+    if (!node.identityFromListing || IsVolumeRoot(node))
+        return fnfErr;
+    // The listing's inode number may differ from the item's (a mount point, some layered file
+    // systems): the item is the same if the folder still lists that inode under its name.
+    Node* parent = ParentByID(node);
+    struct stat parentSt;
+    std::shared_ptr<Listing> listing;
+    if (parent == nullptr || ValidateNode(*parent, parentSt) != noErr ||
+        ListingOf(*parent, parentSt, listing) != noErr)
+        return fnfErr;
+    ListingEntry const* entry = FindEntry(*listing, BaseName(node.path));
+    if (entry == nullptr || entry->ino != node.ino || listing->dev != node.dev)
+        return fnfErr;
+    s.byIdentity.erase({node.dev, node.ino});
+    node.dev = st.st_dev;
+    node.ino = st.st_ino;
+    node.identityFromListing = false;
+    s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    return noErr;
+}
+
+Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
+{
+    State& s = TheState();
+    Volume& volume = VolumeFor(st.st_dev, path);
+    auto found = s.byIdentity.find({st.st_dev, st.st_ino});
+    if (found != s.byIdentity.end()) {
+        Node* node = found->second;
+        if (node->path != path && !IsVolumeRoot(*node)) {
+            node->path = path;
+            node->parentID = parent ? parent->id : 0;
+        }
+        node->identityFromListing = false;
+        return node;
+    }
+    Node& node = s.nodes.emplace_back();
+    node.vRefNum = volume.vRefNum;
+    node.id = s.nextID++;
+    node.parentID = parent ? parent->id : 0;
+    node.dev = st.st_dev;
+    node.ino = st.st_ino;
+    node.path = path;
+    s.byID.emplace(node.id, &node);
+    s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    return &node;
+}
+
+Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
+{
+    State& s = TheState();
+    std::string path = ChildPath(dir, entry.name);
+    auto found = s.byIdentity.find({listing.dev, entry.ino});
+    if (found != s.byIdentity.end()) {
+        Node* node = found->second;
+        if (node->path != path && !IsVolumeRoot(*node)) {
+            node->path = path;
+            node->parentID = dir.id;
+        }
+        if (node->parentID == 0)
+            node->parentID = dir.id;
+        return node;
+    }
+    Volume& volume = VolumeFor(listing.dev, dir.path);
+    Node& node = s.nodes.emplace_back();
+    node.vRefNum = volume.vRefNum;
+    node.id = s.nextID++;
+    node.parentID = dir.id;
+    node.dev = listing.dev;
+    node.ino = entry.ino;
+    node.identityFromListing = true;
+    node.path = path;
+    s.byID.emplace(node.id, &node);
+    s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    return &node;
+}
+
+void ForgetNode(Node& node)
+{
+    State& s = TheState();
+    auto found = s.byIdentity.find({node.dev, node.ino});
+    if (found != s.byIdentity.end() && found->second == &node)
+        s.byIdentity.erase(found);
+    s.listings.erase(&node);
+    s.enumeration = EnumerationState();
+    node.gone = true;
+}
+
+void MoveNode(Node& node, std::string const& newPath, UInt32 parentID)
+{
+    TheState().listings.erase(&node);
+    TheState().enumeration = EnumerationState();
+    node.path = newPath;
+    node.parentID = parentID;
+}
+
+OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st)
+{
+    std::string canonical;
+    OSErr err = CanonicalPath(path, canonical);
+    if (err != noErr)
+        return err;
+    if (lstat(canonical.c_str(), &st) != 0)
+        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    node = RegisterNode(canonical, st, nullptr);
+    return noErr;
+}
+
+OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st)
+{
+    if (dirID == 0 || (vRefNum == 0 && dirID == SInt32(fsRtDirID))) {
+        OSErr err = NodeFromPath(".", node, st);
+        if (err != noErr || dirID == 0)
+            return err;
+        Volume& volume = VolumeFor(st.st_dev, node->path);
+        node = volume.root;
+        return ValidateNode(*node, st);
+    }
+    if (dirID == SInt32(fsRtDirID)) {
+        Volume* volume = VolumeByRefNum(vRefNum);
+        if (volume == nullptr)
+            return nsvErr;
+        node = volume->root;
+    } else {
+        // Node IDs are unique in the process; a folder reached across a mount point keeps the
+        // volume it was first seen on, so the volume number is not checked here.
+        node = dirID > 0 ? FindNodeByID(UInt32(dirID)) : nullptr;
+        if (node == nullptr)
+            return dirNFErr;
+    }
+    OSErr err = ValidateNode(*node, st);
+    return err == fnfErr ? OSErr(dirNFErr) : err;
+}
+
+std::string NodeNameBytes(Node const& node)
+{
+    if (node.path == "/")
+        return "/";
+    return BaseName(node.path);
+}
+
+std::u16string NodeName(Node const& node) { return NameFromBytes(NodeNameBytes(node)); }
+
+std::string ChildPath(Node const& dir, std::string const& name)
+{
+    return dir.path == "/" ? "/" + name : dir.path + "/" + name;
+}
+
+OSErr ParentNodeOf(Node& node, Node*& parent)
+{
+    if (IsVolumeRoot(node))
+        return fnfErr;
+    if (node.parentID != 0) {
+        parent = ParentByID(node);
+        if (parent != nullptr && !parent->gone && parent->path == DirName(node.path))
+            return noErr;
+    }
+    struct stat st;
+    OSErr err = NodeFromPath(DirName(node.path), parent, st);
+    if (err != noErr)
+        return err;
+    node.parentID = parent->id;
+    return noErr;
+}
+
+OSErr ParentIDOf(Node& node, UInt32& parentID)
+{
+    if (IsVolumeRoot(node)) {
+        parentID = fsRtParID;
+        return noErr;
+    }
+    Node* parent;
+    OSErr err = ParentNodeOf(node, parent);
+    if (err == noErr)
+        parentID = parent->id;
+    return err;
+}
+
+OSErr SpecFromNode(Node& node, FSSpec* spec)
+{
+    UInt32 parentID;
+    OSErr err = ParentIDOf(node, parentID);
+    if (err != noErr)
+        return err;
+    std::string name = ShortNameFor(NodeName(node), node.id);
+    std::memset(spec, 0, sizeof *spec);
+    spec->vRefNum = node.vRefNum;
+    spec->parID = SInt32(parentID);
+    spec->name[0] = UInt8(name.size());
+    std::memcpy(spec->name + 1, name.data(), name.size());
+    return noErr;
+}
+
+OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing)
+{
+    State& s = TheState();
+    if (!S_ISDIR(dirSt.st_mode))
+        return dirNFErr;
+    auto found = s.listings.find(&dir);
+    if (found != s.listings.end()) {
+        Listing& cached = *found->second;
+        bool fresh = !cached.racy && cached.dev == dirSt.st_dev && cached.ino == dirSt.st_ino &&
+                     SameTime(cached.mtime, dirSt.st_mtim);
+        if (fresh && cached.hasHiddenFile) {
+            struct stat hs;
+            std::string hiddenPath = ChildPath(dir, ".hidden");
+            if (lstat(hiddenPath.c_str(), &hs) != 0 || hs.st_ino != cached.hiddenIno ||
+                hs.st_size != cached.hiddenSize || !SameTime(hs.st_mtim, cached.hiddenMtime))
+                fresh = false;
+        }
+        if (fresh) {
+            listing = found->second;
+            return noErr;
+        }
+        s.listings.erase(found);
+    }
+    OSErr err = ReadListing(dir.path, listing);
+    if (err != noErr)
+        return err;
+    if (s.listings.size() >= kMaxCachedListings)
+        s.listings.clear();
+    s.listings[&dir] = listing;
+    return noErr;
+}
+
+std::shared_ptr<Listing> CachedListing(Node& dir)
+{
+    auto found = TheState().listings.find(&dir);
+    return found == TheState().listings.end() ? nullptr : found->second;
+}
+
+ListingEntry const* FindEntry(Listing const& listing, std::string const& name)
+{
+    auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
+                               [](ListingEntry const& e, std::string const& n) { return e.name < n; });
+    return it != listing.entries.end() && it->name == name ? &*it : nullptr;
+}
+
+void InvalidateListing(std::string const& dirPath)
+{
+    State& s = TheState();
+    for (auto it = s.listings.begin(); it != s.listings.end(); ++it) {
+        if (it->first->path == dirPath) {
+            s.listings.erase(it);
+            break;
+        }
+    }
+    s.enumeration = EnumerationState();
+}
+
+OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child)
+{
+    std::shared_ptr<Listing> listing;
+    OSErr err = ListingOf(dir, dirSt, listing);
+    if (err != noErr)
+        return err;
+    ListingEntry const* entry = nullptr;
+    for (auto const& spelling : BytesFromName(name)) {
+        entry = FindEntry(*listing, spelling);
+        if (entry != nullptr)
+            break;
+    }
+    if (entry == nullptr) {
+        // A name that differs only in its composition (NFC against NFD) is the same name.
+        bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+        if (!ascii) {
+            std::u16string composed = text::ComposeNFC(name);
+            for (auto const& candidate : listing->entries) {
+                bool candidateAscii = std::all_of(candidate.name.begin(), candidate.name.end(),
+                                                  [](char c) { return (unsigned char)c < 0x80; });
+                if (!candidateAscii && text::ComposeNFC(NameFromBytes(candidate.name)) == composed) {
+                    entry = &candidate;
+                    break;
+                }
+            }
+        }
+    }
+    if (entry == nullptr)
+        return fnfErr;
+    child = NodeForEntry(dir, *listing, *entry);
+    return noErr;
+}
+
+OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
+                          Node*& child)
+{
+    OSErr err = LookupChild(dir, dirSt, NameFromMacRoman(name, length), child);
+    if (err != fnfErr)
+        return err;
+    std::string query(reinterpret_cast<char const*>(name), length);
+    UInt32 id;
+    if (!ParseShortName(query, id))
+        return fnfErr;
+    Node* node = FindNodeByID(id);
+    if (node == nullptr || node->gone || DirName(node->path) != dir.path ||
+        ShortNameFor(NodeName(*node), node->id) != query)
+        return fnfErr;
+    struct stat st;
+    err = ValidateNode(*node, st);
+    if (err != noErr)
+        return err;
+    child = node;
+    return noErr;
+}
+
+void EntryFinderInfo(std::string const& dirPath, ListingEntry const& entry, UInt8 raw[32],
+                     UInt64* resourceForkSize)
+{
+    std::memset(raw, 0, 32);
+    if (resourceForkSize)
+        *resourceForkSize = 0;
+    if (entry.hasSidecar) {
+        AppleDouble sidecar;
+        std::string itemPath = dirPath == "/" ? "/" + entry.name : dirPath + "/" + entry.name;
+        if (ReadSidecar(SidecarPath(itemPath), sidecar)) {
+            if (sidecar.hasFinderInfo)
+                std::memcpy(raw, sidecar.finderInfo, 32);
+            if (resourceForkSize)
+                *resourceForkSize = sidecar.resourceFork.size();
+        }
+    }
+    ApplyDerivedFlags(raw, entry.name, entry.type == DT_LNK, entry.listedHidden);
+}
+
+void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* resourceForkSize)
+{
+    std::memset(raw, 0, 32);
+    if (resourceForkSize)
+        *resourceForkSize = 0;
+    if (IsVolumeRoot(node) && node.path == "/")
+        return;
+    ListingEntry entry;
+    entry.name = NodeNameBytes(node);
+    entry.type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    entry.hasSidecar = true;
+    Node* parent = nullptr;
+    struct stat parentSt;
+    std::shared_ptr<Listing> listing;
+    if (ParentNodeOf(node, parent) == noErr && ValidateNode(*parent, parentSt) == noErr &&
+        ListingOf(*parent, parentSt, listing) == noErr) {
+        if (ListingEntry const* listed = FindEntry(*listing, entry.name)) {
+            entry.hasSidecar = listed->hasSidecar;
+            entry.listedHidden = listed->listedHidden;
+        }
+    }
+    EntryFinderInfo(DirName(node.path), entry, raw, resourceForkSize);
+}
+
+void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16])
+{
+    if (isFolder) {
+        SwapFields(raw, info, kFolderInfoFields, true);
+        SwapFields(raw + 16, extInfo, kExtFolderInfoFields, true);
+    } else {
+        SwapFields(raw, info, kFileInfoFields, true);
+        SwapFields(raw + 16, extInfo, kExtFileInfoFields, true);
+    }
+}
+
+void FinderInfoFromHost(UInt8 const info[16], UInt8 const extInfo[16], bool isFolder, UInt8 raw[32])
+{
+    if (isFolder) {
+        SwapFields(info, raw, kFolderInfoFields, false);
+        SwapFields(extInfo, raw + 16, kExtFolderInfoFields, false);
+    } else {
+        SwapFields(info, raw, kFileInfoFields, false);
+        SwapFields(extInfo, raw + 16, kExtFileInfoFields, false);
+    }
+}
+
+UTCDateTime UTCDateFromTimespec(struct timespec const& t)
+{
+    UTCDateTime date = {};
+    if (t.tv_sec < -SInt64(kMacEpochOffset))
+        return date;
+    UInt64 seconds = UInt64(SInt64(t.tv_sec) + SInt64(kMacEpochOffset));
+    date.highSeconds = UInt16(seconds >> 32);
+    date.lowSeconds = UInt32(seconds);
+    date.fraction = UInt16((UInt64(t.tv_nsec) << 16) / 1000000000u);
+    return date;
+}
+
+UInt32 ClassicDateFromTimespec(struct timespec const& t)
+{
+    SInt64 seconds = SInt64(t.tv_sec) + SInt64(kMacEpochOffset);
+    if (seconds < 0)
+        return 0;
+    return seconds > SInt64(UINT32_MAX) ? UINT32_MAX : UInt32(seconds);
+}
+
+} // namespace platform::files

@@ -1,0 +1,130 @@
+#pragma once
+// The process-wide catalog behind FSRef and FSSpec.
+//
+// Volumes: each st_dev seen gets a volume with vRefNum -100, -101, ... in order of first sight.
+// Its root folder is the top of that device's mount (found by walking up the path while st_dev
+// stays the same; for the device of "/" that is "/"), with node ID 2; the root's parent is 1.
+// Every other item seen gets a node ID from 16 up, unique in the process and never reused,
+// remembered with its device, inode and path. A node is validated on every use: its path must
+// still lstat to the same device and inode, else the item is missing (-43), never another item.
+// Nodes made from a directory listing carry the listing's inode (d_ino) until first validated.
+//
+// FSRef layout (80 bytes): bytes 0-3 "DTfr", 4-7 this catalog's instance number (FSRefs of
+// another process or a zeroed FSRef are rejected), 8-9 vRefNum, 12-15 node ID, rest zero.
+//
+// Directory listings are read once per change of the folder (cached by its modification time,
+// re-read while that time is not yet in the past, so that changes inside one timestamp tick are
+// seen), sorted by the byte order of the names, with AppleDouble sidecars ("._NAME" beside an
+// existing NAME) left out and ".hidden" applied. Positional lookups are then O(1).
+//
+// All functions here expect the caller to hold CatalogLock.
+#include "carbon/Files.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::files {
+
+class CatalogLock {
+public:
+    CatalogLock();
+    ~CatalogLock();
+    CatalogLock(CatalogLock const&) = delete;
+    CatalogLock& operator=(CatalogLock const&) = delete;
+};
+
+struct Node {
+    SInt16 vRefNum = 0;
+    UInt32 id = 0;
+    UInt32 parentID = 0; // 0 while not known
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool identityFromListing = false;
+    bool gone = false;
+    std::string path; // absolute, without symbolic links in its folders
+};
+
+struct ListingEntry {
+    std::string name;
+    ino_t ino = 0;
+    unsigned char type = 0; // DT_DIR, DT_REG, DT_LNK, or another DT_ value
+    bool hasSidecar = false;
+    bool listedHidden = false;
+};
+
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {};
+    bool racy = false;
+    std::vector<ListingEntry> entries;
+    bool hasHiddenFile = false;
+    struct timespec hiddenMtime = {};
+    off_t hiddenSize = 0;
+    ino_t hiddenIno = 0;
+};
+
+// Nodes.
+OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st);
+void RefFromNode(Node const& node, FSRef* ref);
+OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
+// A folder (or, for dirID 0 and vRefNum 0, the current folder), validated.
+OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st);
+OSErr ValidateNode(Node& node, struct stat& st);
+Node* FindNodeByID(UInt32 id);
+bool IsVolumeRoot(Node const& node);
+
+// Names and parents.
+std::string NodeNameBytes(Node const& node);
+std::u16string NodeName(Node const& node);
+std::string ChildPath(Node const& dir, std::string const& name);
+OSErr ParentIDOf(Node& node, UInt32& parentID);
+OSErr ParentNodeOf(Node& node, Node*& parent);
+OSErr SpecFromNode(Node& node, FSSpec* spec);
+
+// Listings.
+OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing);
+ListingEntry const* FindEntry(Listing const& listing, std::string const& name);
+Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
+// The child of dir with that catalog name (spelling variants and composed forms matched).
+OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child);
+// The child of dir with that Mac OS Roman name, which may be the shortened "#ID" form.
+OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
+                          Node*& child);
+void InvalidateListing(std::string const& dirPath);
+// The listing most recently read for dir, without checking it against the disk; may be null.
+std::shared_ptr<Listing> CachedListing(Node& dir);
+
+// Changes made through this layer.
+Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent);
+void ForgetNode(Node& node);
+void MoveNode(Node& node, std::string const& newPath, UInt32 parentID);
+
+// Finder information as stored on disk (big-endian, 32 bytes), with the flags this layer adds:
+// kIsAlias for symbolic links, kIsInvisible for dot names and names in ".hidden".
+// resourceForkSize gets the sidecar's resource fork length (0 without one).
+void EntryFinderInfo(std::string const& dirPath, ListingEntry const& entry, UInt8 raw[32],
+                     UInt64* resourceForkSize);
+void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* resourceForkSize);
+
+// Conversion between on-disk Finder information and the host-order records.
+void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16]);
+void FinderInfoFromHost(UInt8 const info[16], UInt8 const extInfo[16], bool isFolder, UInt8 raw[32]);
+
+// Dates.
+UTCDateTime UTCDateFromTimespec(struct timespec const& t);
+UInt32 ClassicDateFromTimespec(struct timespec const& t);
+
+// The sequential-enumeration shortcut of positional lookups.
+struct EnumerationState {
+    Node* dir = nullptr;
+    SInt16 index = 0;
+    std::shared_ptr<Listing> listing;
+};
+EnumerationState& Enumeration();
+
+} // namespace platform::files

@@ -1,0 +1,577 @@
+// The File Manager's catalog calls: references, specifications, lookups, creating, renaming
+// and deleting items, Finder information.
+#include "carbon/Files.h"
+#include "carbon/MacErrors.h"
+#include "files/AppleDouble.h"
+#include "files/Catalog.h"
+#include "files/ErrnoTable.h"
+#include "files/FileNames.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform::files;
+
+namespace {
+
+constexpr size_t kMaxUnicodeName = 255;
+
+UInt16 FinderFlags(UInt8 const raw[32]) { return UInt16(raw[8] << 8 | raw[9]); }
+
+std::u16string UnicodeName(UniCharCount length, UniChar const* name)
+{
+    return std::u16string(reinterpret_cast<char16_t const*>(name), length);
+}
+
+// The on-disk name for a new item, or an error for a name no item can have.
+OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
+{
+    if (name == nullptr || length == 0)
+        return length == 0 ? bdNamErr : paramErr;
+    if (length > kMaxUnicodeName)
+        return bdNamErr;
+    auto spellings = BytesFromName(UnicodeName(length, name));
+    if (spellings.empty() || !IsValidItemName(spellings.front()))
+        return bdNamErr;
+    bytes = spellings.front();
+    return noErr;
+}
+
+// Writes the Finder information of an item into its sidecar, keeping the sidecar's other
+// entries. Flags that this layer derives (alias) are not stored.
+int StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32])
+{
+    AppleDouble sidecar;
+    std::string path = SidecarPath(itemPath);
+    ReadSidecar(path, sidecar);
+    std::memcpy(sidecar.finderInfo, raw, 32);
+    UInt16 flags = FinderFlags(raw) & UInt16(~kIsAlias);
+    sidecar.finderInfo[8] = UInt8(flags >> 8);
+    sidecar.finderInfo[9] = UInt8(flags);
+    sidecar.hasFinderInfo = true;
+    return WriteSidecar(path, sidecar);
+}
+
+std::string ParentPathOf(std::string const& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap which, FSCatalogInfo* info)
+{
+    bool isFolder = S_ISDIR(st.st_mode);
+    std::memset(info, 0, sizeof *info);
+    info->nodeFlags = isFolder ? kFSNodeIsDirectoryMask : 0;
+    info->volume = node.vRefNum;
+    info->nodeID = node.id;
+    if (which & kFSCatInfoParentDirID) {
+        UInt32 parentID = 0;
+        ParentIDOf(node, parentID);
+        info->parentDirID = parentID;
+    }
+    info->userPrivileges = 0;
+    info->createDate = UTCDateFromTimespec(st.st_mtim);
+    info->contentModDate = UTCDateFromTimespec(st.st_mtim);
+    info->attributeModDate = UTCDateFromTimespec(st.st_ctim);
+    info->accessDate = UTCDateFromTimespec(st.st_atim);
+    info->permissions[0] = st.st_uid;
+    info->permissions[1] = st.st_gid;
+    info->permissions[2] = st.st_mode & 07777;
+    if (!isFolder) {
+        info->dataLogicalSize = UInt64(st.st_size);
+        info->dataPhysicalSize = UInt64(st.st_blocks) * 512;
+    }
+    if (which & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo | kFSCatInfoRsrcSizes)) {
+        UInt8 raw[32];
+        UInt64 rsrcSize = 0;
+        NodeFinderInfo(node, st, raw, &rsrcSize);
+        FinderInfoToHost(raw, isFolder, info->finderInfo, info->extFinderInfo);
+        if (!isFolder) {
+            info->rsrcLogicalSize = rsrcSize;
+            info->rsrcPhysicalSize = rsrcSize;
+        }
+    }
+    if (isFolder && (which & kFSCatInfoValence)) {
+        std::shared_ptr<Listing> listing;
+        if (ListingOf(node, st, listing) == noErr)
+            info->valence = UInt32(listing->entries.size());
+    }
+}
+
+OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name, bool folder,
+                 FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef, FSSpec* newSpec,
+                 UInt32* newDirID)
+{
+    CatalogLock lock;
+    Node* parent;
+    struct stat parentSt;
+    OSErr err = NodeFromRef(parentRef, parent, parentSt);
+    if (err != noErr)
+        return err;
+    if (!S_ISDIR(parentSt.st_mode))
+        return dirNFErr;
+    std::string bytes;
+    if ((err = NewItemName(nameLength, name, bytes)) != noErr)
+        return err;
+    Node* existing;
+    if (LookupChild(*parent, parentSt, UnicodeName(nameLength, name), existing) == noErr)
+        return dupFNErr;
+    std::string path = ChildPath(*parent, bytes);
+    if (folder) {
+        if (mkdir(path.c_str(), 0777) != 0)
+            return OSErrFromErrno(errno);
+    } else {
+        int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return OSErrFromErrno(errno);
+        close(fd);
+    }
+    InvalidateListing(parent->path);
+    // A sidecar left behind by an earlier item of this name does not describe the new one.
+    UInt8 raw[32] = {};
+    bool hasInfo = false;
+    if (catalogInfo != nullptr && (whichInfo & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo))) {
+        UInt8 info[16] = {}, ext[16] = {};
+        if (whichInfo & kFSCatInfoFinderInfo)
+            std::memcpy(info, catalogInfo->finderInfo, 16);
+        if (whichInfo & kFSCatInfoFinderXInfo)
+            std::memcpy(ext, catalogInfo->extFinderInfo, 16);
+        FinderInfoFromHost(info, ext, folder, raw);
+        for (UInt8 b : raw)
+            hasInfo = hasInfo || b != 0;
+    }
+    int error = hasInfo ? StoreFinderInfo(path, raw) : 0;
+    if (!hasInfo)
+        unlink(SidecarPath(path).c_str());
+    if (error != 0) {
+        folder ? rmdir(path.c_str()) : unlink(path.c_str());
+        return OSErrFromErrno(error);
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return OSErrFromErrno(errno);
+    Node* node = RegisterNode(path, st, parent);
+    if (newRef)
+        RefFromNode(*node, newRef);
+    if (newSpec)
+        SpecFromNode(*node, newSpec);
+    if (newDirID)
+        *newDirID = node->id;
+    return noErr;
+}
+
+// Fills a classic catalog parameter block for an item.
+void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, UInt8 const raw[32],
+                    struct stat const* st, UInt64 rsrcSize)
+{
+    HFileInfo& f = pb->hFileInfo;
+    DirInfo& d = pb->dirInfo;
+    f.ioVRefNum = node.vRefNum;
+    f.ioFRefNum = 0;
+    f.ioFlAttrib = isFolder ? kioFlAttribDirMask : 0;
+    f.ioACUser = 0;
+    UInt8 info[16], ext[16];
+    FinderInfoToHost(raw, isFolder, info, ext);
+    if (isFolder) {
+        std::memcpy(&d.ioDrUsrWds, info, 16);
+        d.ioDrDirID = SInt32(node.id);
+        d.ioDrNmFls = 0;
+        if (auto listing = CachedListing(node))
+            d.ioDrNmFls = UInt16(std::min<size_t>(listing->entries.size(), 0xFFFF));
+        std::memset(d.filler3, 0, sizeof d.filler3);
+        d.ioDrCrDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        d.ioDrMdDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        d.ioDrBkDat = 0;
+        std::memcpy(&d.ioDrFndrInfo, ext, 16);
+        d.ioDrParID = SInt32(parentID);
+    } else {
+        std::memcpy(&f.ioFlFndrInfo, info, 16);
+        f.ioDirID = SInt32(node.id);
+        f.ioFlStBlk = 0;
+        SInt64 size = st ? SInt64(st->st_size) : 0;
+        f.ioFlLgLen = SInt32(std::min<SInt64>(size, INT32_MAX));
+        f.ioFlPyLen = SInt32(std::min<SInt64>(st ? SInt64(st->st_blocks) * 512 : 0, INT32_MAX));
+        f.ioFlRStBlk = 0;
+        f.ioFlRLgLen = SInt32(std::min<UInt64>(rsrcSize, INT32_MAX));
+        f.ioFlRPyLen = f.ioFlRLgLen;
+        f.ioFlCrDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        f.ioFlMdDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        f.ioFlBkDat = 0;
+        std::memcpy(&f.ioFlXFndrInfo, ext, 16);
+        f.ioFlParID = SInt32(parentID);
+        f.ioFlClpSiz = 0;
+    }
+}
+
+void WriteStr(StringPtr out, std::string const& name)
+{
+    if (out == nullptr)
+        return;
+    size_t length = std::min<size_t>(name.size(), 255);
+    out[0] = UInt8(length);
+    std::memcpy(out + 1, name.data(), length);
+}
+
+OSErr GetCatInfoByPosition(CInfoPBRec* pb)
+{
+    HFileInfo& f = pb->hFileInfo;
+    EnumerationState& e = Enumeration();
+    Node* dir;
+    struct stat dirSt;
+    std::shared_ptr<Listing> listing;
+    SInt16 index = f.ioFDirIndex;
+    bool continuing = e.dir != nullptr && e.listing && e.index + 1 == index && e.dir->id == UInt32(f.ioDirID) &&
+                      (f.ioDirID != SInt32(fsRtDirID) || e.dir->vRefNum == f.ioVRefNum);
+    if (continuing) {
+        // Continuing a walk through the folder: answer from the listing its first step read.
+        dir = e.dir;
+        listing = e.listing;
+    } else {
+        OSErr err = NodeFromDirID(f.ioVRefNum, f.ioDirID, dir, dirSt);
+        if (err != noErr)
+            return err;
+        if ((err = ListingOf(*dir, dirSt, listing)) != noErr)
+            return err;
+    }
+    if (size_t(index) > listing->entries.size()) {
+        e = EnumerationState();
+        return fnfErr;
+    }
+    e.dir = dir;
+    e.index = index;
+    e.listing = listing;
+    ListingEntry const& entry = listing->entries[size_t(index) - 1];
+    Node* node = NodeForEntry(*dir, *listing, entry);
+    UInt8 raw[32];
+    UInt64 rsrcSize = 0;
+    EntryFinderInfo(dir->path, entry, raw, &rsrcSize);
+    bool isFolder = entry.type == DT_DIR;
+    // Folders are answered from the listing alone; files get their sizes and dates.
+    struct stat st;
+    bool haveStat = !isFolder && lstat(node->path.c_str(), &st) == 0;
+    FillParamBlock(pb, *node, dir->id, isFolder, raw, haveStat ? &st : nullptr, rsrcSize);
+    WriteStr(f.ioNamePtr, ShortNameFor(NameFromBytes(entry.name), node->id));
+    return noErr;
+}
+
+OSErr GetCatInfoByName(CInfoPBRec* pb)
+{
+    HFileInfo& f = pb->hFileInfo;
+    Node* dir;
+    struct stat dirSt;
+    OSErr err = NodeFromDirID(f.ioVRefNum, f.ioDirID, dir, dirSt);
+    if (err != noErr)
+        return err;
+    Node* node = dir;
+    struct stat st = dirSt;
+    bool byName = f.ioFDirIndex == 0 && f.ioNamePtr != nullptr && f.ioNamePtr[0] != 0;
+    if (byName) {
+        if ((err = LookupChildMacRoman(*dir, dirSt, f.ioNamePtr + 1, f.ioNamePtr[0], node)) != noErr)
+            return err;
+        if ((err = ValidateNode(*node, st)) != noErr)
+            return err;
+    }
+    UInt32 parentID = 0;
+    if ((err = ParentIDOf(*node, parentID)) != noErr)
+        return err;
+    UInt8 raw[32];
+    UInt64 rsrcSize = 0;
+    NodeFinderInfo(*node, st, raw, &rsrcSize);
+    FillParamBlock(pb, *node, parentID, S_ISDIR(st.st_mode), raw, &st, rsrcSize);
+    if (!byName && f.ioFDirIndex < 0)
+        WriteStr(f.ioNamePtr, ShortNameFor(NodeName(*node), node->id));
+    return noErr;
+}
+
+} // namespace
+
+OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
+                       HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef)
+{
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(ref, node, st);
+    if (err != noErr)
+        return err;
+    if (catalogInfo)
+        FillCatalogInfo(*node, st, whichInfo, catalogInfo);
+    if (outName) {
+        std::u16string name = NodeName(*node);
+        outName->length = UInt16(std::min(name.size(), kMaxUnicodeName));
+        std::memcpy(outName->unicode, name.data(), outName->length * sizeof(UniChar));
+    }
+    if (fsSpec && (err = SpecFromNode(*node, fsSpec)) != noErr)
+        return err;
+    if (parentRef) {
+        Node* parent;
+        if (IsVolumeRoot(*node))
+            std::memset(parentRef, 0, sizeof *parentRef);
+        else if ((err = ParentNodeOf(*node, parent)) != noErr)
+            return err;
+        else
+            RefFromNode(*parent, parentRef);
+    }
+    return noErr;
+}
+
+OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo)
+{
+    if (catalogInfo == nullptr)
+        return paramErr;
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(ref, node, st);
+    if (err != noErr)
+        return err;
+    bool isFolder = S_ISDIR(st.st_mode);
+    if (whichInfo & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo)) {
+        UInt8 current[32];
+        NodeFinderInfo(*node, st, current, nullptr);
+        UInt8 info[16], ext[16];
+        FinderInfoToHost(current, isFolder, info, ext);
+        if (whichInfo & kFSCatInfoFinderInfo)
+            std::memcpy(info, catalogInfo->finderInfo, 16);
+        if (whichInfo & kFSCatInfoFinderXInfo)
+            std::memcpy(ext, catalogInfo->extFinderInfo, 16);
+        UInt8 raw[32];
+        FinderInfoFromHost(info, ext, isFolder, raw);
+        if (int error = StoreFinderInfo(node->path, raw))
+            return OSErrFromErrno(error);
+        InvalidateListing(ParentPathOf(node->path));
+    }
+    if (whichInfo & kFSCatInfoPermissions) {
+        if (fchmodat(AT_FDCWD, node->path.c_str(), catalogInfo->permissions[2] & 07777, 0) != 0 && !S_ISLNK(st.st_mode))
+            return OSErrFromErrno(errno);
+    }
+    if (whichInfo & (kFSCatInfoContentMod | kFSCatInfoAccessDate)) {
+        auto toTimespec = [](UTCDateTime const& d) {
+            struct timespec t;
+            UInt64 seconds = UInt64(d.highSeconds) << 32 | d.lowSeconds;
+            t.tv_sec = time_t(SInt64(seconds) - 2082844800);
+            t.tv_nsec = long((UInt64(d.fraction) * 1000000000u) >> 16);
+            return t;
+        };
+        struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+        if (whichInfo & kFSCatInfoAccessDate)
+            times[0] = toTimespec(catalogInfo->accessDate);
+        if (whichInfo & kFSCatInfoContentMod)
+            times[1] = toTimespec(catalogInfo->contentModDate);
+        if (utimensat(AT_FDCWD, node->path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return OSErrFromErrno(errno);
+    }
+    return noErr;
+}
+
+OSErr FSMakeFSRefUnicode(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name, TextEncoding,
+                         FSRef* newRef)
+{
+    if ((name == nullptr && nameLength > 0) || newRef == nullptr)
+        return paramErr;
+    if (nameLength > kMaxUnicodeName)
+        return bdNamErr;
+    CatalogLock lock;
+    Node* parent;
+    struct stat parentSt;
+    OSErr err = NodeFromRef(parentRef, parent, parentSt);
+    if (err != noErr)
+        return err;
+    if (nameLength == 0) {
+        RefFromNode(*parent, newRef);
+        return noErr;
+    }
+    Node* child;
+    if ((err = LookupChild(*parent, parentSt, UnicodeName(nameLength, name), child)) != noErr)
+        return err;
+    RefFromNode(*child, newRef);
+    return noErr;
+}
+
+OSErr FSCompareFSRefs(FSRef const* ref1, FSRef const* ref2)
+{
+    CatalogLock lock;
+    Node* a;
+    Node* b;
+    struct stat st;
+    OSErr err = NodeFromRef(ref1, a, st);
+    if (err == noErr)
+        err = NodeFromRef(ref2, b, st);
+    if (err != noErr)
+        return err;
+    return a == b ? OSErr(noErr) : OSErr(errFSRefsDifferent);
+}
+
+OSErr FSCreateFileUnicode(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
+                          FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef,
+                          FSSpec* newSpec)
+{
+    return CreateItem(parentRef, nameLength, name, false, whichInfo, catalogInfo, newRef, newSpec, nullptr);
+}
+
+OSErr FSCreateDirectoryUnicode(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
+                               FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef,
+                               FSSpec* newSpec, UInt32* newDirID)
+{
+    return CreateItem(parentRef, nameLength, name, true, whichInfo, catalogInfo, newRef, newSpec, newDirID);
+}
+
+OSErr FSDeleteObject(FSRef const* ref)
+{
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(ref, node, st);
+    if (err != noErr)
+        return err;
+    if (IsVolumeRoot(*node))
+        return fBsyErr;
+    if ((S_ISDIR(st.st_mode) ? rmdir(node->path.c_str()) : unlink(node->path.c_str())) != 0)
+        return OSErrFromErrno(errno);
+    unlink(SidecarPath(node->path).c_str());
+    InvalidateListing(ParentPathOf(node->path));
+    ForgetNode(*node);
+    return noErr;
+}
+
+OSErr FSRenameUnicode(FSRef const* ref, UniCharCount nameLength, UniChar const* name, TextEncoding,
+                      FSRef* newRef)
+{
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(ref, node, st);
+    if (err != noErr)
+        return err;
+    if (IsVolumeRoot(*node))
+        return bdNamErr;
+    std::string bytes;
+    if ((err = NewItemName(nameLength, name, bytes)) != noErr)
+        return err;
+    std::string dirPath = ParentPathOf(node->path);
+    std::string newPath = dirPath == "/" ? "/" + bytes : dirPath + "/" + bytes;
+    if (newPath != node->path) {
+        struct stat existing;
+        if (lstat(newPath.c_str(), &existing) == 0)
+            return dupFNErr;
+        if (renameat2(AT_FDCWD, node->path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0 &&
+            (errno != EINVAL || rename(node->path.c_str(), newPath.c_str()) != 0))
+            return OSErrFromErrno(errno);
+        std::string oldSidecar = SidecarPath(node->path);
+        std::string newSidecar = SidecarPath(newPath);
+        if (rename(oldSidecar.c_str(), newSidecar.c_str()) != 0)
+            unlink(newSidecar.c_str());
+        InvalidateListing(dirPath);
+        MoveNode(*node, newPath, node->parentID);
+    }
+    if (newRef)
+        RefFromNode(*node, newRef);
+    return noErr;
+}
+
+OSStatus FSPathMakeRef(UInt8 const* path, FSRef* ref, Boolean* isDirectory)
+{
+    if (path == nullptr || ref == nullptr)
+        return paramErr;
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromPath(reinterpret_cast<char const*>(path), node, st);
+    if (err != noErr)
+        return err;
+    RefFromNode(*node, ref);
+    if (isDirectory)
+        *isDirectory = S_ISDIR(st.st_mode);
+    return noErr;
+}
+
+OSStatus FSRefMakePath(FSRef const* ref, UInt8* path, UInt32 maxPathSize)
+{
+    if (path == nullptr || maxPathSize == 0)
+        return paramErr;
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(ref, node, st);
+    if (err != noErr)
+        return err;
+    if (node->path.size() + 1 > maxPathSize)
+        return pathTooLongErr;
+    std::memcpy(path, node->path.c_str(), node->path.size() + 1);
+    return noErr;
+}
+
+OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef)
+{
+    if (source == nullptr || newRef == nullptr)
+        return paramErr;
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    size_t length = std::min<size_t>(source->name[0], 63);
+    if (source->parID == SInt32(fsRtParID)) {
+        OSErr err = NodeFromDirID(source->vRefNum, fsRtDirID, node, st);
+        if (err != noErr)
+            return err;
+        std::string name(reinterpret_cast<char const*>(source->name + 1), length);
+        if (length != 0 && name != ShortNameFor(NodeName(*node), node->id))
+            return fnfErr;
+        RefFromNode(*node, newRef);
+        return noErr;
+    }
+    Node* dir;
+    OSErr err = NodeFromDirID(source->vRefNum, source->parID, dir, st);
+    if (err != noErr)
+        return err;
+    node = dir;
+    if (length != 0 && (err = LookupChildMacRoman(*dir, st, source->name + 1, length, node)) != noErr)
+        return err;
+    RefFromNode(*node, newRef);
+    return noErr;
+}
+
+OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec)
+{
+    if (spec == nullptr)
+        return paramErr;
+    CatalogLock lock;
+    Node* dir;
+    struct stat st;
+    OSErr err = NodeFromDirID(vRefNum, dirID, dir, st);
+    if (err != noErr)
+        return err;
+    if (fileName == nullptr || fileName[0] == 0)
+        return SpecFromNode(*dir, spec);
+    Node* child;
+    err = LookupChildMacRoman(*dir, st, fileName + 1, fileName[0], child);
+    if (err == noErr)
+        return SpecFromNode(*child, spec);
+    if (err != fnfErr)
+        return err;
+    // A missing item still gets its specification, as for an item about to be created.
+    std::memset(spec, 0, sizeof *spec);
+    spec->vRefNum = dir->vRefNum;
+    spec->parID = SInt32(dir->id);
+    size_t length = std::min<size_t>(fileName[0], 63);
+    spec->name[0] = UInt8(length);
+    std::memcpy(spec->name + 1, fileName + 1, length);
+    return fnfErr;
+}
+
+OSErr PBGetCatInfoSync(CInfoPBPtr paramBlock)
+{
+    if (paramBlock == nullptr)
+        return paramErr;
+    CatalogLock lock;
+    OSErr err = paramBlock->hFileInfo.ioFDirIndex > 0 ? GetCatInfoByPosition(paramBlock)
+                                                      : GetCatInfoByName(paramBlock);
+    paramBlock->hFileInfo.ioResult = err;
+    return err;
+}

@@ -1,0 +1,181 @@
+#include "files/FileNames.h"
+
+#include "text/MacRoman.h"
+#include "text/Unicode.h"
+
+#include <cstdio>
+
+namespace platform::files {
+
+namespace {
+
+constexpr char16_t kByteEscapeBase = 0xF700;
+constexpr size_t kStr63Length = 63;
+constexpr size_t kMaxExtensionLength = 15;
+
+bool IsByteEscape(char16_t unit)
+{
+    return unit >= kByteEscapeBase + 0x80 && unit <= kByteEscapeBase + 0xFF;
+}
+
+// Length of the valid UTF-8 sequence at bytes[i], or 0 if none starts there.
+size_t ValidSequenceAt(unsigned char const* bytes, size_t count, size_t i)
+{
+    unsigned char b = bytes[i];
+    if (b < 0x80)
+        return 1;
+    size_t length;
+    uint32_t minimum;
+    uint32_t c;
+    if ((b & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, c = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (count - i < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((bytes[i + k] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::u16string NameFromBytes(std::string const& bytes)
+{
+    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
+    std::u16string name;
+    if (text::DecodeUTF8(data, bytes.size(), name))
+        return name;
+    name.clear();
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t length = ValidSequenceAt(data, bytes.size(), i);
+        if (length == 0) {
+            name.push_back(static_cast<char16_t>(kByteEscapeBase + data[i]));
+            ++i;
+            continue;
+        }
+        std::u16string piece;
+        text::DecodeUTF8(data + i, length, piece);
+        name += piece;
+        i += length;
+    }
+    return name;
+}
+
+std::vector<std::string> BytesFromName(std::u16string const& name)
+{
+    std::vector<std::string> spellings;
+    std::string utf8;
+    size_t converted = text::EncodeUTF8(name.data(), name.size(), 0, utf8);
+    bool hasEscape = false;
+    for (char16_t unit : name)
+        hasEscape = hasEscape || IsByteEscape(unit);
+    if (hasEscape) {
+        std::u16string pieces;
+        std::string raw;
+        for (char16_t unit : name) {
+            if (IsByteEscape(unit)) {
+                std::string piece;
+                text::EncodeUTF8(pieces.data(), pieces.size(), 0, piece);
+                raw += piece;
+                pieces.clear();
+                raw.push_back(static_cast<char>(unit - kByteEscapeBase));
+            } else {
+                pieces.push_back(unit);
+            }
+        }
+        std::string piece;
+        text::EncodeUTF8(pieces.data(), pieces.size(), 0, piece);
+        raw += piece;
+        // Only a byte spelling that lists back as this very name stands for it.
+        if (NameFromBytes(raw) == name)
+            spellings.push_back(raw);
+    }
+    if (converted == name.size())
+        spellings.push_back(utf8);
+    return spellings;
+}
+
+bool IsValidItemName(std::string const& bytes)
+{
+    if (bytes.empty() || bytes == "." || bytes == ".." || bytes.size() > 255)
+        return false;
+    return bytes.find('/') == std::string::npos && bytes.find('\0') == std::string::npos;
+}
+
+std::u16string NameFromMacRoman(unsigned char const* bytes, size_t count)
+{
+    return text::DecodeMacRoman(bytes, count);
+}
+
+bool MacRomanFromName(std::u16string const& name, std::string& out)
+{
+    return text::EncodeMacRoman(text::ComposeNFC(name), out);
+}
+
+std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
+{
+    std::string whole;
+    if (MacRomanFromName(name, whole) && whole.size() <= kStr63Length && !whole.empty())
+        return whole;
+
+    std::u16string composed = text::ComposeNFC(name);
+    size_t dot = composed.rfind(u'.');
+    std::string extension;
+    std::u16string base = composed;
+    if (dot != std::u16string::npos && dot > 0 && composed.size() - dot <= kMaxExtensionLength + 1 &&
+        text::EncodeMacRoman(composed.substr(dot), extension)) {
+        base = composed.substr(0, dot);
+    } else {
+        extension.clear();
+    }
+    char id[16];
+    std::snprintf(id, sizeof id, "#%X", static_cast<unsigned>(nodeID));
+    std::string suffix = id + extension;
+    if (suffix.size() > kStr63Length)
+        suffix = id;
+
+    std::string prefix;
+    for (char16_t unit : base) {
+        uint8_t byte;
+        if (prefix.size() + suffix.size() >= kStr63Length)
+            break;
+        if (text::UnicodeToMacRoman(unit, byte))
+            prefix.push_back(static_cast<char>(byte));
+    }
+    return prefix + suffix;
+}
+
+bool ParseShortName(std::string const& macRoman, UInt32& nodeID)
+{
+    size_t hash = macRoman.rfind('#');
+    if (hash == std::string::npos)
+        return false;
+    size_t end = hash + 1;
+    uint64_t value = 0;
+    while (end < macRoman.size() && end - hash <= 8) {
+        char c = macRoman[end];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<uint64_t>(digit);
+        ++end;
+    }
+    if (end == hash + 1 || (end < macRoman.size() && macRoman[end] != '.'))
+        return false;
+    nodeID = static_cast<UInt32>(value);
+    return true;
+}
+
+} // namespace platform::files

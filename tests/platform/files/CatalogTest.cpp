@@ -1,0 +1,292 @@
+// The catalog on real folders: listing, names, creating, Finder information, forks, validation.
+#include "FilesTestSupport.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kTEXT = 0x54455854;
+
+TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
+{
+    TempDir dir;
+    for (char const* folder : {"beta", "Alpha", ".git", "Temp", "hid"})
+        dir.MakeDir(folder);
+    dir.WriteFile("notes", "n");
+    dir.WriteFile("._Temp", SidecarBytes(0, kIsInvisible));
+    dir.WriteFile(".hidden", "junk\xff\xfe\n\nhid\r\n" + std::string(5000, 'x') + "\n");
+    ASSERT_EQ(symlink("beta", (dir / "link").c_str()), 0);
+
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    OSErr end = noErr;
+    auto items = ListFolder(vRefNum, dirID, &end);
+    EXPECT_EQ(end, fnfErr);
+
+    struct Expected {
+        char const* name;
+        bool folder;
+        uint16_t flags;
+    } const expected[] = {
+        {".git", true, kIsInvisible}, {".hidden", false, kIsInvisible}, {"Alpha", true, 0},
+        {"Temp", true, kIsInvisible}, {"beta", true, 0},                {"hid", true, kIsInvisible},
+        {"link", false, kIsAlias},    {"notes", false, 0},
+    };
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(items[i].name, expected[i].name);
+        EXPECT_EQ(items[i].folder, expected[i].folder);
+        EXPECT_EQ(items[i].finderFlags, expected[i].flags);
+        EXPECT_EQ(items[i].parentID, dirID);
+        EXPECT_EQ(items[i].vRefNum, vRefNum);
+        EXPECT_GE(items[i].id, 16);
+    }
+
+    // A by-name lookup answers the same item as the listing.
+    CInfoPBRec pb = {};
+    Str255 name = {4, 'b', 'e', 't', 'a'};
+    pb.hFileInfo.ioVRefNum = vRefNum;
+    pb.hFileInfo.ioDirID = dirID;
+    pb.hFileInfo.ioNamePtr = name;
+    ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
+    EXPECT_EQ(pb.dirInfo.ioDrDirID, items[4].id);
+    EXPECT_EQ(pb.dirInfo.ioDrParID, dirID);
+
+    // The listing follows changes made behind the catalog's back.
+    dir.MakeDir("gamma");
+    EXPECT_EQ(ListFolder(vRefNum, dirID).size(), std::size(expected) + 1);
+}
+
+TEST(Catalog, CreateRejectsDuplicatesAndKeepsFileTypeInTheSidecar)
+{
+    TempDir dir;
+    FSRef parent = RefOf(dir.Path());
+    std::u16string name = u"log.txt";
+    FSCatalogInfo info = {};
+    reinterpret_cast<FileInfo*>(info.finderInfo)->fileType = kTEXT;
+    FSRef file;
+    ASSERT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
+                                  kFSCatInfoFinderInfo, &info, &file, nullptr),
+              noErr);
+    EXPECT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
+                                  kFSCatInfoNone, nullptr, nullptr, nullptr),
+              dupFNErr);
+    FSRef folder;
+    EXPECT_EQ(FSCreateDirectoryUnicode(&parent, UniCharCount(name.size()),
+                                       reinterpret_cast<UniChar const*>(name.data()), kFSCatInfoNone, nullptr,
+                                       &folder, nullptr, nullptr),
+              dupFNErr);
+
+    std::string sidecar = dir.ReadFile("._log.txt");
+    ASSERT_GE(sidecar.size(), 26u);
+    EXPECT_EQ(sidecar.substr(0, 4), std::string("\x00\x05\x16\x07", 4));
+    EXPECT_NE(sidecar.find("TEXT"), std::string::npos);
+
+    FSCatalogInfo read = {};
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, &read, nullptr, nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(reinterpret_cast<FileInfo*>(read.finderInfo)->fileType, kTEXT);
+    EXPECT_EQ(read.nodeFlags & kFSNodeIsDirectoryMask, 0);
+
+    // Deleting takes the sidecar along; a file created again without information has none.
+    ASSERT_EQ(FSDeleteObject(&file), noErr);
+    EXPECT_FALSE(std::filesystem::exists(dir / "._log.txt"));
+    EXPECT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), fnfErr);
+    dir.WriteFile("._log.txt", SidecarBytes(0x41424344, 0));
+    ASSERT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
+                                  kFSCatInfoNone, nullptr, &file, nullptr),
+              noErr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoFinderInfo, &read, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(reinterpret_cast<FileInfo*>(read.finderInfo)->fileType, 0u);
+
+    // Writing Finder information later writes the sidecar; renaming moves it along.
+    reinterpret_cast<FileInfo*>(info.finderInfo)->fileCreator = 0x74747874;
+    ASSERT_EQ(FSSetCatalogInfo(&file, kFSCatInfoFinderInfo, &info), noErr);
+    std::u16string renamed = u"renamed.txt";
+    FSRef after;
+    ASSERT_EQ(FSRenameUnicode(&file, UniCharCount(renamed.size()), reinterpret_cast<UniChar const*>(renamed.data()),
+                              0, &after),
+              noErr);
+    EXPECT_TRUE(std::filesystem::exists(dir / "._renamed.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "._log.txt"));
+    ASSERT_EQ(FSGetCatalogInfo(&after, kFSCatInfoFinderInfo, &read, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(reinterpret_cast<FileInfo*>(read.finderInfo)->fileType, kTEXT);
+    EXPECT_EQ(reinterpret_cast<FileInfo*>(read.finderInfo)->fileCreator, 0x74747874u);
+    EXPECT_EQ(NameOf(after), renamed);
+}
+
+TEST(Catalog, ForkSizesCountDataAndSidecarResourceFork)
+{
+    TempDir dir;
+    dir.WriteFile("file", "");
+    FSRef file = RefOf(dir / "file");
+    HFSUniStr255 rsrcName;
+    FSGetResourceForkName(&rsrcName);
+
+    FSIORefNum data, rsrc;
+    ASSERT_EQ(FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &data), noErr);
+    ASSERT_EQ(FSWriteFork(data, fsFromStart, 0, 10, "0123456789", nullptr), noErr);
+    ASSERT_EQ(FSOpenFork(&file, rsrcName.length, rsrcName.unicode, fsRdWrPerm, &rsrc), noErr);
+    std::string resource(300, 'r');
+    ASSERT_EQ(FSWriteFork(rsrc, fsFromStart, 0, 300, resource.data(), nullptr), noErr);
+    EXPECT_EQ(FSCloseFork(rsrc), noErr);
+
+    FSCatalogInfo info = {};
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoDataSizes | kFSCatInfoRsrcSizes, &info, nullptr, nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(info.dataLogicalSize, 10u);
+    EXPECT_EQ(info.rsrcLogicalSize, 300u);
+    EXPECT_EQ(dir.ReadFile("file"), "0123456789");
+
+    // A read past the end delivers what is there and reports the end.
+    char buffer[10];
+    ByteCount actual = 0;
+    EXPECT_EQ(FSReadFork(data, fsFromStart, 6, 10, buffer, &actual), eofErr);
+    EXPECT_EQ(actual, 4u);
+    SInt64 position = 0;
+    FSGetForkPosition(data, &position);
+    EXPECT_EQ(position, 10);
+    EXPECT_EQ(FSCloseFork(data), noErr);
+    EXPECT_EQ(FSCloseFork(data), rfNumErr);
+
+    ASSERT_EQ(FSOpenFork(&file, rsrcName.length, rsrcName.unicode, fsRdPerm, &rsrc), noErr);
+    SInt64 size = 0;
+    FSGetForkSize(rsrc, &size);
+    EXPECT_EQ(size, 300);
+    EXPECT_EQ(FSWriteFork(rsrc, fsAtMark, 0, 1, "x", nullptr), wrPermErr);
+    FSCloseFork(rsrc);
+
+    FSRef folder = RefOf(dir.Path());
+    EXPECT_EQ(FSOpenFork(&folder, 0, nullptr, fsRdPerm, &data), notAFileErr);
+}
+
+TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
+{
+    TempDir dir;
+    std::string const names[] = {
+        std::string(100, 'n') + ".txt",
+        "\xe6\x97\xa5\xe6\x9c\xac \xe2\x9c\x93 caf\xc3\xa9",
+        "bad\xff\xfe" "name",
+        "plain",
+    };
+    for (auto const& name : names) {
+        SCOPED_TRACE(name);
+        dir.WriteFile(name, name);
+        FSRef ref = RefOf(dir / name);
+        FSSpec spec = {};
+        FSCatalogInfo info = {};
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoParentDirID, &info, nullptr, &spec, nullptr), noErr);
+        EXPECT_LE(spec.name[0], 63);
+        EXPECT_EQ(spec.parID, SInt32(info.parentDirID));
+
+        FSRef back;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &back), noErr);
+        EXPECT_EQ(FSCompareFSRefs(&ref, &back), noErr);
+        FSSpec again;
+        ASSERT_EQ(FSMakeFSSpec(spec.vRefNum, spec.parID, spec.name, &again), noErr);
+        EXPECT_EQ(std::memcmp(&spec, &again, sizeof spec), 0);
+
+        // The Unicode name finds the item again, and the display name is the whole name.
+        FSRef parent = RefOf(dir.Path());
+        std::u16string uname = NameOf(ref);
+        ASSERT_EQ(FSMakeFSRefUnicode(&parent, UniCharCount(uname.size()), reinterpret_cast<UniChar const*>(uname.data()),
+                                     0, &back),
+                  noErr);
+        EXPECT_EQ(FSCompareFSRefs(&ref, &back), noErr);
+        CFStringRef display = nullptr;
+        ASSERT_EQ(LSCopyDisplayNameForRef(&ref, &display), noErr);
+        EXPECT_EQ(size_t(CFStringGetLength(display)), uname.size());
+        CFRelease(display);
+
+        UInt8 path[1024];
+        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
+        EXPECT_EQ(reinterpret_cast<char*>(path), dir / name);
+    }
+    // The listing gives the same Str63 names as the specifications.
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    for (auto const& item : ListFolder(vRefNum, dirID)) {
+        FSSpec spec;
+        Str255 name;
+        name[0] = UInt8(item.name.size());
+        std::memcpy(name + 1, item.name.data(), item.name.size());
+        EXPECT_EQ(FSMakeFSSpec(vRefNum, dirID, name, &spec), noErr) << item.name;
+    }
+}
+
+TEST(Catalog, ItemChangedBehindTheCatalogsBackIsMissing)
+{
+    TempDir dir;
+    dir.WriteFile("a", "1");
+    FSRef ref = RefOf(dir / "a");
+    ASSERT_EQ(rename((dir / "a").c_str(), (dir / "b").c_str()), 0);
+    EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), fnfErr);
+    dir.WriteFile("a", "another file of the same name");
+    EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), fnfErr);
+
+    FSRef zero = {};
+    EXPECT_EQ(FSGetCatalogInfo(&zero, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), errFSBadFSRef);
+    FSRef missing;
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>((dir / "no/such").c_str()), &missing, nullptr), fnfErr);
+}
+
+TEST(Catalog, BadSidecarsAndUnreadableFoldersGiveNoInformation)
+{
+    TempDir dir;
+    std::string good = SidecarBytes(kTEXT, kIsInvisible, "rsrc");
+    std::string const sidecars[] = {
+        "",
+        "short",
+        good.substr(0, 30),
+        good.substr(0, 60),
+        std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(16, ' ') + "\xff\xff",
+        good.substr(0, 26) + std::string("\x00\x00\x00\x09\xff\xff\xff\xf0\x00\x00\x00\x20", 12) + good.substr(38),
+    };
+    int n = 0;
+    for (auto const& bytes : sidecars) {
+        std::string name = "f" + std::to_string(n++);
+        dir.WriteFile(name, "x");
+        dir.WriteFile("._" + name, bytes);
+        FSRef ref = RefOf(dir / name);
+        FSCatalogInfo info = {};
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoRsrcSizes, &info, nullptr, nullptr, nullptr),
+                  noErr);
+        EXPECT_EQ(reinterpret_cast<FileInfo*>(info.finderInfo)->fileType, 0u) << name;
+        EXPECT_EQ(info.rsrcLogicalSize, 0u) << name;
+    }
+
+    dir.MakeDir("locked/inside");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir / "locked", vRefNum, dirID);
+    chmod((dir / "locked").c_str(), 0);
+    OSErr end = noErr;
+    auto items = ListFolder(vRefNum, dirID, &end);
+    EXPECT_NE(end, noErr);
+    if (geteuid() != 0) {
+        EXPECT_TRUE(items.empty());
+    }
+    chmod((dir / "locked").c_str(), 0755);
+
+    // A folder removed while it is being listed ends the listing with an error.
+    dir.MakeDir("gone/a");
+    dir.MakeDir("gone/b");
+    FolderIDs(dir / "gone", vRefNum, dirID);
+    EXPECT_EQ(ListFolder(vRefNum, dirID).size(), 2u);
+    std::filesystem::remove_all(dir / "gone");
+    auto after = ListFolder(vRefNum, dirID, &end);
+    EXPECT_TRUE(after.empty());
+    EXPECT_NE(end, noErr);
+}
+
+} // namespace

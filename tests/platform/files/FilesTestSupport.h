@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the File Manager tests.
+#include "carbon/Carbon.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+FSRef RefOf(std::string const& path);
+std::u16string U16(char const* utf8);
+HFSUniStr255 UniName(std::u16string const& name);
+std::u16string NameOf(FSRef const& ref);
+
+// An AppleDouble sidecar with the given Finder flags and file type, and optionally a resource fork.
+std::string SidecarBytes(uint32_t type, uint16_t flags, std::string const& resourceFork = "");
+
+struct Listed {
+    std::string name; // the Str63 name the lookup wrote
+    bool folder;
+    uint16_t finderFlags;
+    SInt32 id;
+    SInt32 parentID;
+    SInt16 vRefNum;
+};
+// Every item of a folder by position, until the lookup fails; the failing code in endCode.
+std::vector<Listed> ListFolder(SInt16 vRefNum, SInt32 dirID, OSErr* endCode = nullptr);
+void FolderIDs(std::string const& path, SInt16& vRefNum, SInt32& dirID);
