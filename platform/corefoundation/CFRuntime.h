@@ -19,7 +19,8 @@ enum TypeID : CFTypeID {
     kDataTypeID = 20,
     kNumberTypeID = 22,
     kBooleanTypeID = 21,
-    kPlugInInstanceTypeID = 33
+    kPlugInInstanceTypeID = 33,
+    kDateTypeID = 42
 };
 
 struct Object {
@@ -38,6 +39,22 @@ struct Object {
 inline Object const* AsObject(CFTypeRef cf)
 {
     return static_cast<Object const*>(cf);
+}
+
+// The object behind a reference when it has the given type, else null.
+template <typename T>
+T const* ObjectOf(CFTypeRef cf, CFTypeID type)
+{
+    auto const* object = AsObject(cf);
+    return object && object->typeID == type ? static_cast<T const*>(object) : nullptr;
+}
+
+// Constants that live as long as the process (booleans, constant UUIDs, the main bundle) carry
+// a count that no sequence of balanced or unbalanced releases brings to 0.
+constexpr long kImmortalRefCount = 1L << 40;
+inline void MakeImmortal(Object const* object)
+{
+    object->refCount.store(kImmortalRefCount, std::memory_order_relaxed);
 }
 
 } // namespace platform::cf

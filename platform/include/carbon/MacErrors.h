@@ -127,6 +127,7 @@ enum : OSStatus {
     // Core Foundation plug-ins and bundles
     coreFoundationUnknownErr = -4960,
 
-    // Standard alerts
-    kControlHandleInvalidErr = -30599
+    // Standard alerts and the Appearance Manager
+    kControlHandleInvalidErr = -30599,
+    themeBadCursorIndexErr = -30565
 };

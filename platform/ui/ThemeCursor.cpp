@@ -1,0 +1,63 @@
+// Theme cursors: the cursor last set and its animation step, kept for the desktop layer.
+#include "carbon/Appearance.h"
+
+#include "carbon/MacErrors.h"
+
+namespace {
+
+struct CursorState {
+    ThemeCursor cursor = kThemeArrowCursor;
+    UInt32 step = 0;
+    bool animated = false;
+};
+
+CursorState& State()
+{
+    static CursorState state;
+    return state;
+}
+
+bool IsAnimated(ThemeCursor cursor)
+{
+    switch (cursor) {
+    case kThemeWatchCursor:
+    case kThemeCountingUpHandCursor:
+    case kThemeCountingDownHandCursor:
+    case kThemeCountingUpAndDownHandCursor:
+    case kThemeSpinningCursor:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+OSStatus SetThemeCursor(ThemeCursor inCursor)
+{
+    if (inCursor > kThemeNotAllowedCursor)
+        return themeBadCursorIndexErr;
+    State() = CursorState{inCursor, 0, false};
+    return noErr;
+}
+
+OSStatus SetAnimatedThemeCursor(ThemeCursor inCursor, UInt32 inAnimationStep)
+{
+    if (inCursor > kThemeNotAllowedCursor)
+        return themeBadCursorIndexErr;
+    if (!IsAnimated(inCursor))
+        return SetThemeCursor(inCursor);
+    State() = CursorState{inCursor, inAnimationStep, true};
+    return noErr;
+}
+
+void PlatformGetThemeCursorState(ThemeCursor* outCursor, UInt32* outAnimationStep, Boolean* outAnimated)
+{
+    CursorState const& state = State();
+    if (outCursor)
+        *outCursor = state.cursor;
+    if (outAnimationStep)
+        *outAnimationStep = state.step;
+    if (outAnimated)
+        *outAnimated = state.animated;
+}
