@@ -1,10 +1,11 @@
 // The built-in coercions: text between Mac OS Roman, UTF-16 (host order) and UTF-8; numbers
 // between the integer, floating-point and Boolean types and their decimal text; the
 // four-character code types among themselves; records to other record types; any single
-// descriptor to a one-item list.
+// descriptor to a one-item list; and the file forms (FileCoercion.cpp).
 #include "events/Coercion.h"
 
 #include "carbon/MacErrors.h"
+#include "events/FileCoercion.h"
 #include "events/ListLayout.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
@@ -379,7 +380,9 @@ OSErr CoerceBytes(DescType from, ByteSpan bytes, DescType to, AEDesc* result)
     if (IsCodeType(from) && IsCodeType(to))
         return bytes.size == 4 ? MakeDesc(to, bytes.data, bytes.size, result) : OSErr(errAECoercionFail);
 
-    return errAECoercionFail;
+    bool handled = false;
+    OSErr err = CoerceFileForms(from, bytes, to, result, handled);
+    return handled ? err : OSErr(errAECoercionFail);
 }
 
 } // namespace platform::events

@@ -192,6 +192,8 @@ OSErr GetProcessInformation(ProcessSerialNumber const* PSN, ProcessInfoRec* info
     info->processLauncher = {0, kNoProcess};
     info->processLaunchDate = entry.launchTicks;
     info->processActiveTime = 0;
+    if (info->processAppSpec)
+        return OwnApplicationSpec(info->processAppSpec);
     return noErr;
 }
 
