@@ -25,8 +25,9 @@ OSErr OwnApplicationSpec(FSSpec* spec)
     std::string executable = ExecutablePath();
     if (executable.empty())
         return fnfErr;
-    std::string bundle = MainBundlePath(executable);
-    std::string const& path = bundle.size() > 4 && bundle.compare(bundle.size() - 4, 4, ".app") == 0 ? bundle : executable;
+    bool bundled = false;
+    std::string bundle = MainBundlePath(executable, &bundled);
+    std::string const& path = bundled ? bundle : executable;
     FSRef ref;
     if (OSErr err = OSErr(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr)))
         return err;

@@ -41,21 +41,22 @@ std::string ExecutablePath()
     return std::string(buffer, size_t(length));
 }
 
-std::string MainBundlePath(std::string const& executable)
+std::string MainBundlePath(std::string const& executable, bool* bundled)
 {
-    std::string folder = FolderOf(executable);          // .../X.app/Contents/MacOS
-    std::string contents = FolderOf(folder);            // .../X.app/Contents
-    std::string bundle = FolderOf(contents);            // .../X.app
-    if (LastComponent(folder) == "MacOS" && LastComponent(contents) == "Contents" && EndsWith(bundle, ".app"))
-        return bundle;
-    return folder;
+    std::string folder = FolderOf(executable); // .../X.app/Contents/MacOS
+    std::string contents = FolderOf(folder);   // .../X.app/Contents
+    bool inBundle = LastComponent(folder) == "MacOS" && LastComponent(contents) == "Contents" && contents != "/";
+    if (bundled)
+        *bundled = inBundle;
+    return inBundle ? FolderOf(contents) : folder;
 }
 
 std::string OwnProcessName()
 {
     std::string executable = ExecutablePath();
-    std::string bundle = MainBundlePath(executable);
-    std::string name = EndsWith(bundle, ".app") ? LastComponent(bundle) : LastComponent(executable);
+    bool bundled = false;
+    std::string bundle = MainBundlePath(executable, &bundled);
+    std::string name = bundled ? LastComponent(bundle) : LastComponent(executable);
     if (EndsWith(name, ".app"))
         name.resize(name.size() - 4);
     std::u16string units;

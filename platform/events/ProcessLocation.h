@@ -9,11 +9,11 @@ namespace platform::events {
 // The executable's absolute path (from /proc/self/exe); empty when it cannot be read.
 std::string ExecutablePath();
 
-// The main bundle's folder for an executable BUNDLE.app/Contents/MacOS/NAME, else the folder
-// that holds the executable.
-std::string MainBundlePath(std::string const& executable);
+// The main bundle's folder for an executable BUNDLE/Contents/MacOS/NAME (bundled is then true),
+// else the folder that holds the executable. CFBundleGetMainBundle decides the same way.
+std::string MainBundlePath(std::string const& executable, bool* bundled = nullptr);
 
-// The process's name: the bundle's name without ".app", else the executable's file name; in
+// The process's name: the bundle's folder name without ".app", else the executable's name; in
 // Mac OS Roman, characters it lacks replaced by "?".
 std::string OwnProcessName();
 
