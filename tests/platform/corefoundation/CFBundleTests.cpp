@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -212,4 +214,26 @@ TEST(CFBundle, InfoDictionaryValuesAreReadable)
     EXPECT_EQ(ToUTF8(static_cast<CFStringRef>(CFBundleGetValueForInfoDictionaryKey(bundle.get(), key.get()))),
               "1.2");
     EXPECT_EQ(CFBundleGetValueForInfoDictionaryKey(bundle.get(), kCFBundleIdentifierKey), nullptr);
+}
+
+TEST(CFBundle, ProgramInsideAnAppBundleHasThatBundleAsMain)
+{
+    TempDir dir;
+    std::string path = MakeBundleFolder(
+        dir, "Probe.app", InfoPlist("<key>CFBundleIdentifier</key><string>com.example.probe</string>\n"));
+    std::string probe = path + "/Contents/MacOS/Probe";
+    std::filesystem::copy_file(std::string(TEST_BUILD_DIR) + "/test-plugins/cf_bundle_probe", probe);
+    std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+    FILE* pipe = popen(("'" + probe + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(path.c_str(), real), nullptr);
+    std::string bundle = real;
+    EXPECT_EQ(output, bundle + "\ncom.example.probe\n" + bundle + "/Contents/MacOS/Probe\n" + bundle +
+                          "/Contents/Resources\n");
 }

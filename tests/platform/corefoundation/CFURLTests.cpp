@@ -113,3 +113,32 @@ TEST(CFURL, PathComponents)
     CFHolder<CFURLRef> hidden(FromBytes("file:///a/.profile"));
     EXPECT_EQ(CFURLCopyPathExtension(hidden.get()), nullptr);
 }
+
+TEST(CFURL, FileReferencesRoundTrip)
+{
+    TempDir dir;
+    dir.WriteFile("Some Folder/file name.txt", "x");
+    std::string folder = dir / "Some Folder";
+    CFHolder<CFURLRef> folderURL(MakeDirectoryURL(folder));
+    FSRef ref;
+    ASSERT_TRUE(CFURLGetFSRef(folderURL.get(), &ref));
+    CFHolder<CFURLRef> back(CFURLCreateFromFSRef(nullptr, &ref));
+    ASSERT_TRUE(back);
+    char real[4096];
+    ASSERT_NE(realpath(folder.c_str(), real), nullptr);
+    EXPECT_EQ(PathOf(back.get()), real);
+    EXPECT_TRUE(CFURLHasDirectoryPath(back.get()));
+
+    CFHolder<CFStringRef> filePath(MakeCFString(folder + "/file name.txt"));
+    CFHolder<CFURLRef> fileURL(CFURLCreateWithFileSystemPath(nullptr, filePath.get(), kCFURLPOSIXPathStyle, false));
+    ASSERT_TRUE(CFURLGetFSRef(fileURL.get(), &ref));
+    CFHolder<CFURLRef> fileBack(CFURLCreateFromFSRef(nullptr, &ref));
+    EXPECT_FALSE(CFURLHasDirectoryPath(fileBack.get()));
+    EXPECT_EQ(PathOf(fileBack.get()), std::string(real) + "/file name.txt");
+
+    CFHolder<CFURLRef> missing(MakeDirectoryURL(dir / "missing"));
+    EXPECT_FALSE(CFURLGetFSRef(missing.get(), &ref));
+    CFHolder<CFURLRef> web(FromBytes("http://example.com/"));
+    EXPECT_FALSE(CFURLGetFSRef(web.get(), &ref));
+    EXPECT_EQ(CFURLCreateFromFSRef(nullptr, nullptr), nullptr);
+}
