@@ -349,6 +349,12 @@ Node* FindNodeByID(UInt32 id)
 
 bool IsVolumeRoot(Node const& node) { return node.id == fsRtDirID; }
 
+Node* FindNodeByIdentity(dev_t dev, ino_t ino)
+{
+    auto found = TheState().byIdentity.find({dev, ino});
+    return found == TheState().byIdentity.end() || found->second->gone ? nullptr : found->second;
+}
+
 OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st)
 {
     if (ref == nullptr)

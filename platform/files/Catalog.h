@@ -76,6 +76,8 @@ OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
 OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st);
 OSErr ValidateNode(Node& node, struct stat& st);
 Node* FindNodeByID(UInt32 id);
+// A live node with that identity, if the catalog has seen one (not validated).
+Node* FindNodeByIdentity(dev_t dev, ino_t ino);
 bool IsVolumeRoot(Node const& node);
 
 // Names and parents.

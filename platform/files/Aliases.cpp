@@ -1,0 +1,210 @@
+// Aliases. A symbolic link is an alias file: resolving it follows one level (more only when
+// alias chains are asked for, up to kMaxChain), never asks the user and fails with -43 when the
+// target is missing.
+//
+// An alias record ("alis") made by FSNewAlias is a Memory Manager handle in this format, all
+// values big-endian:
+//
+//   0   OSType  user type (0)
+//   4   UInt16  record size in bytes (36 + path length)
+//   6   4 bytes "DTal"
+//   10  UInt16  format version (1)
+//   12  UInt16  flags: 1 = the target is a folder
+//   14  UInt64  target's device (st_dev)
+//   22  UInt64  target's inode (st_ino)
+//   30  UInt32  target's node ID in the catalog that made the record
+//   34  UInt16  path length N
+//   36  N bytes the target's absolute path, as on disk
+//
+// Resolution prefers the item with the recorded device and inode when the catalog knows where
+// it is now (a moved item), else the item at the recorded path (a replaced item; wasChanged is
+// then true). The record is read with every length checked against the handle's size.
+#include "carbon/Files.h"
+#include "carbon/MacErrors.h"
+#include "carbon/MacMemory.h"
+#include "files/Catalog.h"
+#include "files/ErrnoTable.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform::files;
+
+namespace {
+
+constexpr int kMaxChain = 8;
+constexpr size_t kAliasHeaderSize = 36;
+constexpr char kAliasMagic[4] = {'D', 'T', 'a', 'l'};
+constexpr UInt16 kAliasVersion = 1;
+constexpr UInt16 kAliasTargetIsFolder = 1;
+
+void Put(UInt8* p, UInt64 v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+        p[i] = UInt8(v);
+}
+
+UInt64 Get(UInt8 const* p, int bytes)
+{
+    UInt64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// Follows one symbolic link: node becomes the link's target.
+OSErr FollowLink(Node*& node, struct stat& st)
+{
+    char target[PATH_MAX];
+    ssize_t n = readlink(node->path.c_str(), target, sizeof target - 1);
+    if (n < 0)
+        return OSErrFromErrno(errno);
+    target[n] = '\0';
+    std::string path = target;
+    if (path.empty())
+        return fnfErr;
+    if (path[0] != '/') {
+        size_t slash = node->path.rfind('/');
+        path = (slash == 0 ? std::string("/") : node->path.substr(0, slash + 1)) + path;
+    }
+    return NodeFromPath(path, node, st);
+}
+
+} // namespace
+
+OSErr FSIsAliasFile(FSRef const* fileRef, Boolean* aliasFileFlag, Boolean* folderFlag)
+{
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(fileRef, node, st);
+    if (err != noErr)
+        return err;
+    if (aliasFileFlag)
+        *aliasFileFlag = S_ISLNK(st.st_mode);
+    if (folderFlag)
+        *folderFlag = S_ISDIR(st.st_mode);
+    return noErr;
+}
+
+OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder,
+                                       Boolean* wasAliased, unsigned long)
+{
+    if (theRef == nullptr)
+        return paramErr;
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(theRef, node, st);
+    if (err != noErr)
+        return err;
+    bool aliased = false;
+    for (int step = 0; S_ISLNK(st.st_mode) && (step == 0 || resolveAliasChains); ++step) {
+        if (step == kMaxChain)
+            return fnfErr;
+        if ((err = FollowLink(node, st)) != noErr)
+            return err;
+        aliased = true;
+    }
+    RefFromNode(*node, theRef);
+    if (targetIsFolder)
+        *targetIsFolder = S_ISDIR(st.st_mode);
+    if (wasAliased)
+        *wasAliased = aliased;
+    return noErr;
+}
+
+OSErr ResolveAliasFileWithMountFlagsNoUI(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder,
+                                         Boolean* wasAliased, unsigned long mountFlags)
+{
+    if (theSpec == nullptr)
+        return paramErr;
+    CatalogLock lock;
+    FSRef ref;
+    OSErr err = FSpMakeFSRef(theSpec, &ref);
+    if (err != noErr)
+        return err;
+    Boolean aliased = false;
+    if ((err = FSResolveAliasFileWithMountFlags(&ref, resolveAliasChains, targetIsFolder, &aliased, mountFlags)) !=
+        noErr)
+        return err;
+    if (aliased && (err = FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, theSpec, nullptr)) != noErr)
+        return err;
+    if (wasAliased)
+        *wasAliased = aliased;
+    return noErr;
+}
+
+OSErr FSNewAlias(FSRef const*, FSRef const* target, AliasHandle* inAlias)
+{
+    if (target == nullptr || inAlias == nullptr)
+        return paramErr;
+    *inAlias = nullptr;
+    CatalogLock lock;
+    Node* node;
+    struct stat st;
+    OSErr err = NodeFromRef(target, node, st);
+    if (err != noErr)
+        return err;
+    if (node->path.size() > 0xFFFF - kAliasHeaderSize)
+        return pathTooLongErr;
+    size_t size = kAliasHeaderSize + node->path.size();
+    Handle h = NewHandleClear(Size(size));
+    if (h == nullptr)
+        return memFullErr;
+    auto* p = reinterpret_cast<UInt8*>(*h);
+    Put(p + 4, size, 2);
+    std::memcpy(p + 6, kAliasMagic, 4);
+    Put(p + 10, kAliasVersion, 2);
+    Put(p + 12, S_ISDIR(st.st_mode) ? kAliasTargetIsFolder : 0, 2);
+    Put(p + 14, UInt64(st.st_dev), 8);
+    Put(p + 22, UInt64(st.st_ino), 8);
+    Put(p + 30, node->id, 4);
+    Put(p + 34, node->path.size(), 2);
+    std::memcpy(p + kAliasHeaderSize, node->path.data(), node->path.size());
+    *inAlias = reinterpret_cast<AliasHandle>(h);
+    return noErr;
+}
+
+OSErr FSResolveAliasWithMountFlags(FSRef const*, AliasHandle alias, FSRef* target, Boolean* wasChanged,
+                                   unsigned long)
+{
+    if (wasChanged)
+        *wasChanged = false;
+    Handle h = reinterpret_cast<Handle>(alias);
+    if (h == nullptr || target == nullptr || !PlatformIsValidHandle(h) || *h == nullptr)
+        return paramErr;
+    size_t size = size_t(GetHandleSize(h));
+    auto const* p = reinterpret_cast<UInt8 const*>(*h);
+    if (size < kAliasHeaderSize || std::memcmp(p + 6, kAliasMagic, 4) != 0 || Get(p + 10, 2) != kAliasVersion)
+        return paramErr;
+    size_t recordSize = size_t(Get(p + 4, 2));
+    size_t pathLength = size_t(Get(p + 34, 2));
+    if (recordSize > size || recordSize != kAliasHeaderSize + pathLength || pathLength == 0)
+        return paramErr;
+    dev_t dev = dev_t(Get(p + 14, 8));
+    ino_t ino = ino_t(Get(p + 22, 8));
+    std::string path(reinterpret_cast<char const*>(p + kAliasHeaderSize), pathLength);
+    if (path.find('\0') != std::string::npos || path[0] != '/')
+        return paramErr;
+
+    CatalogLock lock;
+    struct stat st;
+    Node* node = FindNodeByIdentity(dev, ino);
+    if (node != nullptr && ValidateNode(*node, st) == noErr) {
+        if (wasChanged)
+            *wasChanged = node->path != path;
+        RefFromNode(*node, target);
+        return noErr;
+    }
+    OSErr err = NodeFromPath(path, node, st);
+    if (err != noErr)
+        return err;
+    if (wasChanged)
+        *wasChanged = st.st_dev != dev || st.st_ino != ino;
+    RefFromNode(*node, target);
+    return noErr;
+}
