@@ -186,7 +186,8 @@ TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
         FSCatalogInfo info = {};
         ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoParentDirID, &info, nullptr, &spec, nullptr), noErr);
         EXPECT_LE(spec.name[0], 63);
-        EXPECT_EQ(spec.parID, SInt32(info.parentDirID));
+        SInt32 parID = spec.parID;
+        EXPECT_EQ(parID, SInt32(info.parentDirID));
 
         FSRef back;
         ASSERT_EQ(FSpMakeFSRef(&spec, &back), noErr);
