@@ -14,7 +14,7 @@ namespace {
 
 bool IsFileForm(DescType type)
 {
-    return type == typeFSRef || type == typeFSS || type == typeFileURL;
+    return type == typeFSRef || type == typeFSS || type == typeAlias || type == typeFileURL;
 }
 
 bool IsTextForm(DescType type)
@@ -69,6 +69,16 @@ OSErr ToRef(DescType from, ByteSpan bytes, FSRef& ref)
         std::memcpy(&spec, bytes.data, sizeof spec);
         return FSpMakeFSRef(&spec, &ref);
     }
+    case typeAlias: {
+        Handle alias = nullptr;
+        if (PtrToHand(bytes.data, &alias, long(bytes.size)) != noErr)
+            return memFullErr;
+        Boolean changed = false;
+        OSErr err = FSResolveAliasWithMountFlags(nullptr, reinterpret_cast<AliasHandle>(alias), &ref, &changed,
+                                                 kResolveAliasFileNoUI);
+        DisposeHandle(alias);
+        return err;
+    }
     case typeFileURL: {
         std::string path;
         if (!FileURLToPath(std::string(reinterpret_cast<char const*>(bytes.data), bytes.size), path))
@@ -90,6 +100,15 @@ OSErr FromRef(FSRef const& ref, DescType to, AEDesc* result)
         if (OSErr err = FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr))
             return err;
         return MakeDesc(to, &spec, sizeof spec, result);
+    }
+    case typeAlias: {
+        AliasHandle alias = nullptr;
+        if (OSErr err = FSNewAlias(nullptr, &ref, &alias))
+            return err;
+        Handle h = reinterpret_cast<Handle>(alias);
+        OSErr err = MakeDesc(to, *h, size_t(GetHandleSize(h)), result);
+        DisposeHandle(h);
+        return err;
     }
     case typeFileURL: {
         std::vector<UInt8> path(4096);

@@ -1,6 +1,6 @@
 #pragma once
-// Coercions between the forms that name files: "fsrf" (FSRef), "fss " (FSSpec) and "furl" (a
-// file URL as UTF-8 bytes), and between file URLs and text.
+// Coercions between the forms that name files: "fsrf" (FSRef), "fss " (FSSpec), "alis" (an
+// alias record) and "furl" (a file URL as UTF-8 bytes), and between file URLs and text.
 #include "events/DescriptorData.h"
 
 #include <string>

@@ -44,18 +44,24 @@ std::string RealPath(std::string const& path)
 
 } // namespace
 
-TEST(AEFileCoercion, RefSpecAndURLRoundTrips)
+TEST(AEFileCoercion, RefSpecAliasAndURLRoundTrips)
 {
     TempDir dir;
     dir.MakeDir("a b/caf\xC3\xA9");
     std::string folder = RealPath(dir / "a b/caf\xC3\xA9");
     FSRef ref = RefOf(folder);
 
-    OwnedDesc refDesc, spec, url;
+    OwnedDesc refDesc, spec, alias, url;
     ASSERT_EQ(AECreateDesc(typeFSRef, &ref, sizeof ref, &refDesc), noErr);
     ASSERT_EQ(AECoerceDesc(&refDesc, typeFSS, &spec), noErr);
     EXPECT_EQ(AEGetDescDataSize(&spec), 70);
     EXPECT_EQ(RefPathOf(spec), folder);
+
+    ASSERT_EQ(AECoerceDesc(&refDesc, typeAlias, &alias), noErr);
+    EXPECT_EQ(RefPathOf(alias), folder);
+    OwnedDesc aliasSpec;
+    ASSERT_EQ(AECoerceDesc(&alias, typeFSS, &aliasSpec), noErr);
+    EXPECT_EQ(aliasSpec.Bytes(), spec.Bytes());
 
     // A folder's URL is percent-encoded and ends in "/".
     ASSERT_EQ(AECoerceDesc(&refDesc, typeFileURL, &url), noErr);
@@ -107,6 +113,7 @@ TEST(AEFileCoercion, BadFileDataFails)
 {
     OwnedDesc result;
     EXPECT_EQ(AECoercePtr(typeFSS, "short", 5, typeFSRef, &result), errAECoercionFail);
+    EXPECT_EQ(AECoercePtr(typeAlias, "not an alias record", 19, typeFSRef, &result), errAECoercionFail);
     FSRef zero{};
     EXPECT_EQ(AECoercePtr(typeFSRef, &zero, sizeof zero, typeFSS, &result), errAECoercionFail);
     EXPECT_EQ(result.descriptorType, typeNull);
