@@ -1,0 +1,8 @@
+// Who the Delvetree plug-in is.
+#include "FWIdentity.h"
+
+char const* const kFWCompanyName = "Veldrin";
+char const* const kFWCompanyURL = "https://www.veldrin.com/";
+char const* const kFWCompanyEmail = "mailto:support@veldrin.com";
+char const* const kFWProductName = "Delvetree";
+char const* const kFWProductCode = "????";

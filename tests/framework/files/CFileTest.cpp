@@ -1,0 +1,118 @@
+#include "CException.h"
+#include "CFSObject.h"
+#include "CFile.h"
+#include "CLogFile.h"
+#include "CTextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "TempDir.h"
+
+namespace {
+
+long CodeOf(std::function<void()> const& f)
+{
+    try {
+        f();
+    } catch (CException const& e) {
+        return e.GetErrorCode();
+    }
+    return 0;
+}
+
+CFSObject Item(TempDir const& dir, char const* name)
+{
+    return CFSObject(CFSObject(CString(dir.Path().c_str())), CString(name));
+}
+
+} // namespace
+
+TEST(CFile, ReadsWritesAndPositions)
+{
+    TempDir dir;
+    dir.WriteFile("data", "0123456789");
+    CFile file(Item(dir, "data"));
+    EXPECT_FALSE(file.IsOpen());
+    file.Close(); // closed: nothing happens
+    file.Open(CFile::kReadWrite);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetSize(), 10);
+    char buffer[16] = {};
+    file.ReadBytes(buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "012");
+    file.SetPosition(2, false);
+    EXPECT_EQ(file.GetPosition(), 5);
+    file.SetPosition(6, true);
+    EXPECT_EQ(CodeOf([&] { file.ReadBytes(buffer, 10); }), -39);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(file.GetPosition(), 10);
+    file.WriteBytes("AB", 2);
+    file.SetSize(4);
+    file.Flush();
+    file.Close();
+    EXPECT_EQ(dir.ReadFile("data"), "0123");
+
+    CFile missing(Item(dir, "missing"));
+    EXPECT_EQ(CodeOf([&] { missing.Open(CFile::kReadOnly); }), -43);
+    EXPECT_FALSE(missing.IsOpen());
+}
+
+TEST(CTextFile, WritesSystemTextNumbersAndSeparators)
+{
+    TempDir dir;
+    CFSObject item = Item(dir, "text");
+    item.CreateFile();
+    {
+        CTextFile text(item);
+        text.Open(CFile::kReadWrite);
+        text.WriteString(CString("caf\x8E"));
+        text.WriteNumber(-42);
+        text.WriteEOL(3);
+        text.WriteEOL(0);
+        text.WriteEOL(-1);
+        text.WriteTab(2);
+        CString wide(reinterpret_cast<unsigned char const*>("\xE2\x80\x83"), 3);
+        EXPECT_EQ(CodeOf([&] { text.WriteString(wide); }), -50);
+        text.WriteUnicode(wide);
+    } // destroying an open file closes it
+    EXPECT_EQ(dir.ReadFile("text"), "caf\x8E-42\r\r\r\t\t\xE2\x80\x83");
+}
+
+// Runs in a copy of this test program placed in a bundle, so that the log lands beside it.
+TEST(CLogFileChild, DISABLED_WriteTwoObjects)
+{
+    {
+        CLogFile log(CString("test-log.txt"));
+        log.WriteMessage("first %d", 1);
+    }
+    CLogFile log(CString("test-log.txt"));
+    log.WriteMessage("%s", "second");
+}
+
+TEST(CLogFile, AppendsAcrossObjectsAndRuns)
+{
+    TempDir dir;
+    std::filesystem::path macos = std::filesystem::path(dir.Path()) / "Logger.app/Contents/MacOS";
+    std::filesystem::create_directories(macos);
+    std::filesystem::copy_file("/proc/self/exe", macos / "Logger");
+    std::filesystem::permissions(macos / "Logger", std::filesystem::perms::owner_all);
+    std::string command = "'" + (macos / "Logger").string() +
+                          "' --gtest_also_run_disabled_tests --gtest_filter=CLogFileChild.* >/dev/null 2>&1";
+    EXPECT_FALSE(std::filesystem::exists(dir / "test-log.txt"));
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.ReadFile("test-log.txt"), "first 1\rsecond\rfirst 1\rsecond\r");
+}
+
+TEST(CLogFile, NothingIsCreatedBeforeTheFirstLine)
+{
+    CLogFile log(CString("never-written.txt"));
+    EXPECT_FALSE(log.GetFile().Exists());
+    EXPECT_FALSE(log.IsOpen());
+}
