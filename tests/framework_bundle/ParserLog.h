@@ -1,0 +1,43 @@
+#pragma once
+// The program variant's parser log: "xml-log.txt" in the folder that holds the application's
+// bundle.
+#include "UMacFiles.h"
+
+#include <carbon/Carbon.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace parser_log {
+
+inline std::string ProcessFolder()
+{
+    FSRef folder;
+    UMacFiles::GetProcessFolder(folder);
+    UInt8 path[1024];
+    if (FSRefMakePath(&folder, path, sizeof path) != 0)
+        return std::string();
+    return reinterpret_cast<char const*>(path);
+}
+
+inline std::string Path()
+{
+    return ProcessFolder() + "/xml-log.txt";
+}
+
+inline std::string Read()
+{
+    std::ifstream in(Path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void Remove()
+{
+    std::remove(Path().c_str());
+}
+
+} // namespace parser_log

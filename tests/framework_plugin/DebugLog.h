@@ -1,0 +1,31 @@
+#pragma once
+// The plug-in's parser messages arrive through the debugger output, which the platform writes
+// to the file named by PLATFORM_DEBUG_LOG, one line each.
+#include "TempDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class DebugLog {
+public:
+    DebugLog() : mPath(mDir / "debug.log") { setenv("PLATFORM_DEBUG_LOG", mPath.c_str(), 1); }
+    ~DebugLog() { unsetenv("PLATFORM_DEBUG_LOG"); }
+
+    std::vector<std::string> Lines() const
+    {
+        std::ifstream in(mPath, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    void Clear() const { std::remove(mPath.c_str()); }
+
+private:
+    TempDir mDir;
+    std::string mPath;
+};

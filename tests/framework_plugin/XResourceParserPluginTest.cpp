@@ -1,0 +1,104 @@
+// The plug-in variant of the parser: the same messages, prefixed with the product name, on
+// the debugger output.
+#include "CException.h"
+#include "DebugLog.h"
+#include "ParserCases.h"
+#include "UGlobals.h"
+#include "XResourceData.h"
+#include "XResourceParser.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace parser_cases;
+
+namespace {
+
+std::string ReadFixture(char const* name)
+{
+    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/xml/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Parse(XResourceData& data, std::string const& bytes)
+{
+    XResourceParser parser;
+    parser.ParseText(data, reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+long ParseCode(XResourceData& data, std::string const& bytes)
+{
+    try {
+        Parse(data, bytes);
+    } catch (CException const& e) {
+        return e.GetErrorCode();
+    }
+    return 0;
+}
+
+std::string Prefix()
+{
+    return Bytes(UGlobals::GetProductName()) + ": ";
+}
+
+} // namespace
+
+TEST(XResourceParserPlugin, WorkedExampleWritesNothing)
+{
+    DebugLog log;
+    XResourceData data;
+    Parse(data, ReadFixture("worked-example.xml"));
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(Bytes(data.GetMenu(CString("file")).title), "File");
+    EXPECT_EQ(Bytes(data.GetWindow(CString("about")).controls.at(0).data), "<b>raw</b> content");
+}
+
+TEST(XResourceParserPlugin, FixtureTable)
+{
+    DebugLog log;
+    for (Case const& c : Cases()) {
+        SCOPED_TRACE(c.fixture);
+        log.Clear();
+        XResourceData data;
+        Parse(data, ReadFixture(c.fixture));
+        std::vector<std::string> expected;
+        for (std::string const& line : c.log)
+            expected.push_back(Prefix() + line);
+        EXPECT_EQ(log.Lines(), expected);
+        if (c.check)
+            c.check(data);
+    }
+}
+
+TEST(XResourceParserPlugin, ALineTooLongForTheDebuggerEndsTheParse)
+{
+    DebugLog log;
+    std::string const fits(255 - (Prefix() + "invalid token = '', line 1").size(), 'x');
+    XResourceData data;
+    EXPECT_EQ(ParseCode(data, "<resources>" + fits + "<x></resources>"), 0);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].size(), 255u);
+
+    log.Clear();
+    std::string const bytes = "<resources><strings><string name=\"kept\">Kept</string></strings>" + fits +
+                              "x<x><strings><string name=\"lost\">Lost</string></strings></resources>";
+    EXPECT_EQ(ParseCode(data, bytes), -50);
+    EXPECT_TRUE(log.Lines().empty());
+    ExpectString(data, "kept", "Kept");
+    ExpectUndefined(data, "lost");
+}
+
+TEST(XResourceParserPlugin, AMessageForAVeryLongTokenStaysInItsArea)
+{
+    DebugLog log;
+    XResourceData data;
+    EXPECT_EQ(ParseCode(data, "<resources>" + std::string(10 << 20, 'x') + "<x>"), -50);
+    EXPECT_TRUE(log.Lines().empty());
+}
