@@ -6,14 +6,31 @@
 
 #include <vector>
 
+class CFSObject;
+
 extern XResourceData sResourceData;
+
+// The resource files loaded at start-up, in order, without their ".xml"; a null entry ends
+// the list. Each deliverable defines its own; later files replace earlier files' keys.
+extern char const* const sPreloadedResourceNames[];
 
 class UResources {
 public:
+    // Loads every file of sPreloadedResourceNames; a missing or broken one is skipped.
+    static void LoadResources();
+    // Loads "NAME.xml" from the deliverable's bundle resources. True when the file was found,
+    // read and parsed to its end (problems the parser logs do not count).
+    static unsigned char LoadResource(CString const& name);
+    // Loads the given file, whatever its name. Never throws.
+    static unsigned char LoadResource(CFSObject const& file);
+
     // The text for key; the key itself when it has no text.
     static CString GetString(CString const& key);
     static XMenu GetMenu(CString const& name);
 #if !FW_PLUGIN
     static std::vector<XMenu> GetMenuBar();
 #endif
+    // The window of that name, loading the file named after it ("NAME.xml") when no loaded
+    // file has defined it yet. An unknown window comes back with an empty kind.
+    static XWindow GetWindow(CString const& name);
 };

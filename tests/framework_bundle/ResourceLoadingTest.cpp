@@ -1,0 +1,161 @@
+// Loading the Installer's resource files from this program's own bundle: the Installer's list
+// ("fw_error_strings", "fw_gui_strings", "strings"), real files in Contents/Resources.
+#include "CFSObject.h"
+#include "ParserLog.h"
+#include "TempDir.h"
+#include "UResources.h"
+
+#include <carbon/Carbon.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Bytes(CString const& s)
+{
+    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
+}
+
+std::string Text(char const* key)
+{
+    return Bytes(UResources::GetString(CString(key)));
+}
+
+std::string Strings(std::string const& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n<strings>\n" + body +
+           "</strings>\n</resources>\n";
+}
+
+std::string String(char const* key, char const* text)
+{
+    return std::string("<string name=\"") + key + "\">" + text + "</string>\n";
+}
+
+std::string ResourcesFolder()
+{
+    CFURLRef url = CFBundleCopyResourcesDirectoryURL(CFBundleGetMainBundle());
+    UInt8 path[1024] = {};
+    bool const ok = url && CFURLGetFileSystemRepresentation(url, true, path, sizeof path);
+    if (url)
+        CFRelease(url);
+    return ok ? reinterpret_cast<char const*>(path) : std::string();
+}
+
+// Writes resource files into the bundle and removes them, and the parser log, afterwards.
+class ResourceLoading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mFolder = ResourcesFolder();
+        ASSERT_FALSE(mFolder.empty());
+        parser_log::Remove();
+    }
+    void TearDown() override
+    {
+        RemoveWritten();
+        parser_log::Remove();
+    }
+    void RemoveWritten()
+    {
+        for (std::string const& name : mWritten)
+            std::remove((mFolder + "/" + name).c_str());
+        mWritten.clear();
+    }
+    void Write(std::string const& name, std::string const& content)
+    {
+        std::ofstream(mFolder + "/" + name, std::ios::binary) << content;
+        mWritten.push_back(name);
+    }
+
+    std::string mFolder;
+    std::vector<std::string> mWritten;
+};
+
+} // namespace
+
+TEST_F(ResourceLoading, TheLastFileOfTheListWins)
+{
+    Write("fw_error_strings.xml", Strings(String("list_all", "errors") + String("list_errors", "errors")));
+    Write("fw_gui_strings.xml", Strings(String("list_all", "gui") + String("list_gui", "gui")));
+    Write("strings.xml", Strings(String("list_all", "strings")));
+    UResources::LoadResources();
+    EXPECT_EQ(Text("list_all"), "strings");
+    EXPECT_EQ(Text("list_errors"), "errors");
+    EXPECT_EQ(Text("list_gui"), "gui");
+    EXPECT_EQ(parser_log::Read(), "") << "clean files write no log";
+}
+
+TEST_F(ResourceLoading, AMissingFileInTheMiddleIsSkipped)
+{
+    Write("fw_error_strings.xml", Strings(String("gap_first", "first")));
+    Write("strings.xml", Strings(String("gap_last", "last")));
+    UResources::LoadResources();
+    EXPECT_EQ(Text("gap_first"), "first");
+    EXPECT_EQ(Text("gap_last"), "last");
+    EXPECT_FALSE(UResources::LoadResource(CString("fw_gui_strings")));
+}
+
+TEST_F(ResourceLoading, ALoggedProblemLeavesOneLineAtTheEndOfTheLog)
+{
+    {
+        std::ofstream(parser_log::Path(), std::ios::binary) << "an earlier run\r";
+    }
+    Write("problem.xml", "<resources>\n<strings>\n" + String("problem_kept", "kept") + "stray<x>\n</strings>\n</resources>\n");
+    EXPECT_TRUE(UResources::LoadResource(CString("problem")));
+    EXPECT_EQ(Text("problem_kept"), "kept");
+    EXPECT_EQ(parser_log::Read(), "an earlier run\rinvalid token = 'stray', line 4\r");
+}
+
+TEST_F(ResourceLoading, AFileThatThrowsMidParseKeepsWhatItStored)
+{
+    // A bad token without a form in the system encoding cannot be logged: the parse ends.
+    Write("throws.xml", "<resources><strings>" + String("throws_kept", "kept") + "\xE4\xB8\xAD<x>" +
+                            String("throws_lost", "lost") + "</strings></resources>");
+    EXPECT_FALSE(UResources::LoadResource(CString("throws")));
+    EXPECT_EQ(Text("throws_kept"), "kept");
+    EXPECT_EQ(Text("throws_lost"), "throws_lost");
+}
+
+TEST_F(ResourceLoading, FileObjects)
+{
+    TempDir dir;
+    dir.WriteFile("install data.txt", Strings(String("object_key", "from a file object")));
+    EXPECT_TRUE(UResources::LoadResource(CFSObject(CString((dir / "install data.txt").c_str()))));
+    EXPECT_EQ(Text("object_key"), "from a file object");
+    EXPECT_FALSE(UResources::LoadResource(CFSObject(CFSObject(CString(dir.Path().c_str())), CString("missing.xml"))));
+}
+
+TEST_F(ResourceLoading, GetWindowLoadsOnFirstUseAndRetriesUnknownWindows)
+{
+    Write("about_box.xml", "<resources><windows><window name=\"about_box\" kind=\"dialog\"><width>300</width>"
+                           "</window></windows></resources>");
+    XWindow about = UResources::GetWindow(CString("about_box"));
+    EXPECT_EQ(Bytes(about.kind), "dialog");
+    EXPECT_EQ(about.width, 300);
+    // Known now: the second call does not need the file.
+    RemoveWritten();
+    EXPECT_EQ(Bytes(UResources::GetWindow(CString("about_box")).kind), "dialog");
+
+    EXPECT_EQ(UResources::GetWindow(CString("late_box")).kind.GetLength(), 0);
+    Write("late_box.xml", "<resources><windows><window name=\"late_box\" kind=\"sheet\"></window></windows></resources>");
+    EXPECT_EQ(Bytes(UResources::GetWindow(CString("late_box")).kind), "sheet");
+}
+
+TEST_F(ResourceLoading, MenusAndTheMenuBarThroughTheLookups)
+{
+    Write("menus_file.xml", "<resources><menubar><menu name=\"lookup_menu\"/><menu name=\"lookup_missing\"/></menubar>"
+                            "<menus><menu name=\"lookup_menu\"><title>Edit</title></menu></menus></resources>");
+    EXPECT_TRUE(UResources::LoadResource(CString("menus_file")));
+    EXPECT_EQ(Bytes(UResources::GetMenu(CString("lookup_menu")).title), "Edit");
+    std::vector<XMenu> bar = UResources::GetMenuBar();
+    ASSERT_GE(bar.size(), 2u);
+    EXPECT_EQ(Bytes(bar[bar.size() - 2].name), "lookup_menu");
+    EXPECT_EQ(Bytes(bar.back().name), "lookup_missing");
+    EXPECT_EQ(bar.back().title.GetLength(), 0);
+}
