@@ -1,0 +1,115 @@
+// The deliverables' own resource files: each parses without a message and defines every key
+// its callers look up, with the placeholders those callers fill.
+#include "FWStringKeys.h"
+#include "ParserLog.h"
+#include "XResourceData.h"
+#include "XResourceParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string const kSourceDir = TEST_SOURCE_DIR;
+
+std::string Read(std::string const& relative)
+{
+    std::ifstream in(kSourceDir + "/" + relative, std::ios::binary);
+    EXPECT_TRUE(in) << relative;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Bytes(CString const& s)
+{
+    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
+}
+
+size_t Count(std::string const& text, char const* what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// How many "%d" and "%s" the caller fills in the text of a key.
+struct Key {
+    char const* key;
+    size_t numbers;
+    size_t texts;
+};
+
+struct File {
+    char const* path;
+    std::vector<Key> keys;
+};
+
+std::vector<File> const& Files()
+{
+    static std::vector<File> const files = {
+        {"framework/resources/xml/fw_error_strings.xml",
+         {{str_GenericWriteError, 1, 0}, {str_DiskFullError, 1, 0}, {str_EndOfFileError, 1, 0},
+          {str_FileNotFoundError, 1, 0}, {str_LockedDiskError, 1, 0}, {str_LockedFileError, 1, 0},
+          {str_DuplicateFileNameError, 1, 0}, {str_InternalError, 1, 0}, {str_OutOfMemoryError, 1, 0},
+          {str_NilHandleError, 1, 0}, {str_ResourceNotFoundError, 1, 0}, {str_AccessDeniedError, 1, 0},
+          {str_UnknownErrorCode, 1, 0}, {str_ClipboardError, 0, 0}, {str_OpenWindowError, 0, 0},
+          {str_RunAppError, 0, 0}, {str_InitAppError, 0, 0}}},
+        {"framework/resources/xml/fw_gui_strings.xml",
+         {{str_SelectAll, 0, 0}, {str_Clear, 0, 0}, {str_Paste, 0, 0}, {str_Copy, 0, 0}, {str_Cut, 0, 0},
+          {str_SaveAll, 0, 0}, {str_CloseAll, 0, 0}, {str_UntitledN, 1, 0}, {str_Untitled, 0, 0}}},
+        {"installer/resources/strings.xml",
+         {{"invalid_os", 0, 0}, {"install_data", 0, 0}, {"no_data_folder", 0, 0}, {"install_intro", 0, 1},
+          {"install_message", 0, 1}, {"install", 0, 0}, {"install_good", 0, 0}, {"good_message", 0, 0},
+          {"relaunch", 0, 0}, {"continue", 0, 0}, {"install_error", 0, 0}}},
+        {"installer/resources/install-data.xml",
+         {{"product_name", 0, 0}, {"product_version", 0, 0}, {"bundle_name", 0, 0}, {"install_folder", 0, 0}}},
+        {"plugin/resources/delvetree_strings.xml", {{"dv_menu_text", 0, 0}, {"dv_open_text", 0, 1}}},
+    };
+    return files;
+}
+
+} // namespace
+
+TEST(ResourceFiles, EveryKeyIsDefinedWithItsPlaceholders)
+{
+    for (File const& file : Files()) {
+        SCOPED_TRACE(file.path);
+        parser_log::Remove();
+        std::string const bytes = Read(file.path);
+        XResourceData data;
+        {
+            XResourceParser parser;
+            parser.ParseText(data, reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
+        }
+        EXPECT_EQ(parser_log::Read(), "") << "the file has problems";
+        for (Key const& k : file.keys) {
+            SCOPED_TRACE(k.key);
+            std::string const text = Bytes(data.GetString(CString(k.key)));
+            EXPECT_NE(text, k.key) << "undefined";
+            EXPECT_EQ(Count(text, "%d"), k.numbers);
+            EXPECT_EQ(Count(text, "%s"), k.texts);
+            EXPECT_EQ(Count(text, "%"), k.numbers + k.texts) << "a stray % in " << text;
+            EXPECT_EQ(text.find('\r'), std::string::npos) << "a line break in " << text;
+            // Every text has a form in the system encoding (alerts, logs, Pascal strings).
+            EXPECT_NO_THROW(data.GetString(CString(k.key)).GetCString());
+        }
+    }
+}
+
+TEST(ResourceFiles, TheInstallDataFileIsTheOneTheStringsName)
+{
+    std::string const bytes = Read("installer/resources/strings.xml");
+    XResourceData data;
+    XResourceParser parser;
+    parser.ParseText(data, reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::string const name = Bytes(data.GetString(CString("install_data")));
+    EXPECT_TRUE(std::ifstream(kSourceDir + "/installer/resources/" + name).good()) << name;
+    parser_log::Remove();
+}
