@@ -1,0 +1,275 @@
+// The host side of the Contextual Menu Manager: finds the plug-in bundles of a folder, makes an
+// instance of each contextual-menu factory through CFPlugIn, asks it for the contextual-menu
+// interface and calls it. A bundle that cannot be used is reported in one line and skipped.
+#include "carbon/CFBundle.h"
+#include "carbon/CFDictionary.h"
+#include "carbon/CFPlugIn.h"
+#include "carbon/CFURL.h"
+#include "carbon/ContextualMenuPlugins.h"
+#include "carbon/Files.h"
+#include "carbon/MacErrors.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Interface = ContextualMenuInterfaceStruct**;
+
+struct LoadedPlugIn {
+    CFPlugInRef plugIn;
+    CFStringRef identifier; // owned by the bundle
+    Interface interface;
+};
+
+std::string UTF8(CFStringRef text)
+{
+    if (text == nullptr)
+        return std::string();
+    CFIndex length = CFStringGetLength(text);
+    std::string buffer(size_t(CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8)) + 1, '\0');
+    if (!CFStringGetCString(text, &buffer[0], CFIndex(buffer.size()), kCFStringEncodingUTF8))
+        return std::string();
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+std::string UUIDText(CFUUIDRef uuid)
+{
+    CFStringRef text = CFUUIDCreateString(nullptr, uuid);
+    std::string result = UTF8(text);
+    if (text != nullptr)
+        CFRelease(text);
+    return result;
+}
+
+bool IsFile(std::string const& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The "*.plugin" entries of a folder, sorted by name; false when the folder cannot be read.
+bool ListBundles(std::string const& folder, std::vector<std::string>& names)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    static char const kExtension[] = ".plugin";
+    size_t const extensionLength = sizeof kExtension - 1;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.' || name.size() <= extensionLength)
+            continue;
+        if (name.compare(name.size() - extensionLength, extensionLength, kExtension) == 0)
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+std::string UserPlugInsFolder()
+{
+    FSRef folder;
+    if (FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kDontCreateFolder, &folder) != noErr)
+        return std::string();
+    UInt8 path[4096];
+    if (FSRefMakePath(&folder, path, sizeof path) != noErr)
+        return std::string();
+    return reinterpret_cast<char const*>(path);
+}
+
+} // namespace
+
+struct OpaqueCMPlugInSet {
+    PlatformCMDiagnosticProc diagnostics;
+    void* refCon;
+    std::vector<LoadedPlugIn> plugIns;
+
+    void Report(std::string const& bundlePath, std::string const& reason) const
+    {
+        if (diagnostics != nullptr)
+            diagnostics((bundlePath + ": " + reason).c_str(), refCon);
+    }
+
+    void LoadBundle(std::string const& path);
+    void AddInstance(std::string const& path, CFPlugInRef plugIn, CFUUIDRef factory);
+
+    LoadedPlugIn const* At(ItemCount index) const
+    {
+        return index < plugIns.size() ? &plugIns[index] : nullptr;
+    }
+};
+
+// Why a bundle has no usable information dictionary, told apart so that the line says what to
+// fix; then the factories, each one's instance and interface.
+void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Report(path, "not a bundle folder");
+        return;
+    }
+    std::string const infoPath = path + "/Contents/Info.plist";
+    if (!IsFile(infoPath)) {
+        Report(path, "no Contents/Info.plist");
+        return;
+    }
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<UInt8 const*>(path.data()),
+                                                           CFIndex(path.size()), true);
+    CFPlugInRef plugIn = url != nullptr ? CFPlugInCreate(nullptr, url) : nullptr;
+    if (url != nullptr)
+        CFRelease(url);
+    if (plugIn == nullptr) {
+        Report(path, "cannot be opened as a plug-in bundle");
+        return;
+    }
+    CFBundleRef bundle = CFPlugInGetBundle(plugIn);
+    if (CFBundleGetInfoDictionary(bundle) == nullptr) {
+        Report(path, "Contents/Info.plist is not a valid property list dictionary");
+        CFRelease(plugIn);
+        return;
+    }
+    CFArrayRef factories = CFPlugInFindFactoriesForPlugInTypeInPlugIn(kContextualMenuTypeID, plugIn);
+    CFIndex const count = factories != nullptr ? CFArrayGetCount(factories) : 0;
+    if (count == 0) {
+        Report(path, "declares no contextual-menu factory in Contents/Info.plist");
+    } else if (CFURLRef executable = CFBundleCopyExecutableURL(bundle); executable == nullptr) {
+        Report(path, "its executable (CFBundleExecutable in Contents/MacOS) is missing");
+    } else {
+        CFRelease(executable);
+        if (!CFBundleLoadExecutable(bundle)) {
+            Report(path, "its executable cannot be loaded");
+        } else {
+            for (CFIndex i = 0; i < count; ++i)
+                AddInstance(path, plugIn, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
+        }
+    }
+    if (factories != nullptr)
+        CFRelease(factories);
+    CFRelease(plugIn);
+}
+
+void OpaqueCMPlugInSet::AddInstance(std::string const& path, CFPlugInRef plugIn, CFUUIDRef factory)
+{
+    std::string const factoryText = UUIDText(factory);
+    auto* unknown = static_cast<IUnknownVTbl**>(CFPlugInInstanceCreate(nullptr, factory, kContextualMenuTypeID));
+    if (unknown == nullptr || *unknown == nullptr || (*unknown)->QueryInterface == nullptr) {
+        CFBundleRef bundle = CFPlugInGetBundle(plugIn);
+        CFStringRef factoriesKey = CFStringCreateWithCString(nullptr, "CFPlugInFactories", kCFStringEncodingASCII);
+        CFTypeRef names = CFBundleGetValueForInfoDictionaryKey(bundle, factoriesKey);
+        CFRelease(factoriesKey);
+        if (names != nullptr && CFGetTypeID(names) != CFDictionaryGetTypeID())
+            names = nullptr;
+        CFStringRef key = CFUUIDCreateString(nullptr, factory);
+        CFTypeRef name = names != nullptr && key != nullptr
+                             ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(names), key)
+                             : nullptr;
+        if (key != nullptr)
+            CFRelease(key);
+        bool const isName = name != nullptr && CFGetTypeID(name) == CFStringGetTypeID();
+        std::string const function = isName ? UTF8(static_cast<CFStringRef>(name)) : std::string();
+        if (!isName)
+            Report(path, "factory " + factoryText + " names no function");
+        else if (CFBundleGetFunctionPointerForName(bundle, static_cast<CFStringRef>(name)) == nullptr)
+            Report(path, "factory function " + function + " is not in its executable");
+        else if (unknown == nullptr)
+            Report(path, "factory function " + function + " returned no instance");
+        else
+            Report(path, "factory function " + function + " returned an instance without a function table");
+        return;
+    }
+    void* result = nullptr;
+    HRESULT const answer = (*unknown)->QueryInterface(unknown, CFUUIDGetUUIDBytes(kContextualMenuInterfaceID),
+                                                      &result);
+    (*unknown)->Release(unknown);
+    auto interface = static_cast<Interface>(result);
+    if (FAILED(answer) || interface == nullptr || *interface == nullptr) {
+        Report(path, "factory " + factoryText + " made an instance without the contextual-menu interface");
+        return;
+    }
+    CFRetain(plugIn);
+    plugIns.push_back({plugIn, CFBundleGetIdentifier(CFPlugInGetBundle(plugIn)), interface});
+}
+
+OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc diagnostics, void* refCon,
+                               PlatformCMPlugInSetRef* outSet)
+{
+    if (outSet == nullptr)
+        return paramErr;
+    *outSet = nullptr;
+    std::string folder = folderPath != nullptr ? std::string(folderPath) : UserPlugInsFolder();
+    std::vector<std::string> names;
+    if (!folder.empty() && !ListBundles(folder, names) && folderPath != nullptr)
+        return fnfErr;
+    auto set = std::make_unique<OpaqueCMPlugInSet>();
+    set->diagnostics = diagnostics;
+    set->refCon = refCon;
+    for (std::string const& name : names)
+        set->LoadBundle(folder + "/" + name);
+    *outSet = set.release();
+    return noErr;
+}
+
+void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns)
+{
+    if (plugIns == nullptr)
+        return;
+    for (LoadedPlugIn& loaded : plugIns->plugIns)
+        (*loaded.interface)->Release(loaded.interface);
+    for (LoadedPlugIn& loaded : plugIns->plugIns)
+        CFRelease(loaded.plugIn);
+    delete plugIns;
+}
+
+ItemCount PlatformCMCountPlugIns(PlatformCMPlugInSetRef plugIns)
+{
+    return plugIns != nullptr ? ItemCount(plugIns->plugIns.size()) : 0;
+}
+
+CFStringRef PlatformCMGetPlugInIdentifier(PlatformCMPlugInSetRef plugIns, ItemCount index)
+{
+    LoadedPlugIn const* loaded = plugIns != nullptr ? plugIns->At(index) : nullptr;
+    return loaded != nullptr ? loaded->identifier : nullptr;
+}
+
+OSStatus PlatformCMExamineContext(PlatformCMPlugInSetRef plugIns, ItemCount index, AEDesc const* context,
+                                  AEDescList* outItems)
+{
+    if (outItems == nullptr)
+        return paramErr;
+    AEInitializeDesc(outItems);
+    LoadedPlugIn const* loaded = plugIns != nullptr ? plugIns->At(index) : nullptr;
+    if (loaded == nullptr || context == nullptr)
+        return paramErr;
+    OSErr err = AECreateList(nullptr, 0, false, outItems);
+    if (err != noErr)
+        return err;
+    if ((*loaded->interface)->ExamineContext == nullptr)
+        return noErr;
+    return (*loaded->interface)->ExamineContext(loaded->interface, context, outItems);
+}
+
+OSStatus PlatformCMHandleSelection(PlatformCMPlugInSetRef plugIns, ItemCount index, AEDesc* context,
+                                   long commandID)
+{
+    LoadedPlugIn const* loaded = plugIns != nullptr ? plugIns->At(index) : nullptr;
+    if (loaded == nullptr || context == nullptr)
+        return paramErr;
+    if ((*loaded->interface)->HandleSelection == nullptr)
+        return noErr;
+    return (*loaded->interface)->HandleSelection(loaded->interface, context, commandID);
+}
+
+void PlatformCMPostMenuCleanup(PlatformCMPlugInSetRef plugIns, ItemCount index)
+{
+    LoadedPlugIn const* loaded = plugIns != nullptr ? plugIns->At(index) : nullptr;
+    if (loaded != nullptr && (*loaded->interface)->PostMenuCleanup != nullptr)
+        (*loaded->interface)->PostMenuCleanup(loaded->interface);
+}

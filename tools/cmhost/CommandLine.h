@@ -1,0 +1,29 @@
+#pragma once
+// The command line of cmhost:
+//   cmhost menu [--json] [--plugins DIR] PATH...
+//   cmhost choose [--dry-run] [--plugins DIR] ID PATH...
+//   cmhost popup [--plugins DIR] PATH...
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Command { Menu, Choose, Popup };
+
+struct Options {
+    Command command = Command::Menu;
+    bool json = false;
+    bool dryRun = false;
+    std::optional<std::string> plugInsFolder;
+    long commandID = 0;
+    std::vector<std::string> paths;
+};
+
+// The options, or an explanation of what is wrong with the command line.
+struct ParsedCommandLine {
+    std::optional<Options> options;
+    std::string problem;
+};
+
+ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments);
+
+extern char const kUsage[];

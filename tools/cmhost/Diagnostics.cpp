@@ -1,0 +1,12 @@
+#include "Diagnostics.h"
+
+#include "OutputText.h"
+
+#include <cstdio>
+
+void Diagnose(std::string const& message)
+{
+    std::string const line = "cmhost: " + TerminalText(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}

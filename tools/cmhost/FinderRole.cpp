@@ -1,0 +1,135 @@
+#include "FinderRole.h"
+
+#include "Diagnostics.h"
+#include "OutputText.h"
+
+#include "carbon/Files.h"
+#include "carbon/MacErrors.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+constexpr OSType kFinderType = 0x464E4452;    // 'FNDR'
+constexpr OSType kFinderCreator = 0x4D414353; // 'MACS'
+unsigned char const kFinderName[] = "\x06" "Finder";
+
+} // namespace
+
+bool DesktopOpener::Open(std::string const& path)
+{
+    char program[] = "xdg-open";
+    std::string argument = path;
+    char* argv[] = {program, &argument[0], nullptr};
+    pid_t child = 0;
+    int const err = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    if (err != 0) {
+        Diagnose(path + ": cannot run xdg-open: " + std::strerror(err));
+        return false;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            Diagnose(path + ": lost track of xdg-open: " + std::strerror(errno));
+            return false;
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Diagnose(path + ": xdg-open could not open it (" +
+                 (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                    : "signal " + std::to_string(WTERMSIG(status))) +
+                 ")");
+        return false;
+    }
+    return true;
+}
+
+bool PrintingOpener::Open(std::string const& path)
+{
+    std::string const line = "open " + TerminalText(path) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return std::fflush(stdout) == 0;
+}
+
+FinderRole::FinderRole(ItemOpener& opener) : mOpener(opener) {}
+
+FinderRole::~FinderRole()
+{
+    if (mHandlerInstalled)
+        AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, HandleOpenDocuments, false);
+    if (mRegistered)
+        PlatformUnregisterProcess(&mProcess);
+}
+
+bool FinderRole::Register(std::string& problem)
+{
+    OSErr err = PlatformRegisterProcess(kFinderType, kFinderCreator, kFinderName, &mProcess);
+    if (err != noErr) {
+        problem = "cannot register as the Finder (error " + std::to_string(err) + ")";
+        return false;
+    }
+    mRegistered = true;
+    err = AEInstallEventHandler(kCoreEventClass, kAEOpenDocuments, HandleOpenDocuments, this, false);
+    if (err != noErr) {
+        problem = "cannot install the open-documents handler (error " + std::to_string(err) + ")";
+        return false;
+    }
+    mHandlerInstalled = true;
+    return true;
+}
+
+bool FinderRole::DispatchEvents()
+{
+    PlatformDispatchQueuedAppleEvents();
+    return !mFailed;
+}
+
+OSErr FinderRole::HandleOpenDocuments(AppleEvent const* event, AppleEvent*, SRefCon refCon)
+{
+    if (event == nullptr || refCon == nullptr)
+        return paramErr;
+    return static_cast<FinderRole*>(refCon)->OpenDocuments(*event);
+}
+
+// The direct parameter holds the items, one descriptor or a list of them, in any form that
+// coerces to a file reference ("fss ", "fsrf", "alis", "furl").
+OSErr FinderRole::OpenDocuments(AppleEvent const& event)
+{
+    AEDescList items;
+    AEInitializeDesc(&items);
+    OSErr err = AEGetParamDesc(&event, keyDirectObject, typeAEList, &items);
+    if (err != noErr) {
+        Diagnose("an open-documents event names no items (error " + std::to_string(err) + ")");
+        mFailed = true;
+        return err;
+    }
+    long count = 0;
+    err = AECountItems(&items, &count);
+    for (long n = 1; err == noErr && n <= count; ++n) {
+        FSRef ref;
+        AEKeyword key = 0;
+        DescType type = 0;
+        Size size = 0;
+        OSErr itemErr = AEGetNthPtr(&items, n, typeFSRef, &key, &type, &ref, sizeof ref, &size);
+        UInt8 path[4096];
+        if (itemErr == noErr)
+            itemErr = OSErr(FSRefMakePath(&ref, path, sizeof path));
+        if (itemErr != noErr) {
+            Diagnose("item " + std::to_string(n) + " of an open-documents event cannot be found (error " +
+                     std::to_string(itemErr) + ")");
+            mFailed = true;
+            continue;
+        }
+        if (!mOpener.Open(reinterpret_cast<char const*>(path)))
+            mFailed = true;
+    }
+    AEDisposeDesc(&items);
+    return err;
+}

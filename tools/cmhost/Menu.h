@@ -1,0 +1,37 @@
+#pragma once
+// The menu that the plug-ins build for a selection, read back from their item records.
+#include "PlugInHost.h"
+
+#include "carbon/AppleEvents.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct MenuItem {
+    std::string title; // UTF-8
+    std::optional<int32_t> command;
+    std::optional<int32_t> attributes;
+    bool isSubmenu = false;
+    std::vector<MenuItem> submenu;
+    size_t plugIn = 0; // the plug-in that added the item
+
+    // A divider is an item titled "-" that opens no submenu.
+    bool IsDivider() const { return !isSubmenu && title == "-"; }
+};
+
+struct Menu {
+    std::vector<MenuItem> items;
+    std::vector<std::string> plugInIdentifiers;
+};
+
+// Asks every plug-in to examine the selection; problems with a plug-in's records go to stderr.
+Menu BuildMenu(PlugInHost const& host, AEDescList const& selection);
+
+// The first item in menu order, depth first, that carries the command ID; null when none does
+// or the ID is 0 (the ID of dividers).
+MenuItem const* FindCommand(Menu const& menu, int32_t commandID);
+
+// Tells every plug-in that the menu has closed.
+void CleanUpMenu(PlugInHost const& host);

@@ -1,0 +1,105 @@
+#include "OutputText.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at bytes[i] and its code point; 0 when ill-formed
+// (overlong forms, surrogates and code points past U+10FFFF included).
+size_t DecodeOne(std::string const& bytes, size_t i, uint32_t& codePoint)
+{
+    auto byte = [&](size_t k) { return uint8_t(bytes[k]); };
+    uint8_t const lead = byte(i);
+    size_t length;
+    uint32_t minimum;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        minimum = 0x80;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        minimum = 0x800;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        minimum = 0x10000;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - i < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool IsControl(uint32_t codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+void AppendHex(std::string& out, char const* format, unsigned value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    out += buffer;
+}
+
+} // namespace
+
+std::string TerminalText(std::string const& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t codePoint = 0;
+        size_t const length = DecodeOne(bytes, i, codePoint);
+        if (length == 0) {
+            AppendHex(out, "\\x%02X", uint8_t(bytes[i]));
+            ++i;
+        } else {
+            if (IsControl(codePoint))
+                AppendHex(out, "\\x%02X", codePoint);
+            else
+                out.append(bytes, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string JSONString(std::string const& bytes)
+{
+    std::string out = "\"";
+    out.reserve(bytes.size() + 2);
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t codePoint = 0;
+        size_t const length = DecodeOne(bytes, i, codePoint);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (codePoint == '"')
+            out += "\\\"";
+        else if (codePoint == '\\')
+            out += "\\\\";
+        else if (IsControl(codePoint))
+            AppendHex(out, "\\u%04x", codePoint);
+        else
+            out.append(bytes, i, length);
+        i += length;
+    }
+    out += '"';
+    return out;
+}

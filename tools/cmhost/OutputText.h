@@ -1,0 +1,13 @@
+#pragma once
+// Text as cmhost writes it: to a terminal without control characters, and as JSON strings.
+#include <string>
+
+// Bytes for a terminal. Valid UTF-8 passes through, except control characters (U+0000 to
+// U+001F, U+007F and U+0080 to U+009F), which are written as "\xNN" with the code point in
+// hexadecimal; a byte that is not part of valid UTF-8 is written as "\xNN" with its value.
+std::string TerminalText(std::string const& bytes);
+
+// A JSON string literal with its quotes. Quote and backslash are escaped, control characters
+// written as \u00XX (U+007F and U+0080 to U+009F too), and bytes that are not valid UTF-8
+// replaced by U+FFFD, so that the output is always valid UTF-8 JSON.
+std::string JSONString(std::string const& bytes);

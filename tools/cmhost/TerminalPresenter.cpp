@@ -1,0 +1,124 @@
+#include "MenuPresenter.h"
+
+#include "OutputText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TerminalPresenter : public MenuPresenter {
+public:
+    TerminalPresenter(std::FILE* input, std::FILE* output) : mInput(input), mOutput(output) {}
+
+    MenuItem const* Choose(Menu const& menu) override;
+
+private:
+    struct Level {
+        std::string title;
+        std::vector<MenuItem> const* items;
+    };
+
+    // The items that can be chosen at one level, in the order they are numbered.
+    static std::vector<MenuItem const*> Numbered(std::vector<MenuItem> const& items);
+    void Show(std::vector<Level> const& path, std::vector<MenuItem const*> const& numbered);
+    bool ReadLine(std::string& line);
+    void Write(std::string const& text) { std::fputs(text.c_str(), mOutput); }
+
+    std::FILE* mInput;
+    std::FILE* mOutput;
+};
+
+std::vector<MenuItem const*> TerminalPresenter::Numbered(std::vector<MenuItem> const& items)
+{
+    std::vector<MenuItem const*> numbered;
+    for (MenuItem const& item : items) {
+        if (!item.IsDivider())
+            numbered.push_back(&item);
+    }
+    return numbered;
+}
+
+void TerminalPresenter::Show(std::vector<Level> const& path, std::vector<MenuItem const*> const& numbered)
+{
+    std::string heading;
+    for (Level const& level : path)
+        heading += (heading.empty() ? "" : " > ") + TerminalText(level.title);
+    Write("\n" + heading + "\n");
+    size_t number = 0;
+    for (MenuItem const& item : *path.back().items) {
+        if (item.IsDivider()) {
+            Write("     -\n");
+            continue;
+        }
+        char label[16];
+        std::snprintf(label, sizeof label, "%4zu ", ++number);
+        Write(label + TerminalText(item.title) + (item.isSubmenu ? " >" : "") + "\n");
+    }
+    if (numbered.empty())
+        Write("     (nothing to choose)\n");
+    Write(path.size() > 1 ? "Number, 0 to go back, q to quit: " : "Number, 0 or q to quit: ");
+    std::fflush(mOutput);
+}
+
+bool TerminalPresenter::ReadLine(std::string& line)
+{
+    line.clear();
+    int c;
+    while ((c = std::fgetc(mInput)) != EOF && c != '\n')
+        line += char(c);
+    if (c == EOF && line.empty())
+        return false;
+    size_t const start = line.find_first_not_of(" \t\r");
+    size_t const end = line.find_last_not_of(" \t\r");
+    line = start == std::string::npos ? std::string() : line.substr(start, end - start + 1);
+    return true;
+}
+
+MenuItem const* TerminalPresenter::Choose(Menu const& menu)
+{
+    std::vector<Level> path{{"Menu", &menu.items}};
+    for (;;) {
+        std::vector<MenuItem const*> const numbered = Numbered(*path.back().items);
+        Show(path, numbered);
+        std::string line;
+        if (!ReadLine(line)) {
+            Write("\n");
+            return nullptr;
+        }
+        if (line == "q" || line == "Q")
+            return nullptr;
+        if (line.empty())
+            continue;
+        errno = 0;
+        char* end = nullptr;
+        unsigned long const choice = std::strtoul(line.c_str(), &end, 10);
+        if (errno != 0 || end == nullptr || *end != '\0' || line[0] == '-' || line[0] == '+' ||
+            choice > numbered.size()) {
+            Write("There is no item " + TerminalText(line) + ".\n");
+            continue;
+        }
+        if (choice == 0) {
+            if (path.size() == 1)
+                return nullptr;
+            path.pop_back();
+            continue;
+        }
+        MenuItem const* item = numbered[choice - 1];
+        if (item->isSubmenu)
+            path.push_back({item->title, &item->submenu});
+        else if (item->command)
+            return item;
+        else
+            Write("That item has no command.\n");
+    }
+}
+
+} // namespace
+
+std::unique_ptr<MenuPresenter> MakeTerminalPresenter(std::FILE* input, std::FILE* output)
+{
+    return std::make_unique<TerminalPresenter>(input, output);
+}

@@ -1,0 +1,99 @@
+// cmhost: the stand-in for the Finder and its Contextual Menu Manager. It loads the
+// contextual-menu plug-ins, hands them a selection, shows the menu they build and opens what
+// is chosen. Exit status: 0 done, 1 failure (a missing path, an item that could not be
+// opened), 2 bad usage.
+#include "CommandLine.h"
+#include "Diagnostics.h"
+#include "FinderRole.h"
+#include "Menu.h"
+#include "MenuOutput.h"
+#include "MenuPresenter.h"
+#include "PlugInHost.h"
+#include "Selection.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void Print(std::string const& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Lets the plug-in that added the item handle it, closes the menu for every plug-in and then
+// delivers the events the plug-in sent.
+int Perform(PlugInHost const& host, Selection& selection, Menu const& menu, MenuItem const* item,
+            FinderRole& finder)
+{
+    if (item != nullptr && item->command) {
+        OSStatus status = PlatformCMHandleSelection(host.Set(), ItemCount(item->plugIn), &selection.List(),
+                                                    long(*item->command));
+        if (status != 0)
+            Diagnose(menu.plugInIdentifiers[item->plugIn] + ": handling command " + std::to_string(*item->command) +
+                     " failed (error " + std::to_string(status) + ")");
+    }
+    CleanUpMenu(host);
+    return finder.DispatchEvents() ? 0 : kExitFailure;
+}
+
+int Run(Options const& options)
+{
+    std::unique_ptr<ItemOpener> opener;
+    if (options.dryRun)
+        opener = std::make_unique<PrintingOpener>();
+    else
+        opener = std::make_unique<DesktopOpener>();
+    FinderRole finder(*opener);
+    std::string problem;
+    if (!finder.Register(problem)) {
+        Diagnose(problem);
+        return kExitFailure;
+    }
+    Selection selection;
+    if (!selection.Make(options.paths, problem)) {
+        Diagnose(problem);
+        return kExitFailure;
+    }
+    PlugInHost host;
+    if (!host.Load(options.plugInsFolder, problem)) {
+        Diagnose(problem);
+        return kExitFailure;
+    }
+    Menu const menu = BuildMenu(host, selection.List());
+    switch (options.command) {
+    case Command::Menu:
+        Print(options.json ? MenuJSON(menu) : MenuText(menu));
+        return Perform(host, selection, menu, nullptr, finder);
+    case Command::Choose:
+        return Perform(host, selection, menu, FindCommand(menu, int32_t(options.commandID)), finder);
+    case Command::Popup: {
+        std::unique_ptr<MenuPresenter> presenter = MakeTerminalPresenter(stdin, stdout);
+        MenuItem const* chosen = presenter->Choose(menu);
+        return Perform(host, selection, menu, chosen, finder);
+    }
+    }
+    return kExitFailure;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.options) {
+        Diagnose(parsed.problem);
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    return Run(*parsed.options);
+}
