@@ -1,0 +1,44 @@
+#pragma once
+// What the cmhost integration tests share: running cmhost, the plug-in folders, the texts of the
+// Delvetree bundle and tree building beyond TempDir's helpers.
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class CmhostTest : public ::testing::Test {
+protected:
+    // cmhost with these arguments, its environment kept away from the user's own folders.
+    ChildResult Cmhost(std::vector<std::string> const& arguments, std::string const& input = std::string(),
+                       std::map<std::string, std::string> environment = {}) const;
+
+    // The build folder, which holds Delvetree.plugin.
+    static std::string BuildPlugInsFolder();
+    static std::string DelvetreeBundle() { return BuildPlugInsFolder() + "/Delvetree.plugin"; }
+
+    // The text of a key in the built bundle's delvetree_strings.xml.
+    static std::string DelvetreeString(std::string const& key);
+    static std::string MenuTitle() { return DelvetreeString("dv_menu_text"); }
+    // The open entry's text for a folder's display name.
+    static std::string OpenEntry(std::string const& name);
+
+    // A copy of Delvetree.plugin in a new plug-ins folder inside the temporary folder.
+    std::string CopyDelvetreeTo(std::string const& folder) const;
+
+    // Marks an item invisible through an AppleDouble sidecar "._NAME" with Finder flag 0x4000.
+    void WriteInvisibleSidecar(std::string const& relative) const;
+    // Writes a bundle whose Info.plist has one factory of the contextual-menu type.
+    void WriteFixtureBundle(std::string const& folder, std::string const& name, std::string const& factoryUUID,
+                            std::string const& function) const;
+
+    // The real path of an item in the temporary folder (the catalog reports real paths).
+    std::string RealPath(std::string const& relative) const;
+
+    TempDir temp;
+};
+
+// Lines of text, for readable comparisons.
+std::string Lines(std::vector<std::string> const& lines);

@@ -1,0 +1,264 @@
+// The Delvetree plug-in in the real host: the menus it adds for selections and what choosing
+// an entry opens.
+#include "CmhostTestSupport.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DelvetreeMenuTest : public CmhostTest {
+protected:
+    // Projects: beta, Alpha, .git, an invisible Temp, Archive (a link to a folder outside the
+    // tree), a file notes; Alpha holds Docs and Src, Src holds lib, lib holds old.
+    void MakeExampleTree(bool invisibleBySidecar)
+    {
+        for (char const* folder : {"Projects/beta", "Projects/.git", "Projects/Temp", "Projects/Alpha/Docs",
+                                   "Projects/Alpha/Src/lib/old", "Elsewhere/Target"})
+            temp.MakeDir(folder);
+        temp.WriteFile("Projects/notes", "notes\n");
+        fs::create_directory_symlink(temp / "Elsewhere/Target", temp / "Projects/Archive");
+        if (invisibleBySidecar)
+            WriteInvisibleSidecar("Projects/Temp");
+        else
+            temp.WriteFile("Projects/.hidden", "Temp\n");
+    }
+
+    std::string ExampleMenu() const
+    {
+        return Lines({MenuTitle() + " >",
+                      "  Alpha >",
+                      "    " + OpenEntry("Alpha") + " [100]",
+                      "    -",
+                      "    Docs [101]",
+                      "    Src >",
+                      "      " + OpenEntry("Src") + " [102]",
+                      "      -",
+                      "      lib [103]",
+                      "  Archive [104]",
+                      "  beta [105]"});
+    }
+
+    ChildResult Menu(std::vector<std::string> paths, std::vector<std::string> options = {}) const
+    {
+        std::vector<std::string> arguments{"menu", "--plugins", BuildPlugInsFolder()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        for (std::string const& path : paths)
+            arguments.push_back(temp / path);
+        return Cmhost(arguments);
+    }
+
+    ChildResult ChooseDryRun(std::string const& id, std::string const& path) const
+    {
+        return Cmhost({"choose", "--dry-run", "--plugins", BuildPlugInsFolder(), id, temp / path});
+    }
+};
+
+class ExampleTreeTest : public DelvetreeMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExampleTreeTest, PrintsTheExampleMenu)
+{
+    MakeExampleTree(GetParam());
+    ChildResult const result = Menu({"Projects"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, ExampleMenu());
+}
+
+INSTANTIATE_TEST_SUITE_P(InvisibleTemp, ExampleTreeTest, ::testing::Values(false, true),
+                         [](auto const& info) { return info.param ? "BySidecar" : "ByHiddenFile"; });
+
+TEST_F(DelvetreeMenuTest, PrintsTheExampleMenuAsJSON)
+{
+    MakeExampleTree(false);
+    auto open = [](std::string const& name) { return "{\"title\": \"" + OpenEntry(name) + "\", \"command\": "; };
+    std::string const divider = "{\"title\": \"-\", \"command\": 0}";
+    std::string const expected =
+        "{\"items\": [{\"title\": \"" + MenuTitle() + "\", \"submenu\": [" +
+        "{\"title\": \"Alpha\", \"submenu\": [" + open("Alpha") + "100}, " + divider +
+        ", {\"title\": \"Docs\", \"command\": 101}, {\"title\": \"Src\", \"submenu\": [" + open("Src") + "102}, " +
+        divider + ", {\"title\": \"lib\", \"command\": 103}]}]}, {\"title\": \"Archive\", \"command\": 104}, " +
+        "{\"title\": \"beta\", \"command\": 105}], \"plugin\": \"com.veldrin.delvetree\"}]}\n";
+    ChildResult const result = Menu({"Projects"}, {"--json"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST_F(DelvetreeMenuTest, ChoosingAnEntryOpensItsFolder)
+{
+    MakeExampleTree(false);
+    struct Case {
+        char const* id;
+        char const* opened;
+    } const cases[] = {
+        {"100", "Projects/Alpha"},  {"101", "Projects/Alpha/Docs"}, {"102", "Projects/Alpha/Src"},
+        {"103", "Projects/Alpha/Src/lib"}, {"104", "Elsewhere/Target"}, {"105", "Projects/beta"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.id);
+        ChildResult const result = ChooseDryRun(c.id, "Projects");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "open " + RealPath(c.opened) + "\n");
+    }
+}
+
+TEST_F(DelvetreeMenuTest, ChoosingNoEntryOpensNothing)
+{
+    MakeExampleTree(false);
+    for (char const* id : {"0", "99", "106", "-1", "2147483647"}) {
+        SCOPED_TRACE(id);
+        ChildResult const result = ChooseDryRun(id, "Projects");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(DelvetreeMenuTest, MenuDependsOnHowManyFoldersAreSelected)
+{
+    for (char const* folder : {"One/sub", "Two/sub", "Empty/.dot", "Empty/Hidden", "Target/inner"})
+        temp.MakeDir(folder);
+    temp.WriteFile("file.txt", "x");
+    temp.WriteFile("Empty/only-a-file", "x");
+    temp.WriteFile("Empty/.hidden", "Hidden\n");
+    fs::create_directory_symlink(temp / "Target", temp / "Link");
+    fs::create_symlink(temp / "file.txt", temp / "FileLink");
+
+    std::string const oneMenu = Lines({MenuTitle() + " >", "  sub [100]"});
+    struct Case {
+        char const* name;
+        std::vector<std::string> paths;
+        std::string expected;
+    } const cases[] = {
+        {"two folders", {"One", "Two"}, ""},
+        {"a folder and a file", {"file.txt", "One"}, oneMenu},
+        {"a file only", {"file.txt"}, ""},
+        {"an alias to a folder", {"Link"}, Lines({MenuTitle() + " >", "  inner [100]"})},
+        {"an alias to a file", {"FileLink"}, ""},
+        {"nothing visible inside", {"Empty"}, ""},
+        {"one folder twice is two folders", {"One", "One"}, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult const result = Menu(c.paths);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.expected);
+    }
+}
+
+TEST_F(DelvetreeMenuTest, OrdersByNameIgnoringCaseNotDiacritics)
+{
+    for (char const* folder : {"Top/gamma", "Top/beta", "Top/Alpha", "Top/résumé", "Top/resume"})
+        temp.MakeDir(folder);
+    ChildResult const result = Menu({"Top"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  Alpha [100]", "  beta [101]", "  gamma [102]",
+                                 "  resume [103]", "  résumé [104]"}));
+}
+
+TEST_F(DelvetreeMenuTest, StopsAtTheThirdLevel)
+{
+    temp.MakeDir("Top/one/two/three/four/five");
+    temp.MakeDir("Top/one/.invisible-at-level-two");
+    ChildResult const result = Menu({"Top"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, Lines({MenuTitle() + " >",
+                                 "  one >",
+                                 "    " + OpenEntry("one") + " [100]",
+                                 "    -",
+                                 "    two >",
+                                 "      " + OpenEntry("two") + " [101]",
+                                 "      -",
+                                 "      three [102]"}));
+}
+
+TEST_F(DelvetreeMenuTest, LeavesOutBrokenLinksAndLinkLoops)
+{
+    temp.MakeDir("Top/real");
+    fs::create_directory_symlink(temp / "Top/nowhere", temp / "Top/broken");
+    fs::create_symlink(temp / "Top/loop-b", temp / "Top/loop-a");
+    fs::create_symlink(temp / "Top/loop-a", temp / "Top/loop-b");
+    fs::create_directory_symlink(temp / "Top", temp / "Top/real/up");
+    ChildResult const result = Menu({"Top"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, Lines({MenuTitle() + " >",
+                                 "  real >",
+                                 "    " + OpenEntry("real") + " [100]",
+                                 "    -",
+                                 "    up >",
+                                 "      " + OpenEntry("up") + " [101]",
+                                 "      -",
+                                 "      real [102]"}));
+}
+
+// The open entry's text is the plug-in's resource: without it the key shows, and a text without
+// "%s" is used as it is.
+TEST_F(DelvetreeMenuTest, OpenEntryComesFromTheResourceFile)
+{
+    temp.MakeDir("Top/Folder/Inner");
+    struct Case {
+        char const* name;
+        char const* replacement; // the dv_open_text element, or empty to remove it
+        char const* shown;
+    } const cases[] = {
+        {"missing", "", "dv_open_text"},
+        {"without %s", "<string name=\"dv_open_text\">Open this one</string>", "Open this one"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const plugIns = CopyDelvetreeTo(std::string("plugins-") + (c.replacement[0] ? "plain" : "none"));
+        std::string const strings = plugIns + "/Delvetree.plugin/Contents/Resources/delvetree_strings.xml";
+        std::string xml = temp.ReadFile(strings.substr(temp.Path().size() + 1));
+        size_t const begin = xml.find("<string name=\"dv_open_text\"");
+        ASSERT_NE(begin, std::string::npos);
+        size_t const end = xml.find("</string>", begin) + std::string("</string>").size();
+        xml.replace(begin, end - begin, c.replacement);
+        temp.WriteFile(strings.substr(temp.Path().size() + 1), xml);
+
+        ChildResult const result = Cmhost({"menu", "--plugins", plugIns, temp / "Top"});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  Folder >", std::string("    ") + c.shown + " [100]",
+                                     "    -", "    Inner [101]"}));
+    }
+}
+
+TEST_F(DelvetreeMenuTest, EscapesControlCharactersInTitles)
+{
+    temp.MakeDir("Top/Bell\x07 and \x1b[31mred");
+    temp.MakeDir("Top/Line\nbreak");
+    ChildResult const text = Menu({"Top"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.out, Lines({MenuTitle() + " >", "  Bell\\x07 and \\x1B[31mred [100]", "  Line\\x0Abreak [101]"}));
+
+    ChildResult const json = Menu({"Top"}, {"--json"});
+    EXPECT_NE(json.out.find("\"Bell\\u0007 and \\u001b[31mred\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"Line\\u000abreak\""), std::string::npos) << json.out;
+}
+
+TEST_F(DelvetreeMenuTest, NamesThatAreNotUTF8NeverReachTheOutputRaw)
+{
+    temp.MakeDir("Top/bad\xff" "name");
+    for (bool asJSON : {false, true}) {
+        ChildResult const result = asJSON ? Menu({"Top"}, {"--json"}) : Menu({"Top"});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out.find('\xff'), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("bad"), std::string::npos) << result.out;
+    }
+}
+
+TEST_F(DelvetreeMenuTest, UnreadableSubfolderIsAPlainEntry)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    temp.MakeDir("Top/locked/inside");
+    fs::permissions(temp / "Top/locked", fs::perms::none);
+    ChildResult const result = Menu({"Top"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  locked [100]"}));
+}
+
+} // namespace
