@@ -46,10 +46,11 @@ TEST_F(CmhostCommandTest, BadUsageExitsWithTwo)
 TEST_F(CmhostCommandTest, MissingPathExitsWithOne)
 {
     temp.MakeDir("Top/sub");
+    temp.MakeDir("plugins");
     std::string const missing = temp / "no such folder";
     for (std::string const command : {"menu", "popup", "choose"}) {
         SCOPED_TRACE(command);
-        std::vector<std::string> arguments{command, "--plugins", BuildPlugInsFolder()};
+        std::vector<std::string> arguments{command, "--plugins", temp / "plugins"};
         if (command == "choose")
             arguments.push_back("100");
         arguments.push_back(temp / "Top");
@@ -137,6 +138,8 @@ TEST_F(CmhostCommandTest, ReadsEveryTitleFormAndEscapesForTheTerminal)
 // command goes to the plug-in that added it.
 TEST_F(CmhostCommandTest, CommandsGoToThePlugInThatAddedThem)
 {
+    if (SkipWithoutDelvetree())
+        GTEST_SKIP() << "this build has no Delvetree.plugin";
     temp.MakeDir("Top/sub");
     std::string const plugIns = CopyDelvetreeTo("plugins");
     WriteFixtureBundle("plugins", "Fixture", kFixtureUUID, "FixtureFactory");
@@ -164,6 +167,8 @@ class PopupTest : public CmhostTest {
 protected:
     void SetUp() override
     {
+        if (SkipWithoutDelvetree())
+            GTEST_SKIP() << "this build has no Delvetree.plugin";
         temp.MakeDir("Top/Alpha/Inner");
         temp.MakeDir("Top/beta");
         temp.MakeDir("bin");

@@ -10,6 +10,12 @@ namespace {
 
 class DelvetreeMenuTest : public CmhostTest {
 protected:
+    void SetUp() override
+    {
+        if (SkipWithoutDelvetree())
+            GTEST_SKIP() << "this build has no Delvetree.plugin";
+    }
+
     // Projects: beta, Alpha, .git, an invisible Temp, Archive (a link to a folder outside the
     // tree), a file notes; Alpha holds Docs and Src, Src holds lib, lib holds old.
     void MakeExampleTree(bool invisibleBySidecar)
@@ -248,6 +254,18 @@ TEST_F(DelvetreeMenuTest, NamesThatAreNotUTF8NeverReachTheOutputRaw)
         EXPECT_EQ(result.out.find('\xff'), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("bad"), std::string::npos) << result.out;
     }
+}
+
+TEST_F(DelvetreeMenuTest, ABrokenBundleBesideItIsOneLineOnStderr)
+{
+    temp.MakeDir("Top/sub");
+    std::string const plugIns = CopyDelvetreeTo("plugins");
+    temp.WriteFile("plugins/Broken.plugin/Contents/Info.plist", "{ not a property list");
+    ChildResult const result = Cmhost({"menu", "--plugins", plugIns, temp / "Top"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  sub [100]"}));
+    EXPECT_EQ(result.err, "cmhost: " + plugIns + "/Broken.plugin: Contents/Info.plist is not a valid property list "
+                          "dictionary\n");
 }
 
 TEST_F(DelvetreeMenuTest, UnreadableSubfolderIsAPlainEntry)

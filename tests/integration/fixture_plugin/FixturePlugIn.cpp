@@ -10,6 +10,7 @@
 #include "carbon/ContextualMenuPlugins.h"
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
+#include "carbon/MacMemory.h"
 #include "carbon/Processes.h"
 
 #include <cstring>
@@ -104,14 +105,26 @@ OSStatus ExamineContext(void*, AEDesc const*, AEDescList* items)
     return noErr;
 }
 
-// Sends the Finder an open-documents event for the first selected item.
+// Sends the Finder an open-documents event for the first selected item (an alias record).
 OSStatus HandleSelection(void*, AEDesc* context, long)
 {
-    FSRef ref;
+    AEDesc item;
+    AEInitializeDesc(&item);
     AEKeyword key = 0;
-    DescType type = 0;
-    Size size = 0;
-    OSErr err = AEGetNthPtr(context, 1, typeFSRef, &key, &type, &ref, sizeof ref, &size);
+    OSErr err = AEGetNthDesc(context, 1, typeAlias, &key, &item);
+    Handle alias = nullptr;
+    if (err == noErr) {
+        alias = NewHandle(AEGetDescDataSize(&item));
+        err = alias != nullptr ? AEGetDescData(&item, *alias, GetHandleSize(alias)) : OSErr(memFullErr);
+    }
+    AEDisposeDesc(&item);
+    FSRef ref;
+    Boolean changed = false;
+    if (err == noErr)
+        err = FSResolveAliasWithMountFlags(nullptr, reinterpret_cast<AliasHandle>(alias), &ref, &changed,
+                                           kResolveAliasFileNoUI);
+    if (alias != nullptr)
+        DisposeHandle(alias);
     FSSpec spec;
     if (err == noErr)
         err = FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr);
