@@ -26,3 +26,4 @@
 #include "Gestalt.h"
 #include "Debugging.h"
 #include "Appearance.h"
+#include "ContextualMenuPlugins.h"
