@@ -23,6 +23,7 @@
 #include "Dialogs.h"
 #include "AppleEvents.h"
 #include "Processes.h"
+#include "ChildProcesses.h"
 #include "Gestalt.h"
 #include "Debugging.h"
 #include "Appearance.h"
