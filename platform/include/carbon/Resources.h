@@ -14,6 +14,7 @@
 // file by the first Resource Manager call of the process, and is then current.
 //
 // Every call sets the error that ResError returns. Not thread-safe: used from one thread.
+#include "CFBundle.h"
 #include "Files.h"
 #include "MacTypes.h"
 
@@ -121,5 +122,11 @@ PLATFORM_API void ChangedResource(Handle theResource);
 PLATFORM_API void WriteResource(Handle theResource);
 // The resource leaves its file; its handle becomes the caller's.
 PLATFORM_API void RemoveResource(Handle theResource);
+
+// A bundle's resource file: Contents/Resources/NAME.rsrc for the bundle's executable NAME, else
+// the first ".rsrc" file of its Resources folder by name; opened read-only like FSOpenResFile
+// (the file becomes current). -1 when the bundle has none.
+PLATFORM_API ResFileRefNum CFBundleOpenBundleResourceMap(CFBundleRef bundle);
+PLATFORM_API void CFBundleCloseBundleResourceMap(CFBundleRef bundle, ResFileRefNum refNum);
 
 PLATFORM_EXTERN_C_END
