@@ -28,3 +28,4 @@
 #include "Debugging.h"
 #include "Appearance.h"
 #include "ContextualMenuPlugins.h"
+#include "MoreFinderEvents.h"

@@ -9,4 +9,11 @@ PLATFORM_EXTERN_C_BEGIN
 // replacements, or a negative error code.
 PLATFORM_API SInt16 ReplaceText(Handle baseText, Handle substitutionText, Str15 key);
 
+// Compares two Mac OS Roman Pascal strings by Roman-script collation: -1, 0 or 1. Without case
+// sensitivity capital and small letters compare equal; without diacritical sensitivity a letter
+// and its marked forms do. With diacritics counting, names compare equal only when they are the
+// same apart from case (or, with case counting too, identical).
+PLATFORM_API SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive,
+                              Boolean diacSensitive);
+
 PLATFORM_EXTERN_C_END

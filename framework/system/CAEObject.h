@@ -1,0 +1,10 @@
+#pragma once
+// An object specifier.
+#include "CAEDesc.h"
+
+class CAEObject : public CAEDesc {
+public:
+    CAEObject() = default;
+    // The inputs are not disposed of.
+    CAEObject(unsigned long desiredClass, AEDesc const& container, unsigned long keyForm, AEDesc const& keyData);
+};

@@ -1,0 +1,165 @@
+// Roman-script collation of Mac OS Roman Pascal strings, on the ICU root collator.
+//
+// Each name is turned once into a binary key: the collator's sort key at the strength the
+// flags ask for, followed - when diacritics count - by a tie-break that keeps names apart
+// unless they are the same apart from case (simple case folding) or, with case counting too,
+// byte for byte. Keys are cached per name, so a comparison is two lookups and one memcmp; this
+// matters because callers sort whole folder listings with RelString.
+#include "carbon/TextUtils.h"
+
+#include "text/MacRoman.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+class RomanCollation {
+public:
+    RomanCollation(bool caseSensitive, bool diacSensitive)
+        : mCaseSensitive(caseSensitive), mDiacSensitive(diacSensitive)
+    {
+    }
+    ~RomanCollation()
+    {
+        if (mCollator)
+            ucol_close(mCollator);
+    }
+    RomanCollation(RomanCollation const&) = delete;
+    RomanCollation& operator=(RomanCollation const&) = delete;
+
+    // The key of a name; valid until the next Trim.
+    std::string const& KeyFor(std::string_view name)
+    {
+        auto found = mIndex.find(name);
+        if (found != mIndex.end())
+            return found->second->key;
+        mEntries.push_back(Entry{std::string(name), MakeKey(name)});
+        Entry& entry = mEntries.back();
+        mIndex.emplace(std::string_view(entry.name), &entry);
+        return entry.key;
+    }
+
+    // Keeps the cache bounded; called before the lookups of a comparison, never between them.
+    void Trim()
+    {
+        if (mEntries.size() >= kMaxEntries) {
+            mIndex.clear();
+            mEntries.clear();
+        }
+    }
+
+    bool IsUsable()
+    {
+        if (mCollator == nullptr && !mFailed) {
+            UErrorCode status = U_ZERO_ERROR;
+            mCollator = ucol_open("", &status);
+            if (U_FAILURE(status) || mCollator == nullptr) {
+                mCollator = nullptr;
+                mFailed = true;
+            } else {
+                ucol_setStrength(mCollator, mDiacSensitive ? (mCaseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY)
+                                                           : UCOL_PRIMARY);
+                if (mCaseSensitive && !mDiacSensitive)
+                    ucol_setAttribute(mCollator, UCOL_CASE_LEVEL, UCOL_ON, &status);
+            }
+        }
+        return mCollator != nullptr;
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        std::string key;
+    };
+    static constexpr size_t kMaxEntries = 1 << 16;
+
+    std::string MakeKey(std::string_view name) const
+    {
+        std::u16string text =
+            platform::text::DecodeMacRoman(reinterpret_cast<uint8_t const*>(name.data()), name.size());
+        std::string key(64, '\0');
+        int32_t length = ucol_getSortKey(mCollator, reinterpret_cast<UChar const*>(text.data()),
+                                         int32_t(text.size()), reinterpret_cast<uint8_t*>(&key[0]),
+                                         int32_t(key.size()));
+        if (size_t(length) > key.size()) {
+            key.resize(size_t(length));
+            length = ucol_getSortKey(mCollator, reinterpret_cast<UChar const*>(text.data()), int32_t(text.size()),
+                                     reinterpret_cast<uint8_t*>(&key[0]), int32_t(key.size()));
+        }
+        // The sort key ends in its one zero byte, so whatever follows only decides between
+        // names that the collator finds equal.
+        key.resize(size_t(length));
+        if (mDiacSensitive) {
+            if (mCaseSensitive) {
+                key.append(name);
+            } else {
+                for (char16_t unit : text) {
+                    UChar32 folded = u_foldCase(unit, U_FOLD_CASE_DEFAULT);
+                    key.push_back(char((folded >> 8) & 0xFF));
+                    key.push_back(char(folded & 0xFF));
+                }
+            }
+        }
+        return key;
+    }
+
+    bool mCaseSensitive;
+    bool mDiacSensitive;
+    bool mFailed = false;
+    UCollator* mCollator = nullptr;
+    std::deque<Entry> mEntries;
+    std::unordered_map<std::string_view, Entry*> mIndex;
+};
+
+std::mutex sCollationLock;
+
+RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
+{
+    static RomanCollation collations[2][2] = {{{false, false}, {false, true}}, {{true, false}, {true, true}}};
+    return collations[caseSensitive ? 1 : 0][diacSensitive ? 1 : 0];
+}
+
+int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+int CompareBytes(std::string const& a, std::string const& b)
+{
+    int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (result != 0)
+        return Sign(result);
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+} // namespace
+
+SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive)
+{
+    static unsigned char const empty[1] = {0};
+    if (str1 == nullptr)
+        str1 = empty;
+    if (str2 == nullptr)
+        str2 = empty;
+    std::string_view a(reinterpret_cast<char const*>(str1 + 1), str1[0]);
+    std::string_view b(reinterpret_cast<char const*>(str2 + 1), str2[0]);
+    if (a == b)
+        return 0;
+
+    std::lock_guard<std::mutex> lock(sCollationLock);
+    RomanCollation& collation = CollationFor(caseSensitive != 0, diacSensitive != 0);
+    if (!collation.IsUsable()) {
+        int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+        return SInt16(result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1));
+    }
+    collation.Trim();
+    std::string const& keyA = collation.KeyFor(a);
+    std::string const& keyB = collation.KeyFor(b);
+    return SInt16(CompareBytes(keyA, keyB));
+}
