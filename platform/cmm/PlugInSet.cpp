@@ -10,6 +10,7 @@
 #include "carbon/MacErrors.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -145,7 +146,9 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
     } else {
         CFRelease(executable);
         if (!CFBundleLoadExecutable(bundle)) {
-            Report(path, "its executable cannot be loaded");
+            char const* why = dlerror();
+            Report(path, std::string("its executable cannot be loaded") + (why != nullptr ? ": " : "") +
+                             (why != nullptr ? why : ""));
         } else {
             for (CFIndex i = 0; i < count; ++i)
                 AddInstance(path, plugIn, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));

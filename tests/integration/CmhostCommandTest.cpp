@@ -104,13 +104,21 @@ TEST_F(CmhostCommandTest, ReportsUnusablePlugInsAndGoesOn)
         {"NoInterface", "factory " "D51E7A10-3C2B-4E11-9F00-000000000003" " made an instance without the "
                         "contextual-menu interface"},
         {"NotAFolder", "not a bundle folder"},
-        {"NotAnExecutable", "its executable cannot be loaded"},
+        {"NotAnExecutable", "its executable cannot be loaded: "},
         {"NullInstance", "factory function NullFactory returned no instance"},
     };
+    // Each line is the bundle and the reason; the loader's own words may follow the reason.
     std::vector<std::string> lines;
-    for (Expected const& e : expected)
-        lines.push_back("cmhost: " + plugIns + "/" + e.bundle + ".plugin: " + e.reason);
-    EXPECT_EQ(result.err, Lines(lines));
+    for (size_t start = 0, end; (end = result.err.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(result.err.substr(start, end - start));
+    ASSERT_EQ(lines.size(), std::size(expected)) << result.err;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string const prefix = "cmhost: " + plugIns + "/" + expected[i].bundle + ".plugin: " + expected[i].reason;
+        EXPECT_EQ(lines[i].substr(0, prefix.size()), prefix);
+        if (std::string(expected[i].reason).back() != ' ') {
+            EXPECT_EQ(lines[i], prefix);
+        }
+    }
 }
 
 TEST_F(CmhostCommandTest, ReadsEveryTitleFormAndEscapesForTheTerminal)
