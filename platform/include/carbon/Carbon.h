@@ -24,6 +24,8 @@
 #include "AppleEvents.h"
 #include "Processes.h"
 #include "ChildProcesses.h"
+#include "Components.h"
+#include "OSA.h"
 #include "Gestalt.h"
 #include "Debugging.h"
 #include "Appearance.h"
