@@ -1,0 +1,225 @@
+#include "CDelvetree.h"
+
+#include "AEFileReferences.h"
+#include "CAEDesc.h"
+#include "CString.h"
+#include "ContextualMenuItems.h"
+#include "FileNames.h"
+#include "UErrors.h"
+#include "UResources.h"
+
+#include <carbon/MoreFinderEvents.h>
+#include <carbon/TextUtils.h>
+
+#include <algorithm>
+#include <cstring>
+
+char const* const str_MenuText = "dv_menu_text";
+char const* const str_OpenText = "dv_open_text";
+
+namespace {
+// How deep the menu goes: folders at this level below the selected one are plain entries.
+long const kDeepestLevel = 3;
+
+bool FolderSpecLess(FolderSpec const& a, FolderSpec const& b) { return RelString(a.name, b.name, false, true) < 0; }
+
+void CopyName(unsigned char const* name, Str63 out)
+{
+    unsigned char length = std::min<unsigned char>(name[0], 63);
+    out[0] = length;
+    std::memcpy(out + 1, name + 1, length);
+}
+
+// A catalog lookup by name (index 0) of the item given by volume, parent and name. Only the
+// answered numbers are used afterwards, not the name pointer left in pb.
+OSErr LookUpByName(SInt16 vRefNum, SInt32 parID, unsigned char const* name, CInfoPBRec& pb)
+{
+    Str255 nameBuffer;
+    CopyName(name, nameBuffer);
+    std::memset(&pb, 0, sizeof pb);
+    pb.hFileInfo.ioNamePtr = nameBuffer;
+    pb.hFileInfo.ioVRefNum = vRefNum;
+    pb.hFileInfo.ioDirID = parID;
+    pb.hFileInfo.ioFDirIndex = 0;
+    return PBGetCatInfoSync(&pb);
+}
+
+void FillSpec(CInfoPBRec const& pb, unsigned char const* name, FolderSpec& folder)
+{
+    folder.vRefNum = pb.dirInfo.ioVRefNum;
+    folder.dirID = pb.dirInfo.ioDrDirID;
+    folder.parID = pb.dirInfo.ioDrParID;
+    CopyName(name, folder.name);
+}
+
+// The visible subfolders of a directory, aliases to folders included (under the alias's name).
+// The listing ends at the first failing positional lookup.
+void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders)
+{
+    Str255 name;
+    for (long index = 1; index <= INT16_MAX; ++index) {
+        CInfoPBRec pb;
+        std::memset(&pb, 0, sizeof pb);
+        name[0] = 0;
+        pb.hFileInfo.ioNamePtr = name;
+        pb.hFileInfo.ioVRefNum = vRefNum;
+        pb.hFileInfo.ioDirID = dirID;
+        pb.hFileInfo.ioFDirIndex = SInt16(index);
+        if (PBGetCatInfoSync(&pb) != noErr)
+            break;
+        bool isFolder = (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0;
+        UInt16 flags = isFolder ? pb.dirInfo.ioDrUsrWds.finderFlags : pb.hFileInfo.ioFlFndrInfo.finderFlags;
+        if (flags & kIsInvisible)
+            continue;
+        if (name[0] > 0 && name[1] == '.')
+            continue;
+        FolderSpec folder;
+        if (!(flags & kIsAlias)) {
+            // The listing already tells what resolving would: an item that is no alias
+            // resolves to itself, so only folders are kept and nothing else is looked up.
+            if (!isFolder)
+                continue;
+            FillSpec(pb, name, folder);
+            folders.push_back(folder);
+            continue;
+        }
+        FSSpec spec;
+        spec.vRefNum = pb.hFileInfo.ioVRefNum;
+        spec.parID = isFolder ? pb.dirInfo.ioDrParID : pb.hFileInfo.ioFlParID;
+        CopyName(name, spec.name);
+        Boolean targetIsFolder = false;
+        Boolean wasAliased = false;
+        if (ResolveAliasFileWithMountFlagsNoUI(&spec, false, &targetIsFolder, &wasAliased, 0) != noErr ||
+            !targetIsFolder)
+            continue;
+        if (wasAliased) {
+            CInfoPBRec target;
+            if (LookUpByName(spec.vRefNum, spec.parID, spec.name, target) != noErr)
+                continue;
+            FillSpec(target, name, folder);
+        } else {
+            FillSpec(pb, name, folder);
+        }
+        folders.push_back(folder);
+    }
+}
+
+// The name the Finder shows for the folder, else its listed name.
+CString DisplayName(FolderSpec const& folder)
+{
+    FSSpec spec;
+    spec.vRefNum = folder.vRefNum;
+    spec.parID = folder.parID;
+    std::memcpy(spec.name, folder.name, sizeof spec.name);
+    CString name;
+    if (CFStringRef displayName = FSpGetDisplayName(spec)) {
+        try {
+            name.Assign(displayName);
+        } catch (...) {
+            CFRelease(displayName);
+            throw;
+        }
+        CFRelease(displayName);
+    } else {
+        name.Assign(folder.name);
+    }
+    return name;
+}
+} // namespace
+
+void CDelvetree::Initialize() {}
+
+void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
+{
+    mFolders.clear();
+    mNextCommandID = 100;
+
+    long count = 0;
+    UErrors::ThrowIfError(AECountItems(&context, &count));
+    long folderCount = 0;
+    FSSpec selected;
+    for (long n = 1; n <= count; ++n) {
+        FSRef ref;
+        if (AEGetNthFSRef(context, n, ref) != noErr)
+            continue;
+        Boolean isFolder = false;
+        Boolean wasAliased = false;
+        if (FSResolveAliasFileWithMountFlags(&ref, false, &isFolder, &wasAliased, kResolveAliasFileNoUI) != noErr ||
+            !isFolder)
+            continue;
+        FSSpec spec;
+        if (FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr) != noErr)
+            continue;
+        selected = spec;
+        ++folderCount;
+    }
+    if (folderCount != 1)
+        return;
+
+    CInfoPBRec pb;
+    UErrors::ThrowIfError(LookUpByName(selected.vRefNum, selected.parID, selected.name, pb));
+    SInt32 dirID = pb.dirInfo.ioDrDirID;
+
+    CAEDesc topMenu;
+    UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &topMenu));
+    std::vector<FolderSpec> subfolders;
+    ListSubfolders(selected.vRefNum, dirID, subfolders);
+    if (subfolders.empty())
+        return;
+    std::sort(subfolders.begin(), subfolders.end(), FolderSpecLess);
+    for (FolderSpec const& folder : subfolders)
+        AddSubfolder(folder, topMenu, 1);
+
+    AddSubMenuToAEDescList(UResources::GetString(str_MenuText), topMenu, commandList);
+}
+
+void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long level)
+{
+    SInt32 id = mNextCommandID++;
+    mFolders.push_back(FolderData{id, folder});
+
+    CAEDesc submenu;
+    UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
+    std::vector<FolderSpec> subfolders;
+    if (level < kDeepestLevel)
+        ListSubfolders(folder.vRefNum, folder.dirID, subfolders);
+    CString name = DisplayName(folder);
+
+    if (subfolders.empty()) {
+        UErrors::ThrowIfError(AddCommandToAEDescList(name, id, parentList));
+        return;
+    }
+    CString openText = UResources::GetString(str_OpenText).Format(name);
+    UErrors::ThrowIfError(AddCommandToAEDescList(openText, id, submenu));
+    UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
+    std::sort(subfolders.begin(), subfolders.end(), FolderSpecLess);
+    for (FolderSpec const& subfolder : subfolders)
+        AddSubfolder(subfolder, submenu, level + 1);
+    UErrors::ThrowIfError(AddSubMenuToAEDescList(name, submenu, parentList));
+}
+
+OSStatus CDelvetree::HandleSelection(AEDesc const&, long commandID)
+{
+    for (FolderData const& entry : mFolders) {
+        if (entry.commandID != commandID)
+            continue;
+        FSSpec spec;
+        static unsigned char const kNoName[1] = {0};
+        OSErr err = FSMakeFSSpec(entry.spec.vRefNum, entry.spec.dirID, kNoName, &spec);
+        if (err != noErr)
+            return err;
+        return MoreFEOpenFile(&spec);
+    }
+    return noErr;
+}
+
+void CDelvetree::PostMenuCleanup() { mFolders.clear(); }
+
+CContextMenu* CContextMenu::CreateContextMenu() { return new CDelvetree; }
+
+CFUUIDRef CContextMenu::GetCMPlugInFactoryID()
+{
+    // 4C1D92A7-6B3E-4F05-9A8C-2E71D0B5F364
+    return CFUUIDGetConstantUUIDWithBytes(nullptr, 0x4C, 0x1D, 0x92, 0xA7, 0x6B, 0x3E, 0x4F, 0x05, 0x9A, 0x8C, 0x2E,
+                                          0x71, 0xD0, 0xB5, 0xF3, 0x64);
+}

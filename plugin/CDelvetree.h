@@ -1,0 +1,49 @@
+#pragma once
+// The Delvetree menu: for a selection holding exactly one folder, one submenu that lists the
+// folder's visible subfolders, sorted by name and nested down to three levels; choosing an
+// entry asks the Finder to open that folder.
+#include "CContextMenu.h"
+
+#include <carbon/Files.h>
+
+#include <vector>
+
+// String-table keys of the plug-in's two texts.
+extern char const* const str_MenuText; // title of the top submenu
+extern char const* const str_OpenText; // entry that opens a folder from its own submenu; "%s": its name
+
+// A folder as the catalog addresses it. name is the name its parent lists (for a folder reached
+// through an alias, the alias file's own name), system encoding.
+struct FolderSpec {
+    SInt16 vRefNum;
+    SInt32 dirID;
+    SInt32 parID;
+    Str63 name;
+};
+
+// One command of the menu being shown.
+struct FolderData {
+    SInt32 commandID;
+    FolderSpec spec;
+};
+
+class CDelvetree : public CContextMenu {
+public:
+    CDelvetree() = default;
+
+    void Initialize() override;
+    void ExamineContext(AEDesc const& context, AEDesc& commandList) override;
+    OSStatus HandleSelection(AEDesc const& context, long commandID) override;
+    void PostMenuCleanup() override;
+
+    // Appends the entry for folder (a command, or a submenu when it has subfolders and level is
+    // at most 2) to parentList; level 1 is the selected folder's direct subfolders.
+    void AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long level);
+
+    // The commands of the menu most recently built, in command ID order.
+    std::vector<FolderData> const& GetFolders() const { return mFolders; }
+
+private:
+    std::vector<FolderData> mFolders;
+    SInt32 mNextCommandID = 100;
+};

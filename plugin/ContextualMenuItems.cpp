@@ -1,0 +1,126 @@
+#include "ContextualMenuItems.h"
+
+#include "CAEDesc.h"
+#include "CString.h"
+#include "StTempBuffer.h"
+
+#include <carbon/MacErrors.h>
+
+namespace {
+// The UTF-16 units of a platform string, in a buffer owned by the caller's scope.
+struct UnicodeTitle {
+    explicit UnicodeTitle(CFStringRef title)
+        : length(CFStringGetLength(title)), units(length * 2)
+    {
+        if (length > 0)
+            CFStringGetCharacters(title, CFRangeMake(0, length), reinterpret_cast<UniChar*>(units.Get()));
+    }
+    CFIndex length;
+    StTempBuffer units;
+};
+
+OSErr PutCommandID(AEDesc& record, long commandID)
+{
+    SInt32 id = static_cast<SInt32>(commandID);
+    return AEPutParamPtr(&record, keyContextualMenuCommandID, typeSInt32, &id, sizeof id);
+}
+
+OSErr CreateRecord(CAEDesc& record) { return AECreateList(nullptr, 0, true, &record); }
+} // namespace
+
+OSErr AddCommandToAEDescList(unsigned char const* title, long commandID, AEDesc& list)
+{
+    if (title == nullptr)
+        return paramErr;
+    CAEDesc record;
+    OSErr err = CreateRecord(record);
+    if (err == noErr)
+        err = AEPutParamPtr(&record, keyAEName, typeChar, title + 1, title[0]);
+    if (err == noErr)
+        err = PutCommandID(record, commandID);
+    if (err == noErr)
+        err = AEPutDesc(&list, 0, &record);
+    return err;
+}
+
+OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list)
+{
+    if (title == nullptr)
+        return paramErr;
+    UnicodeTitle text(title);
+    CAEDesc record;
+    OSErr err = CreateRecord(record);
+    if (err == noErr)
+        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.units.Get(), text.length * 2);
+    if (err == noErr)
+        err = PutCommandID(record, commandID);
+    if (err == noErr)
+        err = AEPutDesc(&list, 0, &record);
+    return err;
+}
+
+OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list)
+{
+    return AddCommandToAEDescList(title.GetCFString(), commandID, list);
+}
+
+OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list)
+{
+    if (title == nullptr)
+        return paramErr;
+    CAEDesc record;
+    OSErr err = CreateRecord(record);
+    if (err == noErr)
+        err = AEPutParamPtr(&record, keyAEName, typeChar, title + 1, title[0]);
+    if (err == noErr)
+        err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
+    if (err == noErr)
+        err = AEPutDesc(&list, 0, &record);
+    return err;
+}
+
+OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list)
+{
+    if (title == nullptr)
+        return paramErr;
+    UnicodeTitle text(title);
+    CAEDesc record;
+    OSErr err = CreateRecord(record);
+    if (err == noErr)
+        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.units.Get(), text.length * 2);
+    if (err == noErr)
+        err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
+    if (err == noErr)
+        err = AEPutDesc(&list, 0, &record);
+    return err;
+}
+
+OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list)
+{
+    return AddSubMenuToAEDescList(title.GetCFString(), submenu, list);
+}
+
+OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDesc const& submenu, AEDesc& list)
+{
+    if (title == nullptr)
+        return 1;
+    UnicodeTitle text(title);
+    CAEDesc record;
+    bool failed = CreateRecord(record) != noErr;
+    failed = failed ||
+             AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.units.Get(), text.length * 2) != noErr;
+    failed = failed || AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu) != noErr;
+    failed = failed || PutCommandID(record, commandID) != noErr;
+    SInt32 attributes = kMenuItemAttrSubmenuParentChoosable;
+    failed = failed || AEPutParamPtr(&record, keyContextualMenuAttributes, typeSInt32, &attributes,
+                                     sizeof attributes) != noErr;
+    if (failed)
+        return 1;
+    return AEPutDesc(&list, 0, &record);
+}
+
+OSErr AddDividerToAEDescList(AEDesc& list)
+{
+    static unsigned char const kDividerTitle[] = {1, '-'};
+    return AddCommandToAEDescList(kDividerTitle, 0, list);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Contextual-menu item records, appended to a descriptor list of items: commands, submenus,
+// submenus that are commands themselves, and dividers. Each returns the code of the first
+// failing step (0 when the item was appended); a failure leaves the list unchanged.
+#include <carbon/AppleEvents.h>
+#include <carbon/CFString.h>
+#include <carbon/ContextualMenuPlugins.h>
+
+class CString;
+
+OSErr AddCommandToAEDescList(unsigned char const* title, long commandID, AEDesc& list);
+OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list);
+OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list);
+
+// The record gets a copy of submenu as it is now.
+OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list);
+OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
+OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
+
+// A submenu whose own item is a command too. Returns 1 when building the record failed, else
+// the append's code.
+OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDesc const& submenu, AEDesc& list);
+
+// The command "-" with ID 0, title as "TEXT".
+OSErr AddDividerToAEDescList(AEDesc& list);

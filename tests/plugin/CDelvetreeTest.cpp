@@ -1,0 +1,275 @@
+// The subfolder menu on real folders: what is listed, in which order, with which IDs, and the
+// open-documents event a chosen entry sends to the Finder.
+#include "CAEDesc.h"
+#include "CDelvetree.h"
+#include "CString.h"
+#include "MenuTestSupport.h"
+#include "TempDir.h"
+#include "UResources.h"
+
+#include <carbon/MacErrors.h>
+#include <carbon/Processes.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr OSType kFinderType = 0x464E4452;    // 'FNDR'
+constexpr OSType kFinderCreator = 0x4D414353; // 'MACS'
+
+std::string RealPath(std::string const& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+void Link(std::string const& target, std::string const& link) { ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0); }
+
+void SetInvisible(std::string const& path)
+{
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr);
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
+    FolderInfo folderInfo;
+    std::memcpy(&folderInfo, info.finderInfo, sizeof folderInfo);
+    folderInfo.finderFlags |= kIsInvisible;
+    std::memcpy(info.finderInfo, &folderInfo, sizeof folderInfo);
+    ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
+}
+
+// Texts in the store, given in UTF-8.
+void SetText(char const* key, char const* text)
+{
+    sResourceData.AddString(key, CString(reinterpret_cast<unsigned char const*>(text), long(std::strlen(text))));
+}
+
+std::vector<std::string>* sOpened = nullptr;
+
+OSErr RecordOpen(AppleEvent const* event, AppleEvent*, SRefCon)
+{
+    FSSpec spec;
+    Size size = 0;
+    DescType type = 0;
+    if (AEGetParamPtr(event, keyDirectObject, typeFSS, &type, &spec, sizeof spec, &size) == noErr && sOpened)
+        sOpened->push_back(PathOf(spec));
+    return noErr;
+}
+
+class DelvetreeMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetText("dv_menu_text", "Open Subfolder");
+        SetText("dv_open_text", "Open “%s”");
+        ASSERT_EQ(AECreateList(nullptr, 0, false, &commands), noErr);
+    }
+
+    std::string Menu(std::vector<std::string> const& paths)
+    {
+        commands.Dispose();
+        EXPECT_EQ(AECreateList(nullptr, 0, false, &commands), noErr);
+        CAEDesc selection = SelectionOf(paths);
+        menu.ExamineContext(selection, commands);
+        return DescribeMenu(commands);
+    }
+
+    // The example of a project folder: two plain folders, a dot folder, an invisible one, an
+    // alias to a folder elsewhere, a file, and a branch four levels deep.
+    void MakeProjects()
+    {
+        dir.MakeDir("Projects/beta");
+        dir.MakeDir("Projects/Alpha/Docs");
+        dir.MakeDir("Projects/Alpha/Src/lib/old");
+        dir.MakeDir("Projects/.git/objects");
+        dir.MakeDir("Projects/Temp/inside");
+        dir.WriteFile("Projects/.hidden", "Temp\n");
+        dir.MakeDir("Elsewhere/Target");
+        dir.WriteFile("Elsewhere/Target/readme", "x");
+        Link(dir / "Elsewhere/Target", dir / "Projects/Archive");
+        dir.WriteFile("Projects/notes", "text");
+    }
+
+    TempDir dir;
+    CDelvetree menu;
+    CAEDesc commands;
+};
+
+TEST_F(DelvetreeMenu, ExampleProjectFolder)
+{
+    MakeProjects();
+    EXPECT_EQ(Menu({dir / "Projects"}), "Open Subfolder >\n"
+                                        "  Alpha >\n"
+                                        "    Open “Alpha” [100]\n"
+                                        "    -\n"
+                                        "    Docs [101]\n"
+                                        "    Src >\n"
+                                        "      Open “Src” [102]\n"
+                                        "      -\n"
+                                        "      lib [103]\n"
+                                        "  Archive [104]\n"
+                                        "  beta [105]\n");
+    ASSERT_EQ(menu.GetFolders().size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(menu.GetFolders()[i].commandID, SInt32(100 + i));
+}
+
+TEST_F(DelvetreeMenu, ChoosingAnEntryAsksTheFinderToOpenIt)
+{
+    MakeProjects();
+    Menu({dir / "Projects"});
+    std::vector<std::string> opened;
+    sOpened = &opened;
+    ProcessSerialNumber finder;
+    ASSERT_EQ(PlatformRegisterProcess(kFinderType, kFinderCreator, (ConstStr255Param) "\006Finder", &finder), noErr);
+    ASSERT_EQ(AEInstallEventHandler(kCoreEventClass, kAEOpenDocuments, NewAEEventHandlerUPP(RecordOpen), nullptr,
+                                    false),
+              noErr);
+
+    CAEDesc none;
+    EXPECT_EQ(menu.HandleSelection(none, 0), noErr);   // a divider's ID
+    EXPECT_EQ(menu.HandleSelection(none, 999), noErr); // never handed out
+    PlatformDispatchQueuedAppleEvents();
+    EXPECT_TRUE(opened.empty());
+
+    EXPECT_EQ(menu.HandleSelection(none, 104), noErr);
+    EXPECT_EQ(menu.HandleSelection(none, 102), noErr);
+    PlatformDispatchQueuedAppleEvents();
+    EXPECT_EQ(opened, (std::vector<std::string>{RealPath(dir / "Elsewhere/Target"),
+                                                RealPath(dir / "Projects/Alpha/Src")}));
+
+    menu.PostMenuCleanup();
+    EXPECT_TRUE(menu.GetFolders().empty());
+    EXPECT_EQ(menu.HandleSelection(none, 100), noErr);
+    PlatformDispatchQueuedAppleEvents();
+    EXPECT_EQ(opened.size(), 2u);
+
+    AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
+    PlatformUnregisterProcess(&finder);
+    sOpened = nullptr;
+}
+
+TEST_F(DelvetreeMenu, WithoutAFinderTheOpenFails)
+{
+    MakeProjects();
+    Menu({dir / "Projects"});
+    CAEDesc none;
+    EXPECT_NE(menu.HandleSelection(none, 100), noErr);
+}
+
+TEST_F(DelvetreeMenu, WhatTheSelectionHolds)
+{
+    MakeProjects();
+    dir.MakeDir("Other/sub");
+    dir.MakeDir("Quiet/.cache/x");
+    dir.MakeDir("Quiet/Listed hidden/x");
+    dir.WriteFile("Quiet/.hidden", "Listed hidden\n");
+    dir.WriteFile("Quiet/file", "");
+    Link(dir / "Projects/Alpha", dir / "AliasToAlpha");
+    struct Case {
+        char const* name;
+        std::vector<std::string> selection;
+        char const* menu;
+    };
+    std::vector<Case> cases = {
+        {"two folders", {dir / "Projects", dir / "Other"}, ""},
+        {"a folder and a file", {dir / "Projects/notes", dir / "Other"}, "Open Subfolder >\n  sub [100]\n"},
+        {"an alias to a folder", {dir / "AliasToAlpha"},
+         "Open Subfolder >\n  Docs [100]\n  Src >\n    Open “Src” [101]\n    -\n    lib >\n"
+         "      Open “lib” [102]\n      -\n      old [103]\n"},
+        {"a file", {dir / "Projects/notes"}, ""},
+        {"nothing visible inside", {dir / "Quiet"}, ""},
+        {"no subfolders", {dir / "Projects/beta"}, ""},
+        {"nothing", {}, ""},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(Menu(c.selection), c.menu) << c.name;
+}
+
+TEST_F(DelvetreeMenu, OnlyVisibleFoldersAndAliasesToFoldersAreListed)
+{
+    dir.MakeDir("Top/.dot/x");
+    dir.MakeDir("Top/flagged/x");
+    SetInvisible(dir / "Top/flagged");
+    dir.MakeDir("Top/plain/.deep");
+    dir.MakeDir("Top/plain/shown");
+    dir.MakeDir("Top/plain/flagged");
+    SetInvisible(dir / "Top/plain/flagged");
+    dir.WriteFile("Top/file", "");
+    Link(dir / "Top/file", dir / "Top/alias to file");
+    Link(dir / "nowhere", dir / "Top/broken alias");
+    dir.MakeDir("Hidden target");
+    SetInvisible(dir / "Hidden target");
+    Link(dir / "Hidden target", dir / "Top/alias to hidden");
+    Link(dir / "Top/plain", dir / "Top/.dot alias");
+    EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
+                                   "  alias to hidden [100]\n"
+                                   "  plain >\n"
+                                   "    Open “plain” [101]\n"
+                                   "    -\n"
+                                   "    shown [102]\n");
+}
+
+TEST_F(DelvetreeMenu, NamesSortIgnoringCaseButNotDiacritics)
+{
+    for (char const* name : {"gamma", "beta", "Alpha", "Zulu", "e", "é", "f", "Éclair", "eclair"})
+        dir.MakeDir(std::string("Top/") + name);
+    EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
+                                   "  Alpha [100]\n"
+                                   "  beta [101]\n"
+                                   "  e [102]\n"
+                                   "  é [103]\n"
+                                   "  eclair [104]\n"
+                                   "  Éclair [105]\n"
+                                   "  f [106]\n"
+                                   "  gamma [107]\n"
+                                   "  Zulu [108]\n");
+}
+
+TEST_F(DelvetreeMenu, IDsRestartWithEveryBuild)
+{
+    for (int i = 0; i < 60; ++i)
+        dir.MakeDir("Many/f" + std::to_string(100 + i));
+    dir.MakeDir("Few/only");
+    Menu({dir / "Many"});
+    ASSERT_EQ(menu.GetFolders().size(), 60u);
+    EXPECT_EQ(menu.GetFolders().back().commandID, 159);
+    EXPECT_EQ(Menu({dir / "Few"}), "Open Subfolder >\n  only [100]\n");
+    ASSERT_EQ(menu.GetFolders().size(), 1u);
+    // A build that adds nothing forgets the folders of the one before.
+    Menu({dir / "Few/only"});
+    EXPECT_TRUE(menu.GetFolders().empty());
+}
+
+TEST_F(DelvetreeMenu, OpenTextWithoutPlaceholderAndMissingTexts)
+{
+    dir.MakeDir("Top/a/b");
+    dir.MakeDir("Top/c/d");
+    SetText("dv_open_text", "Open this folder");
+    EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
+                                   "  a >\n    Open this folder [100]\n    -\n    b [101]\n"
+                                   "  c >\n    Open this folder [102]\n    -\n    d [103]\n");
+    // A key without text reads back as the key itself.
+    SetText("dv_menu_text", "dv_menu_text");
+    SetText("dv_open_text", "dv_open_text");
+    EXPECT_EQ(Menu({dir / "Top/a"}), "dv_menu_text >\n  b [100]\n");
+    EXPECT_EQ(Menu({dir / "Top"}), "dv_menu_text >\n"
+                                   "  a >\n    dv_open_text [100]\n    -\n    b [101]\n"
+                                   "  c >\n    dv_open_text [102]\n    -\n    d [103]\n");
+}
+
+TEST_F(DelvetreeMenu, TitlesKeepCharactersOutsideMacRoman)
+{
+    dir.MakeDir("Top/Проект/日本");
+    EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
+                                   "  Проект >\n    Open “Проект” [100]\n    -\n    日本 [101]\n");
+}
+
+} // namespace
