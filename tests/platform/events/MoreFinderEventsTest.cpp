@@ -82,7 +82,8 @@ TEST_F(MoreFEOpenFileTest, SendsOpenDocumentsWithTheSpecToTheFinder)
     EXPECT_EQ(opened.types[0], typeFSS);
     EXPECT_EQ(opened.sizes[0], 70);
     EXPECT_EQ(opened.specs[0].vRefNum, -100);
-    EXPECT_EQ(opened.specs[0].parID, 77);
+    SInt32 parID = opened.specs[0].parID; // a packed field: copied, not referenced
+    EXPECT_EQ(parID, 77);
     EXPECT_EQ(std::memcmp(opened.specs[0].name, "\006Folder", 7), 0);
     EXPECT_EQ(opened.targets[0], finder.lowLongOfPSN);
     EXPECT_EQ(MoreFEOpenFile(nullptr), paramErr);
