@@ -33,4 +33,27 @@ public:
     // The window of that name, loading the file named after it ("NAME.xml") when no loaded
     // file has defined it yet. An unknown window comes back with an empty kind.
     static XWindow GetWindow(CString const& name);
+
+    // A malloc'ed copy of a classic resource of the current resource file, found by name or by
+    // ID; the caller frees it. NULL (size 0) when there is no such resource or no memory.
+    static void* GetResource(unsigned long type, CString const& name, long& size);
+    static void* GetResource(unsigned long type, short id, long& size);
+};
+
+// Holds a resource in memory, locked, for a scope. The lock owns the resource: the end of the
+// scope restores the handle's state and releases the resource, so the handle is not valid
+// afterwards.
+class StLockResource {
+public:
+    explicit StLockResource(char** handle);
+    ~StLockResource();
+    StLockResource(StLockResource const&) = delete;
+    StLockResource& operator=(StLockResource const&) = delete;
+
+    char* Get() const { return mPointer; }
+
+private:
+    char** mHandle;
+    char* mPointer;
+    signed char mState;
 };

@@ -1,0 +1,43 @@
+#include "UMacAppleScript.h"
+
+#include "CAEDesc.h"
+#include "CException.h"
+#include "UErrors.h"
+#include "UResources.h"
+
+#include <carbon/MacErrors.h>
+#include <carbon/MacMemory.h>
+#include <carbon/OSA.h>
+#include <carbon/Resources.h>
+
+namespace {
+constexpr ResType kScriptType = 0x73637074; // 'scpt'
+constexpr short kFirstScript = -1;
+} // namespace
+
+long UMacAppleScript::ExecuteScript(short id)
+{
+    ComponentInstance component = nullptr;
+    long result = 0;
+    try {
+        component = OpenDefaultComponent(kOSAComponentType, kOSAGenericScriptingComponentSubtype);
+        if (component == nullptr)
+            UErrors::ThrowError(errOSACantOpenComponent);
+        char** script = id == kFirstScript ? Get1IndResource(kScriptType, 1) : Get1Resource(kScriptType, id);
+        UErrors::ThrowIfNilRes(script);
+        StLockResource lock(script);
+        CAEDesc data;
+        UErrors::ThrowIfError(AECreateDesc(typeOSAGenericStorage, lock.Get(), GetHandleSize(script), &data));
+        OSAID resultID = kOSANullScript;
+        UErrors::ThrowIfError(OSALoadExecute(component, &data, kOSANullScript, kOSAModeNull, &resultID));
+        OSADispose(component, resultID);
+        data.Dispose();
+    } catch (CException const& e) {
+        result = e.GetErrorCode();
+    } catch (...) {
+        result = paramErr;
+    }
+    if (component != nullptr)
+        CloseComponent(component);
+    return result;
+}
