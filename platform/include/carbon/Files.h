@@ -164,6 +164,9 @@ enum : UInt16 {
 };
 
 // Classic catalog parameter block, for lookups by name (index 0) and by position (from 1).
+// Packed to 2 bytes as on the original platform, so that the file and folder forms of the
+// union keep their shared fields (the Finder flags among them) at the same offsets.
+#pragma pack(push, 2)
 struct HFileInfo {
     void* qLink;
     SInt16 qType;
@@ -223,6 +226,7 @@ union CInfoPBRec {
     HFileInfo hFileInfo;
     DirInfo dirInfo;
 };
+#pragma pack(pop)
 typedef CInfoPBRec* CInfoPBPtr;
 
 enum : SInt8 {
