@@ -1,0 +1,226 @@
+// Every road through the Installer, driven with scripted alert answers and read back from the
+// alert transcript.
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Alert {
+    std::string kind, message, explanation, ok, cancel, answer;
+};
+
+// Reads the fields of one transcript line; the transcript is our own flat JSON.
+std::string Field(std::string const& line, std::string const& key)
+{
+    std::string const tag = "\"" + key + "\": ";
+    size_t at = line.find(tag);
+    if (at == std::string::npos)
+        return "?";
+    at += tag.size();
+    if (line[at] != '"') {
+        size_t end = line.find_first_of(",}", at);
+        return line.substr(at, end - at);
+    }
+    std::string value;
+    for (size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size())
+            ++i;
+        value.push_back(line[i]);
+    }
+    return value;
+}
+
+class InstallerFlow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = fs::path(dir.Path()) / "Installer.app";
+        fs::copy(INSTALLER_APP, app, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        dataHome = fs::path(dir.Path()) / "data";
+    }
+
+    fs::path Resources() const { return app / "Contents/Resources"; }
+    fs::path Installed() const { return dataHome / "Contextual Menu Items/Delvetree.plugin"; }
+
+    // Runs the copy with the answers given and returns its alerts.
+    std::vector<Alert> Run(std::string const& answers, std::map<std::string, std::string> extra = {})
+    {
+        std::map<std::string, std::string> environment = {
+            {"HOME", dir.Path()},
+            {"XDG_DATA_HOME", dataHome.string()},
+            {"PLATFORM_ALERT_ANSWERS", answers},
+            {"PLATFORM_ALERT_LOG", (fs::path(dir.Path()) / "alerts.jsonl").string()},
+            {"PLATFORM_SYSTEM_VERSION", "1049"},
+        };
+        for (auto const& [key, value] : extra)
+            environment[key] = value;
+        fs::remove(fs::path(dir.Path()) / "alerts.jsonl");
+        ChildResult result = RunChild({(app / "Contents/MacOS/Installer").string()}, "", environment);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<Alert> alerts;
+        std::istringstream lines(dir.ReadFile("alerts.jsonl"));
+        for (std::string line; std::getline(lines, line);)
+            alerts.push_back({Field(line, "kind"), Field(line, "message"), Field(line, "explanation"),
+                              Field(line, "ok"), Field(line, "cancel"), Field(line, "answer")});
+        return alerts;
+    }
+
+    void ReplaceString(fs::path const& file, std::string const& from, std::string const& to)
+    {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string content = text.str();
+        size_t at = content.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        content.replace(at, from.size(), to);
+        std::ofstream(file, std::ios::trunc) << content;
+    }
+
+    TempDir dir;
+    fs::path app;
+    fs::path dataHome;
+};
+
+} // namespace
+
+TEST_F(InstallerFlow, InstallsAndTheHostFindsThePlugIn)
+{
+    auto alerts = Run("1,2");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].kind, "note");
+    EXPECT_EQ(alerts[0].message, "Welcome to the installer for Delvetree 1.0");
+    EXPECT_EQ(alerts[0].ok, "Install");
+    EXPECT_EQ(alerts[0].cancel, "Cancel");
+    EXPECT_EQ(alerts[1].message, "The installation was successful.");
+    EXPECT_EQ(alerts[1].cancel, "Continue");
+    EXPECT_EQ(alerts[1].answer, "2");
+    ASSERT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
+
+    dir.MakeDir("tree/Alpha");
+    ChildResult menu = RunChild({CMHOST_PATH, "menu", dir / "tree"}, "",
+                                {{"HOME", dir.Path()}, {"XDG_DATA_HOME", dataHome.string()}});
+    EXPECT_EQ(menu.exitStatus, 0) << menu.err;
+    EXPECT_NE(menu.out.find("Alpha [100]"), std::string::npos) << menu.out;
+}
+
+TEST_F(InstallerFlow, SystemVersionCheck)
+{
+    for (char const* version : {"103F", "fail", "0"}) {
+        auto alerts = Run("1,2", {{"PLATFORM_SYSTEM_VERSION", version}});
+        ASSERT_EQ(alerts.size(), 1u) << version;
+        EXPECT_EQ(alerts[0].kind, "stop");
+        EXPECT_EQ(alerts[0].message, "This installer requires system version 10.4 or later.");
+    }
+    EXPECT_FALSE(fs::exists(Installed()));
+    auto alerts = Run("1,2", {{"PLATFORM_SYSTEM_VERSION", "1040"}});
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_TRUE(fs::exists(Installed()));
+}
+
+TEST_F(InstallerFlow, IncompleteInstallDataStops)
+{
+    std::string const damaged = "The installer is damaged: its install data is missing or incomplete. Please get a "
+                                "new copy of the installer.";
+    fs::path const data = Resources() / "install-data.xml";
+    std::string const original = dir.ReadFile("Installer.app/Contents/Resources/install-data.xml");
+
+    fs::remove(data);
+    auto alerts = Run("1,2");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].kind, "stop");
+    EXPECT_EQ(alerts[0].message, damaged);
+
+    std::ofstream(data) << original;
+    ReplaceString(data, "<string name=\"bundle_name\">Delvetree.plugin</string>", "");
+    alerts = Run("1,2");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, damaged);
+
+    std::ofstream(data, std::ios::trunc) << original;
+    fs::remove_all(Resources() / "Contextual Menu Items");
+    alerts = Run("1,2");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, damaged);
+    EXPECT_FALSE(fs::exists(Installed()));
+}
+
+TEST_F(InstallerFlow, CancellingTheIntroCopiesNothing)
+{
+    auto alerts = Run("2");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].answer, "2");
+    EXPECT_FALSE(fs::exists(dataHome / "Contextual Menu Items"));
+}
+
+TEST_F(InstallerFlow, AnswersRunningOutTakeThePresetAnswers)
+{
+    // The intro cannot be shown: its pre-set answer is the cancel button.
+    auto alerts = Run("");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].answer, "null");
+    EXPECT_FALSE(fs::exists(Installed()));
+    // The success alert cannot be shown either: the copy is done, the script is not run.
+    alerts = Run("1");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].answer, "null");
+    EXPECT_TRUE(fs::exists(Installed()));
+}
+
+TEST_F(InstallerFlow, FailedCopyShowsTheErrorForTheWaitStatus)
+{
+    // The plug-in's place is taken by a file, so the copy tool fails and exits with 1.
+    dir.WriteFile("data/Contextual Menu Items/Delvetree.plugin", "in the way");
+    auto alerts = Run("1,1");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].kind, "stop");
+    EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
+    EXPECT_NE(alerts[1].explanation.find("256"), std::string::npos) << alerts[1].explanation;
+
+    // A folder lookup that fails: the data folder is a file.
+    fs::remove_all(dataHome);
+    dir.WriteFile("data", "not a folder");
+    alerts = Run("1,1");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
+}
+
+TEST_F(InstallerFlow, RelaunchRunsTheScriptResourceWhenThereIsOne)
+{
+    // A script resource that leaves a mark instead of restarting file managers.
+    fs::path const script = fs::path(dir.Path()) / "mark.sh";
+    std::ofstream(script) << "#!/bin/sh\necho ran > \"$HOME/relaunched\"\n";
+    ChildResult made = RunChild({MKRSRC_PATH, (Resources() / "Installer.rsrc").string(), "scpt", "1000", script.string()});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    auto alerts = Run("1,1");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].answer, "1");
+    EXPECT_EQ(dir.ReadFile("relaunched"), "ran\n");
+
+    // Without the resource file, choosing relaunch ends silently.
+    fs::remove(Resources() / "Installer.rsrc");
+    fs::remove(fs::path(dir.Path()) / "relaunched");
+    alerts = Run("1,1");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "relaunched"));
+}
+
+TEST_F(InstallerFlow, PathsWithShellCharactersCopyLikeAnyOther)
+{
+    dataHome = fs::path(dir.Path()) / "da ta \"$HOME\" `x` ;|&";
+    auto alerts = Run("1,2");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message, "The installation was successful.");
+    EXPECT_TRUE(fs::exists(Installed() / "Contents/Info.plist"));
+}
