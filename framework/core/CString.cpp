@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -159,11 +160,11 @@ CString& CString::Assign(unsigned long code)
 CString& CString::Assign(CFStringRef s)
 {
     CFIndex units = CFStringGetLength(s);
-    CFIndex needed = 0;
-    CFStringGetBytes(s, CFRangeMake(0, units), kCFStringEncodingUTF8, ' ', false, nullptr, 0, &needed);
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[needed > 0 ? needed : 1]);
+    // One pass into a buffer with room for the worst case; the bytes used are what counts.
+    CFIndex room = CFStringGetMaximumSizeForEncoding(units, kCFStringEncodingUTF8);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[room > 0 ? room : 1]);
     CFIndex used = 0;
-    CFStringGetBytes(s, CFRangeMake(0, units), kCFStringEncodingUTF8, ' ', false, bytes.get(), needed, &used);
+    CFStringGetBytes(s, CFRangeMake(0, units), kCFStringEncodingUTF8, ' ', false, bytes.get(), room, &used);
     // Take the reference before the old views go: s may be this string's own view.
     CFRetain(s);
     SetUniData(bytes.get(), used);
@@ -457,34 +458,31 @@ void CString::FindAndReplace(unsigned char find, unsigned char replace, unsigned
 
 void CString::FindAndReplace(CString const& find, CString const& replace, unsigned char all)
 {
-    // Work on copies: find or replace may be this string itself.
-    CString const pattern(find);
-    CString const insert(replace);
-    CString result;
-    int position = 0;
-    bool searching = true;
-    if (pattern.mLength == 0) {
+    // Built in one buffer, so that find and replace may be this string itself and a long text
+    // costs one pass.
+    std::string result;
+    result.reserve(static_cast<size_t>(mLength) + static_cast<size_t>(replace.mLength));
+    auto const* insert = reinterpret_cast<char const*>(replace.mText);
+    long position = 0;
+    if (find.mLength == 0) {
         // An empty pattern matches once, at the start, whether or not all are asked for.
-        result += insert;
+        result.append(insert ? insert : "", static_cast<size_t>(replace.mLength));
     } else {
-        while (position + pattern.mLength <= mLength) {
-            if (searching &&
-                std::memcmp(mText + position, pattern.mText, static_cast<size_t>(pattern.mLength)) == 0) {
-                result += insert;
-                position += pattern.mLength;
-                if (!all)
-                    searching = false;
-            } else if (!searching) {
-                break;
+        bool searching = true;
+        while (searching && position + find.mLength <= mLength) {
+            if (std::memcmp(mText + position, find.mText, static_cast<size_t>(find.mLength)) == 0) {
+                result.append(insert ? insert : "", static_cast<size_t>(replace.mLength));
+                position += find.mLength;
+                searching = all;
             } else {
-                result.AppendUniData(mText + position, 1);
+                result.push_back(static_cast<char>(mText[position]));
                 ++position;
             }
         }
     }
     if (position < mLength)
-        result.AppendUniData(mText + position, mLength - position);
-    *this = std::move(result);
+        result.append(reinterpret_cast<char const*>(mText) + position, static_cast<size_t>(mLength - position));
+    SetUniData(reinterpret_cast<unsigned char const*>(result.data()), static_cast<long>(result.size()));
 }
 
 CString CString::Format(long value)

@@ -267,19 +267,26 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
         char16_t bom = 0xFEFF;
         bytes.append(reinterpret_cast<char const*>(&bom), 2);
     }
-    // Character by character, so that only whole characters are delivered into a short buffer.
     char16_t const* units = s->units.data() + range.location;
     size_t const count = static_cast<size_t>(range.length);
     size_t done = 0;
     std::string piece;
-    while (done < count) {
-        size_t width = U16_IS_LEAD(units[done]) && done + 1 < count && U16_IS_TRAIL(units[done + 1]) ? 2 : 1;
-        if (EncodeUnits(units + done, width, encoding, lossByte, piece) < width)
-            break;
-        if (buffer && bytes.size() + piece.size() > static_cast<size_t>(maxBufLen))
-            break;
+    // The whole range at once when it fits (or only the size is asked for); otherwise
+    // character by character, so that only whole characters are delivered into a short buffer.
+    size_t const whole = EncodeUnits(units, count, encoding, lossByte, piece);
+    if (!buffer || bytes.size() + piece.size() <= static_cast<size_t>(maxBufLen)) {
         bytes += piece;
-        done += width;
+        done = whole;
+    } else {
+        while (done < count) {
+            size_t width = U16_IS_LEAD(units[done]) && done + 1 < count && U16_IS_TRAIL(units[done + 1]) ? 2 : 1;
+            if (EncodeUnits(units + done, width, encoding, lossByte, piece) < width)
+                break;
+            if (bytes.size() + piece.size() > static_cast<size_t>(maxBufLen))
+                break;
+            bytes += piece;
+            done += width;
+        }
     }
     if (buffer && bytes.size() > static_cast<size_t>(maxBufLen))
         bytes.clear(); // not even the byte-order mark fits
@@ -341,12 +348,49 @@ CFStringEncoding CFStringGetSystemEncoding(void)
     return kCFStringEncodingMacRoman;
 }
 
+namespace {
+
+bool IsAscii(std::u16string const& units)
+{
+    for (char16_t u : units)
+        if (u >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t FoldAscii(char16_t u)
+{
+    return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + ('a' - 'A')) : u;
+}
+
+// ASCII text has no canonical variants and folds case letter by letter, so it compares
+// without normalising or copying.
+CFComparisonResult CompareAscii(std::u16string const& a, std::u16string const& b, bool caseInsensitive)
+{
+    size_t const common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        char16_t x = caseInsensitive ? FoldAscii(a[i]) : a[i];
+        char16_t y = caseInsensitive ? FoldAscii(b[i]) : b[i];
+        if (x != y)
+            return x < y ? kCFCompareLessThan : kCFCompareGreaterThan;
+    }
+    if (a.size() == b.size())
+        return kCFCompareEqualTo;
+    return a.size() < b.size() ? kCFCompareLessThan : kCFCompareGreaterThan;
+}
+
+} // namespace
+
 CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2, CFStringCompareFlags options)
 {
     auto const* a = StringOf(theString1);
     auto const* b = StringOf(theString2);
     if (!a || !b)
         return a ? kCFCompareGreaterThan : (b ? kCFCompareLessThan : kCFCompareEqualTo);
+
+    bool const caseInsensitive = options & kCFCompareCaseInsensitive;
+    if (IsAscii(a->units) && IsAscii(b->units))
+        return CompareAscii(a->units, b->units, caseInsensitive);
 
     std::u16string left = a->units;
     std::u16string right = b->units;
@@ -355,7 +399,7 @@ CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString
         left = text::DecomposeNFD(left);
         right = text::DecomposeNFD(right);
     }
-    if (options & kCFCompareCaseInsensitive) {
+    if (caseInsensitive) {
         left = FoldCase(left);
         right = FoldCase(right);
         if (nonliteral) {
