@@ -1,0 +1,16 @@
+#include "StResFile.h"
+
+#include "CMacResFile.h"
+
+#include <carbon/Resources.h>
+
+StResFile::StResFile(CMacResFile* file) : mPrevious(CurResFile())
+{
+    if (file != nullptr && file->IsOpen())
+        UseResFile(file->GetRefNum());
+}
+
+StResFile::~StResFile()
+{
+    UseResFile(mPrevious);
+}
