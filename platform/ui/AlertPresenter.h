@@ -1,6 +1,7 @@
 #pragma once
 // What a standard alert needs from whatever shows it: its texts and buttons in UTF-8, and the
-// chosen item back. The terminal presenter is built in; a desktop presenter slots in beside it.
+// chosen item back. Two presenters: a dialog on the desktop when there is a display, else a
+// prompt on the controlling terminal. Scripted answers come before both.
 #include <optional>
 #include <string>
 
@@ -15,6 +16,13 @@ struct AlertContent {
     bool movable = false;
     bool sound = false; // the alert sound was played for this alert
 };
+
+// Whether a display is available for dialogs (the toolkit is started to find out).
+bool DesktopAvailable();
+
+// Shows the alert as a dialog and returns the chosen item (1 or 2), or nothing when it cannot
+// be shown.
+std::optional<int> PresentOnDesktop(AlertContent const& alert);
 
 // Whether this process has a controlling terminal to prompt on.
 bool TerminalAvailable();

@@ -181,8 +181,9 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     bool const isScripted = NextScriptedAnswer(scripted);
     // A scripted answer must name a button the alert has.
     bool const answerable = scripted && (*scripted == 1 || (*scripted == 2 && content.cancel));
-    // Without scripted answers the alert needs somewhere to be shown.
-    bool const showable = isScripted ? answerable : platform::ui::TerminalAvailable();
+    // Without scripted answers the alert needs somewhere to be shown: a display or a terminal.
+    bool const showable =
+        isScripted ? answerable : platform::ui::DesktopAvailable() || platform::ui::TerminalAvailable();
     if (!showable) {
         Transcribe(content, std::nullopt);
         return kAlertCannotBeShownErr;
@@ -199,6 +200,8 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* ou
     if (inAlert == nullptr)
         return paramErr;
     std::optional<int> answer = inAlert->scriptedAnswer;
+    if (!answer && platform::ui::DesktopAvailable())
+        answer = platform::ui::PresentOnDesktop(inAlert->content);
     if (!answer)
         answer = platform::ui::PresentOnTerminal(inAlert->content);
     {

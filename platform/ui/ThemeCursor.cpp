@@ -2,6 +2,7 @@
 #include "carbon/Appearance.h"
 
 #include "carbon/MacErrors.h"
+#include "ui/DesktopSession.h"
 
 namespace {
 
@@ -61,3 +62,40 @@ void PlatformGetThemeCursorState(ThemeCursor* outCursor, UInt32* outAnimationSte
     if (outAnimated)
         *outAnimated = state.animated;
 }
+
+namespace platform::ui {
+
+// Names of the CSS cursor set, which every freedesktop cursor theme provides; animated
+// cursors animate in the theme itself.
+char const* ThemeCursorName(ThemeCursor cursor)
+{
+    static char const* const kNames[] = {
+        "default",      // arrow
+        "copy",         // copy arrow
+        "alias",        // alias arrow
+        "context-menu", // contextual menu arrow
+        "text",         // I-beam
+        "crosshair",    // cross
+        "cell",         // plus
+        "wait",         // watch
+        "grabbing",     // closed hand
+        "grab",         // open hand
+        "pointer",      // pointing hand
+        "progress",     // counting up hand
+        "progress",     // counting down hand
+        "progress",     // counting up and down hand
+        "progress",     // spinning
+        "w-resize",     // resize left
+        "e-resize",     // resize right
+        "ew-resize",    // resize left and right
+        "not-allowed",  // not allowed
+    };
+    return cursor < sizeof kNames / sizeof kNames[0] ? kNames[cursor] : kNames[0];
+}
+
+char const* CurrentCursorName()
+{
+    return ThemeCursorName(State().cursor);
+}
+
+} // namespace platform::ui

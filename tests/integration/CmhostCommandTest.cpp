@@ -232,7 +232,8 @@ TEST_F(PopupTest, AFailingOpenIsReported)
     temp.WriteFile("bin/xdg-open", "#!/bin/sh\nexit 3\n");
     ChildResult const result = Popup("1\n2\n");
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "cmhost: " + RealPath("Top/beta") + ": xdg-open could not open it (exit status 3)\n");
+    EXPECT_EQ(result.err, "cmhost: " + RealPath("Top/beta") +
+                              ": no file manager, default application or xdg-open could open it (error -10814)\n");
 }
 
 } // namespace

@@ -17,6 +17,12 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
     environment.emplace("XDG_DATA_HOME", temp / ".xdg-data");
     environment.emplace("XDG_CONFIG_HOME", temp / ".xdg-config");
     environment.emplace("XDG_RUNTIME_DIR", temp / ".xdg-runtime");
+    // No desktop: the popup stays on the terminal, and folders are opened by the last way, the
+    // xdg-open found on PATH (no session bus with a file manager, no default application).
+    environment.emplace("DISPLAY", "");
+    environment.emplace("WAYLAND_DISPLAY", "");
+    environment.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / ".no-session-bus"));
+    environment.emplace("XDG_DATA_DIRS", temp / ".xdg-data-dirs");
     return RunChild(command, input, environment);
 }
 

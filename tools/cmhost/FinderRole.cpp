@@ -3,17 +3,11 @@
 #include "Diagnostics.h"
 #include "OutputText.h"
 
+#include "carbon/Desktop.h"
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-extern char** environ;
 
 namespace {
 
@@ -25,27 +19,10 @@ unsigned char const kFinderName[] = "\x06" "Finder";
 
 bool DesktopOpener::Open(std::string const& path)
 {
-    char program[] = "xdg-open";
-    std::string argument = path;
-    char* argv[] = {program, &argument[0], nullptr};
-    pid_t child = 0;
-    int const err = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
-    if (err != 0) {
-        Diagnose(path + ": cannot run xdg-open: " + std::strerror(err));
-        return false;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            Diagnose(path + ": lost track of xdg-open: " + std::strerror(errno));
-            return false;
-        }
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        Diagnose(path + ": xdg-open could not open it (" +
-                 (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                    : "signal " + std::to_string(WTERMSIG(status))) +
-                 ")");
+    OSStatus const err = PlatformDesktopShowFolder(path.c_str(), nullptr);
+    if (err != noErr) {
+        Diagnose(path + ": no file manager, default application or xdg-open could open it (error " +
+                 std::to_string(err) + ")");
         return false;
     }
     return true;

@@ -15,7 +15,8 @@ public:
     virtual bool Open(std::string const& path) = 0;
 };
 
-// Runs "xdg-open PATH" as a child process (no shell in between) and waits for it.
+// Opens the folder in the desktop's file manager: its D-Bus interface, else the default
+// application for folders, else xdg-open; never through a shell.
 class DesktopOpener : public ItemOpener {
 public:
     bool Open(std::string const& path) override;

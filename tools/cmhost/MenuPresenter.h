@@ -1,7 +1,7 @@
 #pragma once
-// Shows a menu and lets the user choose one command from it. The terminal form is built in; a
-// desktop form (a popup menu) takes the same place, loaded only when it is used, so that the
-// other commands never load a desktop toolkit.
+// Shows a menu and lets the user choose one command from it: a popup menu on the desktop when
+// there is a display, else a numbered menu on the terminal. The desktop toolkit is loaded only
+// when the popup is shown, so that the other commands never load it.
 #include "Menu.h"
 
 #include <cstdio>
@@ -17,3 +17,6 @@ public:
 // A numbered menu on a terminal: a number opens a submenu or chooses a command, 0 goes back
 // (at the top it leaves), q leaves; the end of input leaves too.
 std::unique_ptr<MenuPresenter> MakeTerminalPresenter(std::FILE* input, std::FILE* output);
+
+// A popup menu at the pointer; null when no display is available.
+std::unique_ptr<MenuPresenter> MakeDesktopPresenter();

@@ -72,7 +72,9 @@ int Run(Options const& options)
     case Command::Choose:
         return Perform(host, selection, menu, FindCommand(menu, int32_t(options.commandID)), finder);
     case Command::Popup: {
-        std::unique_ptr<MenuPresenter> presenter = MakeTerminalPresenter(stdin, stdout);
+        std::unique_ptr<MenuPresenter> presenter = MakeDesktopPresenter();
+        if (!presenter)
+            presenter = MakeTerminalPresenter(stdin, stdout);
         MenuItem const* chosen = presenter->Choose(menu);
         return Perform(host, selection, menu, chosen, finder);
     }

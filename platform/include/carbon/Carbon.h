@@ -29,5 +29,6 @@
 #include "Gestalt.h"
 #include "Debugging.h"
 #include "Appearance.h"
+#include "Desktop.h"
 #include "ContextualMenuPlugins.h"
 #include "MoreFinderEvents.h"

@@ -1,0 +1,88 @@
+// Showing a folder the way the desktop expects: the file manager's org.freedesktop.FileManager1
+// interface on the session bus when a file manager owns that name or can be started for it
+// (editors often register themselves for folders; asking the file manager avoids them), else
+// the default application that GIO knows for folders.
+#include "gtk/GtkSupport.h"
+
+#include <gio/gio.h>
+
+#include <cstring>
+
+namespace platform::gtk {
+namespace {
+
+constexpr char kFileManagerName[] = "org.freedesktop.FileManager1";
+constexpr char kFileManagerPath[] = "/org/freedesktop/FileManager1";
+constexpr gint kCallTimeout = 10000; // milliseconds; a file manager may have to start first
+
+// Calls a method of the bus itself; null on failure.
+GVariant* CallBus(GDBusConnection* bus, char const* method, GVariant* parameters, char const* replyType)
+{
+    return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                       method, parameters, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
+                                       kCallTimeout, nullptr, nullptr);
+}
+
+bool FileManagerPresent(GDBusConnection* bus)
+{
+    gboolean owned = FALSE;
+    if (GVariant* reply = CallBus(bus, "NameHasOwner", g_variant_new("(s)", kFileManagerName), "(b)")) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    if (owned)
+        return true;
+    bool activatable = false;
+    if (GVariant* reply = CallBus(bus, "ListActivatableNames", nullptr, "(as)")) {
+        GVariantIter* names = nullptr;
+        g_variant_get(reply, "(as)", &names);
+        gchar const* name = nullptr;
+        while (!activatable && g_variant_iter_next(names, "&s", &name))
+            activatable = std::strcmp(name, kFileManagerName) == 0;
+        g_variant_iter_free(names);
+        g_variant_unref(reply);
+    }
+    return activatable;
+}
+
+bool ShowWithFileManager(char const* uri)
+{
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr)
+        return false;
+    bool shown = false;
+    if (FileManagerPresent(bus)) {
+        GVariantBuilder uris;
+        g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+        g_variant_builder_add(&uris, "s", uri);
+        GVariant* reply = g_dbus_connection_call_sync(bus, kFileManagerName, kFileManagerPath, kFileManagerName,
+                                                      "ShowFolders", g_variant_new("(ass)", &uris, ""), nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, kCallTimeout, nullptr, nullptr);
+        if (reply != nullptr) {
+            shown = true;
+            g_variant_unref(reply);
+        }
+    }
+    g_object_unref(bus);
+    return shown;
+}
+
+} // namespace
+
+int ShowFolder(char const* path)
+{
+    if (path == nullptr || *path == '\0')
+        return kDesktopFolderNotShown;
+    gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
+    if (uri == nullptr)
+        return kDesktopFolderNotShown;
+    int route = kDesktopFolderNotShown;
+    if (ShowWithFileManager(uri))
+        route = kDesktopFolderFileManager;
+    else if (g_app_info_launch_default_for_uri(uri, nullptr, nullptr))
+        route = kDesktopFolderDefaultHandler;
+    g_free(uri);
+    return route;
+}
+
+} // namespace platform::gtk

@@ -1,0 +1,278 @@
+#include "DesktopSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> MergedEnvironment(std::map<std::string, std::string> const& changes)
+{
+    std::map<std::string, std::string> all;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        size_t const equals = text.find('=');
+        if (equals != std::string::npos)
+            all[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (auto const& [name, value] : changes)
+        all[name] = value;
+    std::vector<std::string> merged;
+    for (auto const& [name, value] : all)
+        merged.push_back(name + "=" + value);
+    return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::string ReadAll(std::string const& path)
+{
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// Reads one line from fd within the time; nothing when none came.
+std::optional<std::string> ReadLineFrom(int fd, int milliseconds)
+{
+    std::string line;
+    auto const end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        int const left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        if (poll(&p, 1, left > 0 ? left : 0) <= 0)
+            continue;
+        char c;
+        ssize_t const n = read(fd, &c, 1);
+        if (n <= 0)
+            return std::nullopt;
+        if (c == '\n')
+            return line;
+        line.push_back(c);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+BackgroundProcess::~BackgroundProcess()
+{
+    Stop();
+}
+
+bool BackgroundProcess::Start(std::vector<std::string> const& arguments,
+                              std::map<std::string, std::string> const& environment, std::string const& outPath,
+                              std::string const& errPath, int extraFd)
+{
+    std::vector<std::string> argv = arguments;
+    std::vector<std::string> env = MergedEnvironment(environment);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (extraFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
+    // A session of its own: no controlling terminal, so that nothing prompts on the tester's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    int const err = posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, argvPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (err != 0)
+        return false;
+    mPid = pid;
+    return true;
+}
+
+std::optional<int> BackgroundProcess::Wait(int milliseconds)
+{
+    if (mPid < 0)
+        return -1;
+    auto const end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        int status = 0;
+        pid_t const done = waitpid(mPid, &status, WNOHANG);
+        if (done == mPid) {
+            mPid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (done < 0 && errno != EINTR) {
+            mPid = -1;
+            return -1;
+        }
+        if (Clock::now() >= end)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void BackgroundProcess::Stop()
+{
+    if (mPid < 0)
+        return;
+    kill(mPid, SIGTERM);
+    if (!Wait(3000)) {
+        kill(mPid, SIGKILL);
+        Wait(3000);
+    }
+}
+
+std::optional<std::string> RunToEnd(std::vector<std::string> const& arguments,
+                                    std::map<std::string, std::string> const& environment, int milliseconds)
+{
+    char outTemplate[] = "/tmp/desktop-test-out-XXXXXX";
+    int const fd = mkstemp(outTemplate);
+    if (fd < 0)
+        return std::nullopt;
+    close(fd);
+    std::optional<std::string> result;
+    {
+        BackgroundProcess process;
+        if (process.Start(arguments, environment, outTemplate, "/dev/null")) {
+            std::optional<int> status = process.Wait(milliseconds);
+            if (status && *status == 0)
+                result = ReadAll(outTemplate);
+        }
+    }
+    unlink(outTemplate);
+    return result;
+}
+
+bool OnPath(std::string const& program)
+{
+    char const* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+DesktopSession::~DesktopSession()
+{
+    mBus.Stop();
+    mServer.Stop();
+}
+
+bool DesktopSession::Start(std::string const& folder, std::string& whyNot)
+{
+    for (char const* program : {"Xvfb", "xdotool", "import", "dbus-daemon"}) {
+        if (!OnPath(program)) {
+            whyNot = std::string(program) + " is not installed (scripts/bootstrap installs it)";
+            return false;
+        }
+    }
+    // Xvfb picks a free display and writes its number to fd 3; the bus prints its address.
+    for (int which = 0; which < 2; ++which) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            whyNot = "no pipe";
+            return false;
+        }
+        bool started = which == 0
+            ? mServer.Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp",
+                             "-noreset"},
+                            {}, "/dev/null", folder + "/xvfb.log", fds[1])
+            : mBus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, {},
+                         "/dev/null", folder + "/dbus.log", fds[1]);
+        close(fds[1]);
+        std::optional<std::string> line = started ? ReadLineFrom(fds[0], 10000) : std::nullopt;
+        close(fds[0]);
+        if (!line || line->empty()) {
+            whyNot = which == 0 ? "Xvfb did not start: " + ReadAll(folder + "/xvfb.log")
+                                : "dbus-daemon did not start: " + ReadAll(folder + "/dbus.log");
+            return false;
+        }
+        if (which == 0)
+            mDisplay = ":" + *line;
+        else
+            mBusAddress = *line;
+    }
+    return true;
+}
+
+std::map<std::string, std::string> DesktopSession::Environment() const
+{
+    return {
+        {"DISPLAY", mDisplay},
+        {"WAYLAND_DISPLAY", ""},
+        {"GDK_BACKEND", "x11"},
+        {"DBUS_SESSION_BUS_ADDRESS", mBusAddress},
+        // No accessibility bus and no settings daemon on this desktop: say so instead of
+        // letting the toolkit look for them.
+        {"NO_AT_BRIDGE", "1"},
+        {"GSETTINGS_BACKEND", "memory"},
+    };
+}
+
+std::optional<std::string> DesktopSession::Xdotool(std::vector<std::string> const& arguments) const
+{
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunToEnd(command, Environment());
+}
+
+bool DesktopSession::WaitForWindows(int pid, size_t count, int milliseconds) const
+{
+    auto const end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < end) {
+        // xdotool search exits with 1 when it finds nothing.
+        std::optional<std::string> found =
+            RunToEnd({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, Environment());
+        size_t lines = 0;
+        if (found) {
+            for (char c : *found)
+                lines += c == '\n';
+        }
+        if (lines >= count) {
+            // Mapped is not yet drawn: give the toolkit a moment to paint.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool DesktopSession::Screenshot(std::string const& path) const
+{
+    return RunToEnd({"import", "-window", "root", "-trim", "+repage", path}, Environment()).has_value();
+}
+
+std::string ScreenshotFolder()
+{
+    std::string const folder = std::string(TEST_BUILD_DIR) + "/screenshots";
+    mkdir(folder.c_str(), 0755);
+    return folder;
+}

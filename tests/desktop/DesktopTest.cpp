@@ -1,0 +1,58 @@
+#include "DesktopTest.h"
+
+#include <climits>
+#include <cstdlib>
+
+bool DesktopTest::StartDesktop(std::string& whyNot)
+{
+    desktop = std::make_unique<DesktopSession>();
+    if (!desktop->Start(temp.Path(), whyNot)) {
+        desktop.reset();
+        return false;
+    }
+    return true;
+}
+
+std::map<std::string, std::string> DesktopTest::Environment(std::map<std::string, std::string> changes) const
+{
+    std::map<std::string, std::string> environment = {
+        {"HOME", temp / "home"},
+        {"XDG_DATA_HOME", temp / "home/.local/share"},
+        {"XDG_CONFIG_HOME", temp / "home/.config"},
+        {"XDG_RUNTIME_DIR", temp.Path()},
+        {"DISPLAY", ""},
+        {"WAYLAND_DISPLAY", ""},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / "no-session-bus")},
+    };
+    if (desktop) {
+        for (auto const& [name, value] : desktop->Environment())
+            environment[name] = value;
+    }
+    for (auto const& [name, value] : changes)
+        environment[name] = value;
+    return environment;
+}
+
+std::string DesktopTest::RealPath(std::string const& relative) const
+{
+    char resolved[PATH_MAX];
+    return realpath((temp / relative).c_str(), resolved) != nullptr ? std::string(resolved) : temp / relative;
+}
+
+std::string DesktopTest::FileURI(std::string const& path)
+{
+    static char const kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        bool const plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            uri.push_back(char(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 15]);
+        }
+    }
+    return uri;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The fixture of the desktop tests: a temporary folder, and on request an X server and session
+// bus of their own. Tests skip when the tools are missing (the program is built only with the
+// desktop module).
+#include "DesktopSession.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class DesktopTest : public ::testing::Test {
+protected:
+    // Starts the X server and the bus; false (the test is to skip) with the reason otherwise.
+    bool StartDesktop(std::string& whyNot);
+
+    // The environment of a program on the test's desktop, kept away from the user's folders,
+    // plus changes.
+    std::map<std::string, std::string> Environment(std::map<std::string, std::string> changes = {}) const;
+
+    // Where the tests' screenshots go, and the README's copy in docs/ is made from.
+    static std::string Screenshot(std::string const& name) { return ScreenshotFolder() + "/" + name; }
+
+    // The real path of an item in the temporary folder, and its file URI.
+    std::string RealPath(std::string const& relative) const;
+    static std::string FileURI(std::string const& path);
+
+    TempDir temp;
+    std::unique_ptr<DesktopSession> desktop;
+};
+
+#define SKIP_WITHOUT_DESKTOP()                                                                                         \
+    do {                                                                                                               \
+        std::string whyNot;                                                                                            \
+        if (!StartDesktop(whyNot))                                                                                     \
+            GTEST_SKIP() << whyNot;                                                                                    \
+    } while (false)

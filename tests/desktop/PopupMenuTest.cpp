@@ -1,0 +1,144 @@
+// cmhost popup on a display: a menu at the pointer with the Delvetree plug-in's submenus, chosen
+// by keyboard or mouse; the chosen folder is asked of the file manager on the session bus.
+#include "DesktopTest.h"
+#include "StandInFileManager.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PopupMenuTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        if (!DELVETREE_BUILT)
+            GTEST_SKIP() << "this build has no Delvetree.plugin";
+        SKIP_WITHOUT_DESKTOP();
+        ASSERT_TRUE(fileManager.Start(desktop->BusAddress()));
+    }
+
+    // The example tree: Projects holds beta, Alpha, .git, an invisible Temp and Archive (a link
+    // to a folder outside); Alpha holds Docs and Src, Src holds lib, lib holds old.
+    void MakeExampleTree()
+    {
+        for (char const* folder : {"Projects/beta", "Projects/.git", "Projects/Temp", "Projects/Alpha/Docs",
+                                   "Projects/Alpha/Src/lib/old", "Elsewhere/Target"})
+            temp.MakeDir(folder);
+        temp.WriteFile("Projects/.hidden", "Temp\n");
+        fs::create_directory_symlink(temp / "Elsewhere/Target", temp / "Projects/Archive");
+    }
+
+    void StartPopup(std::string const& folder)
+    {
+        ASSERT_TRUE(desktop->Xdotool({"mousemove", "60", "40"}));
+        ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "popup", "--plugins", TEST_BUILD_DIR, temp / folder}, Environment(),
+                                 temp / "cmhost.out", temp / "cmhost.err"));
+        // The window under the pointer that the menu is placed against, and the menu.
+        ASSERT_TRUE(desktop->WaitForWindows(cmhost.Pid(), 2)) << temp.ReadFile("cmhost.err");
+    }
+
+    void Keys(std::vector<std::string> keys, size_t windowsAfter)
+    {
+        keys.insert(keys.begin(), "key");
+        ASSERT_TRUE(desktop->Xdotool(keys));
+        ASSERT_TRUE(desktop->WaitForWindows(cmhost.Pid(), windowsAfter));
+    }
+
+    int Finished()
+    {
+        std::optional<int> status = cmhost.Wait(15000);
+        EXPECT_TRUE(status.has_value()) << "the menu is still open";
+        return status.value_or(-1);
+    }
+
+    // The position and size of the most recently mapped window of cmhost.
+    bool NewestWindow(int& x, int& y, int& width, int& height) const
+    {
+        std::optional<std::string> ids =
+            desktop->Xdotool({"search", "--onlyvisible", "--pid", std::to_string(cmhost.Pid())});
+        if (!ids)
+            return false;
+        std::istringstream lines(*ids);
+        std::string id, last;
+        while (lines >> id)
+            last = id;
+        std::optional<std::string> geometry = desktop->Xdotool({"getwindowgeometry", "--shell", last});
+        if (!geometry)
+            return false;
+        std::map<std::string, int> values;
+        std::istringstream shell(*geometry);
+        std::string line;
+        while (std::getline(shell, line)) {
+            size_t const equals = line.find('=');
+            if (equals != std::string::npos)
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        }
+        x = values["X"];
+        y = values["Y"];
+        width = values["WIDTH"];
+        height = values["HEIGHT"];
+        return width > 0 && height > 0;
+    }
+
+    StandInFileManager fileManager;
+    BackgroundProcess cmhost;
+};
+
+TEST_F(PopupMenuTest, ChoosingAnEntryByKeyboardShowsItsFolder)
+{
+    MakeExampleTree();
+    StartPopup("Projects");
+    // Into the plug-in's submenu, into Alpha, down past "Open" and the divider to Docs.
+    Keys({"Down", "Right"}, 3);
+    Keys({"Right"}, 4);
+    Keys({"Down"}, 4);
+    EXPECT_TRUE(desktop->Screenshot(Screenshot("popup-menu.png")));
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
+    EXPECT_EQ(temp.ReadFile("cmhost.err"), "");
+    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+}
+
+TEST_F(PopupMenuTest, TheOpenEntryOfASubmenuShowsThatFolder)
+{
+    MakeExampleTree();
+    StartPopup("Projects");
+    Keys({"Down", "Right"}, 3);
+    Keys({"Right"}, 4);
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    EXPECT_EQ(Finished(), 0);
+    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha"))});
+}
+
+TEST_F(PopupMenuTest, EscapeClosesTheMenuWithoutOpeningAnything)
+{
+    MakeExampleTree();
+    StartPopup("Projects");
+    Keys({"Down", "Right"}, 3);
+    ASSERT_TRUE(desktop->Xdotool({"key", "Escape", "Escape"}));
+    EXPECT_EQ(Finished(), 0);
+    EXPECT_TRUE(fileManager.WaitForFolders(1, 300).empty());
+}
+
+TEST_F(PopupMenuTest, ChoosingAnEntryWithTheMouse)
+{
+    temp.MakeDir("Top/first");
+    temp.MakeDir("Top/second");
+    StartPopup("Top");
+    // Pointing at the plug-in's entry opens its submenu; a click on its first entry chooses it.
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(NewestWindow(x, y, width, height));
+    ASSERT_TRUE(desktop->Xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2)}));
+    ASSERT_TRUE(desktop->WaitForWindows(cmhost.Pid(), 3));
+    ASSERT_TRUE(NewestWindow(x, y, width, height));
+    // Two entries in the submenu: the first is in its upper half.
+    ASSERT_TRUE(desktop->Xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 4)}));
+    ASSERT_TRUE(desktop->Xdotool({"click", "1"}));
+    EXPECT_EQ(Finished(), 0);
+    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Top/first"))});
+}
+
+} // namespace
