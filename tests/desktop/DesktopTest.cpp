@@ -23,6 +23,8 @@ std::map<std::string, std::string> DesktopTest::Environment(std::map<std::string
         {"DISPLAY", ""},
         {"WAYLAND_DISPLAY", ""},
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / "no-session-bus")},
+        // In sanitizer builds: the toolkit's caches that live until exit are not leaks.
+        {"LSAN_OPTIONS", "suppressions=" TEST_SOURCE_DIR "/tests/desktop/toolkit-leaks.supp:print_suppressions=0"},
     };
     if (desktop) {
         for (auto const& [name, value] : desktop->Environment())
