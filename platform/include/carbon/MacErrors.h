@@ -123,6 +123,10 @@ enum : OSStatus {
     kLSApplicationNotFoundErr = -10814,
     kLSLaunchInProgressErr = -10818,
     kLSUnknownErr = -10810,
+    kLSNotAnApplicationErr = -10811,
+    kLSDataUnavailableErr = -10813,
+    kLSNoLaunchPermissionErr = -10826,
+    kLSNoExecutableErr = -10827,
 
     // Core Foundation plug-ins and bundles
     coreFoundationUnknownErr = -4960,
