@@ -11,7 +11,7 @@ class CString;
 class CStream {
 public:
     // The origin of SetMarker; any other value stays at the marker.
-    enum FromMethod { kStayAtMarker = 0, kFromStart = 1, kFromEnd = 2, kFromMarker = 3 };
+    enum FromMethod : short { kStayAtMarker = 0, kFromStart = 1, kFromEnd = 2, kFromMarker = 3 };
 
     CStream() = default;
     virtual ~CStream() = default;

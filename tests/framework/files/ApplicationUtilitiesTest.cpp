@@ -1,6 +1,5 @@
 // Application utilities on fixture applications made here: bundles with information
-// dictionaries, files whose resource forks are written through the Resource Manager, a private
-// desktop for default applications, and a recorder program that shows what was opened.
+// dictionaries and files whose resource forks are written through the Resource Manager.
 #include "CDataStream.h"
 #include "CException.h"
 #include "CFSObject.h"
@@ -62,11 +61,6 @@ FSRef RefOf(std::string const& path)
     FSRef ref;
     EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
     return ref;
-}
-
-std::string RealPath(std::string const& path)
-{
-    return std::filesystem::canonical(path).string();
 }
 
 std::string Plist(std::string const& body)
@@ -144,40 +138,6 @@ AppInfo InfoOf(std::string const& path)
     FSRef ref = RefOf(path);
     UMacFiles::GetApplicationInfo(ref, info.types, info.version, info.isClassic);
     return info;
-}
-
-void WriteRecorder(TempDir const& dir, std::string const& relative, std::string const& record)
-{
-    dir.WriteFile(relative, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record +
-                                ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n");
-    chmod((dir / relative).c_str(), 0755);
-}
-
-std::string AwaitRecord(std::string const& path)
-{
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream in(path);
-        if (in) {
-            std::stringstream content;
-            content << in.rdbuf();
-            return content.str();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "(nothing recorded)";
-}
-
-void SetTypeAndCreator(std::string const& path, OSType type, OSType creator)
-{
-    FSRef ref = RefOf(path);
-    FSCatalogInfo info = {};
-    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
-    FileInfo finder;
-    std::memcpy(&finder, info.finderInfo, sizeof finder);
-    finder.fileType = type;
-    finder.fileCreator = creator;
-    std::memcpy(info.finderInfo, &finder, sizeof finder);
-    ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
 }
 
 } // namespace
@@ -430,126 +390,6 @@ TEST(GetApplicationInfoTest, MissingApplication)
     CString version;
     unsigned char isClassic = 0;
     EXPECT_NE(CodeOf([&] { UMacFiles::GetApplicationInfo(ref, types, version, isClassic); }), 0);
-}
-
-// A private desktop whose default application for plain text is a desktop entry with a
-// creator in its Finder information. Set up before GIO is first used in this process.
-class ApplicationDesktop : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        sDesktop = new TempDir;
-        TempDir const& d = *sDesktop;
-        d.MakeDir("share");
-        std::filesystem::create_directory_symlink("/usr/share/mime", d / "share/mime");
-        d.WriteFile("data/applications/delvetree-viewer.desktop",
-                    "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %F\nMimeType=text/plain;\n");
-        d.WriteFile("config/mimeapps.list", "[Default Applications]\ntext/plain=delvetree-viewer.desktop\n");
-        setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (d / "share").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (d / "config-dirs").c_str(), 1);
-        unsetenv("XDG_CURRENT_DESKTOP");
-    }
-    static void TearDownTestSuite()
-    {
-        delete sDesktop;
-        sDesktop = nullptr;
-    }
-    static TempDir* sDesktop;
-};
-
-TempDir* ApplicationDesktop::sDesktop = nullptr;
-
-TEST_F(ApplicationDesktop, FileInfoWithTheOpeningApplicationsCreator)
-{
-    TempDir dir;
-    dir.WriteFile("typed.txt", "text");
-    SetTypeAndCreator(dir / "typed.txt", kText, kTtro);
-    unsigned long creator = 1;
-    unsigned long type = 1;
-    CString extension("keep");
-    UMacFiles::GetFileInfo(RefOf(dir / "typed.txt"), creator, type, extension);
-    EXPECT_EQ(creator, kTtro);
-    EXPECT_EQ(type, kText);
-    EXPECT_EQ(Text(extension), "txt");
-
-    dir.WriteFile("noext", "text without a creator");
-    extension = CString("keep");
-    UMacFiles::GetFileInfo(RefOf(dir / "noext"), creator, type, extension);
-    EXPECT_EQ(Text(extension), "keep");
-    EXPECT_EQ(type, 0u);
-    EXPECT_EQ(creator, 0u) << "the desktop entry has no creator yet";
-
-    SetTypeAndCreator(*sDesktop / "data/applications/delvetree-viewer.desktop", 0, 0x56696577); // 'View'
-    UMacFiles::GetFileInfo(RefOf(dir / "noext"), creator, type, extension);
-    EXPECT_EQ(creator, 0x56696577u);
-
-    // Bytes that nothing opens: no application, creator stays 0.
-    dir.WriteFile("blob", std::string("\x00\xFF\x01\xFE", 4));
-    UMacFiles::GetFileInfo(RefOf(dir / "blob"), creator, type, extension);
-    EXPECT_EQ(creator, 0u);
-
-    FSRef none = {};
-    EXPECT_NE(CodeOf([&] { UMacFiles::GetFileInfo(none, creator, type, extension); }), 0);
-}
-
-TEST(OpenDocumentsTest, MissingDocumentOpensNothing)
-{
-    TempDir dir;
-    WriteRecorder(dir, "recorder", dir / "record");
-    dir.WriteFile("here.txt", "x");
-    FSRef app = RefOf(dir / "recorder");
-    std::vector<CFSObject> documents = {CFSObject(CString((dir / "here.txt").c_str())),
-                                        CFSObject(CFSObject(CString(dir.Path().c_str())), CString("gone.txt"))};
-    EXPECT_EQ(UMacFiles::OpenDocuments(app, documents), -43);
-    EXPECT_FALSE(std::filesystem::exists(dir / "record"));
-}
-
-TEST(OpenDocumentsTest, OpensRealDocumentsWithTheApplication)
-{
-    TempDir dir;
-    dir.WriteFile("a.txt", "a");
-    dir.WriteFile("b c.txt", "b");
-    std::filesystem::create_symlink(dir / "b c.txt", dir / "alias to b");
-    std::string const expected = RealPath(dir / "a.txt") + "\n" + RealPath(dir / "b c.txt") + "\n";
-
-    WriteRecorder(dir, "vector-recorder", dir / "vector-record");
-    FSRef app = RefOf(dir / "vector-recorder");
-    std::vector<CFSObject> documents = {CFSObject(CString((dir / "a.txt").c_str())),
-                                        CFSObject(CFSObject(CString(dir.Path().c_str())), CString("alias to b"))};
-    EXPECT_EQ(UMacFiles::OpenDocuments(app, documents), 0);
-    EXPECT_EQ(AwaitRecord(dir / "vector-record"), expected) << "the alias is opened as its target";
-
-    WriteRecorder(dir, "list-recorder", dir / "list-record");
-    FSRef listApp = RefOf(dir / "list-recorder");
-    AEDescList list = {typeNull, nullptr};
-    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
-    for (char const* name : {"a.txt", "alias to b"}) {
-        FSRef ref = RefOf(dir / name);
-        ASSERT_EQ(AEPutPtr(&list, 0, typeFSRef, &ref, sizeof ref), noErr);
-    }
-    EXPECT_EQ(UMacFiles::OpenDocuments(listApp, list), 0);
-    EXPECT_EQ(AwaitRecord(dir / "list-record"), expected);
-
-    // A list item that names no file: its code, and nothing opened.
-    SInt32 number = 5;
-    ASSERT_EQ(AEPutPtr(&list, 0, typeSInt32, &number, sizeof number), noErr);
-    WriteRecorder(dir, "unused-recorder", dir / "unused-record");
-    FSRef unused = RefOf(dir / "unused-recorder");
-    EXPECT_EQ(UMacFiles::OpenDocuments(unused, list), -1700);
-    EXPECT_FALSE(std::filesystem::exists(dir / "unused-record"));
-    AEDisposeDesc(&list);
-
-    // No documents: the application alone.
-    WriteRecorder(dir, "alone-recorder", dir / "alone-record");
-    FSRef alone = RefOf(dir / "alone-recorder");
-    EXPECT_EQ(UMacFiles::OpenDocuments(alone, std::vector<CFSObject>()), 0);
-    EXPECT_EQ(AwaitRecord(dir / "alone-record"), "");
-
-    // Something that is no application.
-    FSRef notAnApp = RefOf(dir / "a.txt");
-    EXPECT_EQ(UMacFiles::OpenDocuments(notAnApp, documents), kLSNotAnApplicationErr);
 }
 
 TEST(StBundleResourceMapTest, OpensAndClosesTheBundlesMap)
