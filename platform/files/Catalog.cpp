@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -30,6 +31,13 @@ constexpr size_t kMaxCachedListings = 4096;
 constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
 constexpr UInt32 kMacEpochOffset = 2082844800u; // seconds from 1904 to 1970
 
+struct IdentityHash {
+    size_t operator()(std::pair<dev_t, ino_t> const& identity) const
+    {
+        return std::hash<ino_t>()(identity.second) * 31 + std::hash<dev_t>()(identity.first);
+    }
+};
+
 struct Volume {
     SInt16 vRefNum;
     dev_t dev;
@@ -42,10 +50,11 @@ struct State {
     UInt32 nextID = kFirstNodeID;
     std::deque<Node> nodes;
     std::map<dev_t, Volume> volumes;
-    std::unordered_map<UInt32, Node*> byID;
-    std::map<std::pair<dev_t, ino_t>, Node*> byIdentity;
+    std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
+    std::unordered_map<std::pair<dev_t, ino_t>, Node*, IdentityHash> byIdentity;
     std::unordered_map<Node*, std::shared_ptr<Listing>> listings;
     EnumerationState enumeration;
+    UInt64 generation = 0; // counts the changes made through this layer
 };
 
 State& TheState()
@@ -253,44 +262,58 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
     // read again next time.
     listing->racy = !(before.tv_sec > st.st_mtim.tv_sec ||
                       (before.tv_sec == st.st_mtim.tv_sec && before.tv_nsec > st.st_mtim.tv_nsec));
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        int error = errno;
-        close(fd);
-        return OSErrFromErrno(error);
-    }
-    bool hasHidden = false;
-    for (;;) {
-        errno = 0;
-        struct dirent* d = readdir(dir);
-        if (d == nullptr)
-            break;
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-            continue;
-        ListingEntry entry;
-        entry.name = d->d_name;
-        entry.ino = d->d_ino;
-        entry.type = d->d_type;
-        if (entry.type == DT_UNKNOWN) {
-            struct stat es;
-            if (fstatat(dirfd(dir), d->d_name, &es, AT_SYMLINK_NOFOLLOW) == 0)
-                entry.type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : DT_REG;
-        }
-        hasHidden = hasHidden || entry.name == ".hidden";
-        listing->entries.push_back(std::move(entry));
-    }
-    int readError = errno;
+    // The entries are read with getdents64 straight into the listing: no directory stream,
+    // so no further calls on the descriptor than the reads.
+    alignas(8) char buffer[32768];
     auto& entries = listing->entries;
-    std::sort(entries.begin(), entries.end(),
-              [](ListingEntry const& a, ListingEntry const& b) { return a.name < b.name; });
+    bool hasHidden = false;
+    int readError = 0;
+    for (;;) {
+        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            readError = count < 0 ? errno : 0;
+            break;
+        }
+        for (long offset = 0; offset < count;) {
+            auto const* d = reinterpret_cast<struct dirent64 const*>(buffer + offset);
+            offset += d->d_reclen;
+            char const* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            ListingEntry& entry = entries.emplace_back();
+            entry.name = name;
+            entry.ino = d->d_ino;
+            entry.type = d->d_type;
+            if (entry.type == DT_UNKNOWN) {
+                struct stat es;
+                if (fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                    entry.type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : DT_REG;
+            }
+            hasHidden = hasHidden || entry.name == ".hidden";
+        }
+    }
+    // Sorted through an index, so that each entry is moved once.
+    std::vector<UInt32> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = UInt32(i);
+    std::sort(order.begin(), order.end(),
+              [&entries](UInt32 a, UInt32 b) { return entries[a].name < entries[b].name; });
+    std::vector<ListingEntry> sorted;
+    sorted.reserve(entries.size());
+    for (UInt32 i : order)
+        sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
     // A "._NAME" beside an existing NAME is NAME's sidecar, not an item of its own.
     std::vector<bool> isSidecar(entries.size(), false);
     for (size_t i = 0; i < entries.size(); ++i) {
         std::string const& name = entries[i].name;
         if (name.size() > 2 && name[0] == '.' && name[1] == '_') {
-            auto target = std::lower_bound(entries.begin(), entries.end(), name.substr(2),
-                                           [](ListingEntry const& e, std::string const& n) { return e.name < n; });
-            if (target != entries.end() && target->name.compare(0, std::string::npos, name, 2) == 0) {
+            std::string_view item = std::string_view(name).substr(2);
+            auto target = std::lower_bound(entries.begin(), entries.end(), item,
+                                           [](ListingEntry const& e, std::string_view n) { return e.name < n; });
+            if (target != entries.end() && target->name == item) {
                 target->hasSidecar = true;
                 isSidecar[i] = true;
             }
@@ -306,12 +329,24 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
     }
     entries.resize(kept);
     if (hasHidden)
-        ReadHiddenFile(dirfd(dir), *listing);
-    closedir(dir);
+        ReadHiddenFile(fd, *listing);
+    close(fd);
     if (readError != 0)
         return OSErrFromErrno(readError);
     out = std::move(listing);
     return noErr;
+}
+
+CheckStamp CurrentStamp()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return CheckStamp{SInt64(now.tv_sec) * 1000000000 + now.tv_nsec, TheState().generation};
+}
+
+void NoteChange()
+{
+    ++TheState().generation;
 }
 
 // The remembered parent of a node, if any (not validated).
@@ -343,8 +378,8 @@ void RefFromNode(Node const& node, FSRef* ref)
 
 Node* FindNodeByID(UInt32 id)
 {
-    auto found = TheState().byID.find(id);
-    return found == TheState().byID.end() ? nullptr : found->second;
+    auto const& byID = TheState().byID;
+    return id >= kFirstNodeID && id - kFirstNodeID < byID.size() ? byID[id - kFirstNodeID] : nullptr;
 }
 
 bool IsVolumeRoot(Node const& node) { return node.id == fsRtDirID; }
@@ -355,7 +390,14 @@ Node* FindNodeByIdentity(dev_t dev, ino_t ino)
     return found == TheState().byIdentity.end() || found->second->gone ? nullptr : found->second;
 }
 
-OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st)
+bool CheckedInThisTick(CheckStamp const& stamp)
+{
+    CheckStamp now = CurrentStamp();
+    return stamp.tick == now.tick && stamp.generation == now.generation;
+}
+
+namespace {
+OSErr NodeOfRef(FSRef const* ref, Node*& node)
 {
     if (ref == nullptr)
         return paramErr;
@@ -377,6 +419,24 @@ OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st)
         if (node == nullptr)
             return errFSBadFSRef;
     }
+    return noErr;
+}
+} // namespace
+
+OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st)
+{
+    OSErr err = NodeOfRef(ref, node);
+    return err == noErr ? ValidateNode(*node, st) : err;
+}
+
+OSErr NodeFromRefForName(FSRef const* ref, Node*& node)
+{
+    OSErr err = NodeOfRef(ref, node);
+    if (err != noErr)
+        return err;
+    if (!node->gone && CheckedInThisTick(node->checked))
+        return noErr;
+    struct stat st;
     return ValidateNode(*node, st);
 }
 
@@ -389,6 +449,7 @@ OSErr ValidateNode(Node& node, struct stat& st)
         return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
     if (st.st_dev == node.dev && st.st_ino == node.ino) {
         node.identityFromListing = false;
+        node.checked = CurrentStamp();
         return noErr;
     }
     if (!node.identityFromListing || IsVolumeRoot(node))
@@ -409,6 +470,7 @@ OSErr ValidateNode(Node& node, struct stat& st)
     node.ino = st.st_ino;
     node.identityFromListing = false;
     s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    node.checked = CurrentStamp();
     return noErr;
 }
 
@@ -420,7 +482,7 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
     if (found != s.byIdentity.end()) {
         Node* node = found->second;
         if (node->path != path && !IsVolumeRoot(*node)) {
-            node->path = path;
+            SetNodePath(*node, path);
             node->parentID = parent ? parent->id : 0;
         }
         node->identityFromListing = false;
@@ -433,7 +495,7 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
     node.dev = st.st_dev;
     node.ino = st.st_ino;
     node.path = path;
-    s.byID.emplace(node.id, &node);
+    s.byID.push_back(&node);
     s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
     return &node;
 }
@@ -441,16 +503,22 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 {
     State& s = TheState();
-    std::string path = ChildPath(dir, entry.name);
+    if (Node* known = entry.node; known != nullptr && !known->gone && known->parentID == dir.id &&
+                                  IsChildPath(dir, entry.name, known->path)) {
+        known->checked = listing.checked;
+        return known;
+    }
     auto found = s.byIdentity.find({listing.dev, entry.ino});
     if (found != s.byIdentity.end()) {
         Node* node = found->second;
-        if (node->path != path && !IsVolumeRoot(*node)) {
-            node->path = path;
+        if (!IsVolumeRoot(*node) && !IsChildPath(dir, entry.name, node->path)) {
+            SetNodePath(*node, ChildPath(dir, entry.name));
             node->parentID = dir.id;
         }
         if (node->parentID == 0)
             node->parentID = dir.id;
+        entry.node = node;
+        node->checked = listing.checked;
         return node;
     }
     Volume& volume = VolumeFor(listing.dev, dir.path);
@@ -461,9 +529,11 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.dev = listing.dev;
     node.ino = entry.ino;
     node.identityFromListing = true;
-    node.path = path;
-    s.byID.emplace(node.id, &node);
+    node.path = ChildPath(dir, entry.name);
+    node.checked = listing.checked;
+    s.byID.push_back(&node);
     s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    entry.node = &node;
     return &node;
 }
 
@@ -476,13 +546,15 @@ void ForgetNode(Node& node)
     s.listings.erase(&node);
     s.enumeration = EnumerationState();
     node.gone = true;
+    NoteChange();
 }
 
 void MoveNode(Node& node, std::string const& newPath, UInt32 parentID)
 {
     TheState().listings.erase(&node);
     TheState().enumeration = EnumerationState();
-    node.path = newPath;
+    NoteChange();
+    SetNodePath(node, newPath);
     node.parentID = parentID;
 }
 
@@ -531,11 +603,53 @@ std::string NodeNameBytes(Node const& node)
     return BaseName(node.path);
 }
 
-std::u16string NodeName(Node const& node) { return NameFromBytes(NodeNameBytes(node)); }
+std::u16string const& NodeName(Node& node)
+{
+    if (node.name.empty()) {
+        std::string bytes = NodeNameBytes(node);
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; }))
+            node.name.assign(bytes.begin(), bytes.end());
+        else
+            node.name = NameFromBytes(bytes);
+    }
+    return node.name;
+}
+
+std::string const& NodeShortName(Node& node)
+{
+    if (node.shortName.empty()) {
+        std::string bytes = NodeNameBytes(node);
+        bool plain = !bytes.empty() && bytes.size() <= 63 &&
+                     std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+        // A short ASCII name is its own Mac OS Roman name.
+        node.shortName = plain ? bytes : ShortNameFor(NodeName(node), node.id);
+    }
+    return node.shortName;
+}
+
+void SetNodePath(Node& node, std::string path)
+{
+    node.path = std::move(path);
+    node.name.clear();
+    node.shortName.clear();
+}
 
 std::string ChildPath(Node const& dir, std::string const& name)
 {
-    return dir.path == "/" ? "/" + name : dir.path + "/" + name;
+    std::string path;
+    path.reserve(dir.path.size() + 1 + name.size());
+    path += dir.path;
+    if (dir.path != "/")
+        path += '/';
+    path += name;
+    return path;
+}
+
+bool IsChildPath(Node const& dir, std::string const& name, std::string const& path)
+{
+    size_t folder = dir.path == "/" ? 1 : dir.path.size() + 1;
+    return path.size() == folder + name.size() && path.compare(folder, name.size(), name) == 0 &&
+           path[folder - 1] == '/' && path.compare(0, dir.path.size(), dir.path) == 0;
 }
 
 OSErr ParentNodeOf(Node& node, Node*& parent)
@@ -574,7 +688,7 @@ OSErr SpecFromNode(Node& node, FSSpec* spec)
     OSErr err = ParentIDOf(node, parentID);
     if (err != noErr)
         return err;
-    std::string name = ShortNameFor(NodeName(node), node.id);
+    std::string const& name = NodeShortName(node);
     std::memset(spec, 0, sizeof *spec);
     spec->vRefNum = node.vRefNum;
     spec->parID = SInt32(parentID);
@@ -601,6 +715,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
                 fresh = false;
         }
         if (fresh) {
+            cached.checked = CurrentStamp();
             listing = found->second;
             return noErr;
         }
@@ -609,6 +724,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     OSErr err = ReadListing(dir.path, listing);
     if (err != noErr)
         return err;
+    listing->checked = CurrentStamp();
     if (s.listings.size() >= kMaxCachedListings)
         s.listings.clear();
     s.listings[&dir] = listing;
@@ -621,10 +737,10 @@ std::shared_ptr<Listing> CachedListing(Node& dir)
     return found == TheState().listings.end() ? nullptr : found->second;
 }
 
-ListingEntry const* FindEntry(Listing const& listing, std::string const& name)
+ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
 {
     auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
-                               [](ListingEntry const& e, std::string const& n) { return e.name < n; });
+                               [](ListingEntry const& e, std::string_view n) { return std::string_view(e.name) < n; });
     return it != listing.entries.end() && it->name == name ? &*it : nullptr;
 }
 
@@ -638,6 +754,7 @@ void InvalidateListing(std::string const& dirPath)
         }
     }
     s.enumeration = EnumerationState();
+    NoteChange();
 }
 
 OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child)
@@ -673,9 +790,50 @@ OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& nam
     return noErr;
 }
 
+namespace {
+// An ASCII name without "#" is spelled the same on disk and has no other form.
+bool IsPlainMacRomanName(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80 && c != '#'; });
+}
+} // namespace
+
+bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child)
+{
+    std::string_view bytes(reinterpret_cast<char const*>(name), length);
+    if (dirID <= SInt32(fsRtDirID) || length == 0 || !IsPlainMacRomanName(bytes))
+        return false;
+    Node* dir = FindNodeByID(UInt32(dirID));
+    if (dir == nullptr || dir->gone || !CheckedInThisTick(dir->checked))
+        return false;
+    auto found = TheState().listings.find(dir);
+    if (found == TheState().listings.end())
+        return false;
+    Listing const& listing = *found->second;
+    if (listing.racy || !CheckedInThisTick(listing.checked))
+        return false;
+    ListingEntry const* entry = FindEntry(listing, bytes);
+    if (entry == nullptr)
+        return false;
+    child = NodeForEntry(*dir, listing, *entry);
+    return true;
+}
+
 OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
                           Node*& child)
 {
+    std::string_view bytes(reinterpret_cast<char const*>(name), length);
+    if (IsPlainMacRomanName(bytes)) {
+        std::shared_ptr<Listing> listing;
+        OSErr err = ListingOf(dir, dirSt, listing);
+        if (err != noErr)
+            return err;
+        ListingEntry const* entry = FindEntry(*listing, bytes);
+        if (entry == nullptr)
+            return fnfErr;
+        child = NodeForEntry(dir, *listing, *entry);
+        return noErr;
+    }
     OSErr err = LookupChild(dir, dirSt, NameFromMacRoman(name, length), child);
     if (err != fnfErr)
         return err;
@@ -684,8 +842,7 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
     if (!ParseShortName(query, id))
         return fnfErr;
     Node* node = FindNodeByID(id);
-    if (node == nullptr || node->gone || DirName(node->path) != dir.path ||
-        ShortNameFor(NodeName(*node), node->id) != query)
+    if (node == nullptr || node->gone || DirName(node->path) != dir.path || NodeShortName(*node) != query)
         return fnfErr;
     struct stat st;
     err = ValidateNode(*node, st);
@@ -740,6 +897,11 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
 
 void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16])
 {
+    if (std::all_of(raw, raw + 32, [](UInt8 b) { return b == 0; })) {
+        std::memset(info, 0, 16);
+        std::memset(extInfo, 0, 16);
+        return;
+    }
     if (isFolder) {
         SwapFields(raw, info, kFolderInfoFields, true);
         SwapFields(raw + 16, extInfo, kExtFolderInfoFields, true);

@@ -9,6 +9,13 @@
 // still lstat to the same device and inode, else the item is missing (-43), never another item.
 // Nodes made from a directory listing carry the listing's inode (d_ino) until first validated.
 //
+// A check against the disk stands for the rest of the current tick of the coarse monotonic clock
+// (a few milliseconds) while nothing is changed through this layer: a folder whose listing was
+// checked in this tick answers lookups by name from that listing (a name it lacks is looked up
+// on the disk again), and a node answered from such a listing, or validated in this tick, gives
+// its name without another look. Everything else about an item (dates, sizes, forks) still
+// looks at the disk, and every walk through a folder from its first position checks it again.
+//
 // FSRef layout (80 bytes): bytes 0-3 "DTfr", 4-7 this catalog's instance number (FSRefs of
 // another process or a zeroed FSRef are rejected), 8-9 vRefNum, 12-15 node ID, rest zero.
 //
@@ -23,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
@@ -37,6 +45,11 @@ public:
     CatalogLock& operator=(CatalogLock const&) = delete;
 };
 
+struct CheckStamp {
+    SInt64 tick = -1;
+    UInt64 generation = 0;
+};
+
 struct Node {
     SInt16 vRefNum = 0;
     UInt32 id = 0;
@@ -45,7 +58,11 @@ struct Node {
     ino_t ino = 0;
     bool identityFromListing = false;
     bool gone = false;
-    std::string path; // absolute, without symbolic links in its folders
+    CheckStamp checked;
+    std::string path; // absolute, without symbolic links in its folders; set with SetNodePath
+    // The catalog name and the Str63 name, made from the last part of path on first use.
+    std::u16string name;
+    std::string shortName;
 };
 
 struct ListingEntry {
@@ -54,6 +71,8 @@ struct ListingEntry {
     unsigned char type = 0; // DT_DIR, DT_REG, DT_LNK, or another DT_ value
     bool hasSidecar = false;
     bool listedHidden = false;
+    // The node last answered for this entry, so that walking the listing again finds it at once.
+    mutable Node* node = nullptr;
 };
 
 struct Listing {
@@ -61,6 +80,7 @@ struct Listing {
     ino_t ino = 0;
     struct timespec mtime = {};
     bool racy = false;
+    CheckStamp checked;
     std::vector<ListingEntry> entries;
     bool hasHiddenFile = false;
     struct timespec hiddenMtime = {};
@@ -75,6 +95,9 @@ OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
 // A folder (or, for dirID 0 and vRefNum 0, the current folder), validated.
 OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st);
 OSErr ValidateNode(Node& node, struct stat& st);
+// The node an FSRef names, validated unless it was checked in the current tick.
+OSErr NodeFromRefForName(FSRef const* ref, Node*& node);
+bool CheckedInThisTick(CheckStamp const& stamp);
 Node* FindNodeByID(UInt32 id);
 // A live node with that identity, if the catalog has seen one (not validated).
 Node* FindNodeByIdentity(dev_t dev, ino_t ino);
@@ -82,21 +105,27 @@ bool IsVolumeRoot(Node const& node);
 
 // Names and parents.
 std::string NodeNameBytes(Node const& node);
-std::u16string NodeName(Node const& node);
+std::u16string const& NodeName(Node& node);
+std::string const& NodeShortName(Node& node);
+void SetNodePath(Node& node, std::string path);
 std::string ChildPath(Node const& dir, std::string const& name);
+bool IsChildPath(Node const& dir, std::string const& name, std::string const& path);
 OSErr ParentIDOf(Node& node, UInt32& parentID);
 OSErr ParentNodeOf(Node& node, Node*& parent);
 OSErr SpecFromNode(Node& node, FSSpec* spec);
 
 // Listings.
 OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing);
-ListingEntry const* FindEntry(Listing const& listing, std::string const& name);
+ListingEntry const* FindEntry(Listing const& listing, std::string_view name);
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
 // The child of dir with that catalog name (spelling variants and composed forms matched).
 OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child);
 // The child of dir with that Mac OS Roman name, which may be the shortened "#ID" form.
 OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
                           Node*& child);
+// The same from the listing of the folder dirID when that was checked in the current tick;
+// false when the folder has no such listing or the listing lacks the name.
+bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child);
 void InvalidateListing(std::string const& dirPath);
 // The listing most recently read for dir, without checking it against the disk; may be null.
 std::shared_ptr<Listing> CachedListing(Node& dir);

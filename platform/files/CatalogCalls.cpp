@@ -252,12 +252,10 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
     UInt8 raw[32];
     UInt64 rsrcSize = 0;
     EntryFinderInfo(dir->path, entry, raw, &rsrcSize);
-    bool isFolder = entry.type == DT_DIR;
-    // Folders are answered from the listing alone; files get their sizes and dates.
-    struct stat st;
-    bool haveStat = !isFolder && lstat(node->path.c_str(), &st) == 0;
-    FillParamBlock(pb, *node, dir->id, isFolder, raw, haveStat ? &st : nullptr, rsrcSize);
-    WriteStr(f.ioNamePtr, ShortNameFor(NameFromBytes(entry.name), node->id));
+    // Answered from the listing alone, without a look at the item: sizes and dates come from
+    // a lookup by name.
+    FillParamBlock(pb, *node, dir->id, entry.type == DT_DIR, raw, nullptr, rsrcSize);
+    WriteStr(f.ioNamePtr, NodeShortName(*node));
     return noErr;
 }
 
@@ -286,7 +284,7 @@ OSErr GetCatInfoByName(CInfoPBRec* pb)
     NodeFinderInfo(*node, st, raw, &rsrcSize);
     FillParamBlock(pb, *node, parentID, S_ISDIR(st.st_mode), raw, &st, rsrcSize);
     if (!byName && f.ioFDirIndex < 0)
-        WriteStr(f.ioNamePtr, ShortNameFor(NodeName(*node), node->id));
+        WriteStr(f.ioNamePtr, NodeShortName(*node));
     return noErr;
 }
 
@@ -298,13 +296,14 @@ OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     CatalogLock lock;
     Node* node;
     struct stat st;
-    OSErr err = NodeFromRef(ref, node, st);
+    // Names, the specification and the parent need no fresh look at the item itself.
+    OSErr err = catalogInfo ? NodeFromRef(ref, node, st) : NodeFromRefForName(ref, node);
     if (err != noErr)
         return err;
     if (catalogInfo)
         FillCatalogInfo(*node, st, whichInfo, catalogInfo);
     if (outName) {
-        std::u16string name = NodeName(*node);
+        std::u16string const& name = NodeName(*node);
         outName->length = UInt16(std::min(name.size(), kMaxUnicodeName));
         std::memcpy(outName->unicode, name.data(), outName->length * sizeof(UniChar));
     }
@@ -521,8 +520,12 @@ OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef)
         if (err != noErr)
             return err;
         std::string name(reinterpret_cast<char const*>(source->name + 1), length);
-        if (length != 0 && name != ShortNameFor(NodeName(*node), node->id))
+        if (length != 0 && name != NodeShortName(*node))
             return fnfErr;
+        RefFromNode(*node, newRef);
+        return noErr;
+    }
+    if (length != 0 && LookupRecentChildMacRoman(source->parID, source->name + 1, length, node)) {
         RefFromNode(*node, newRef);
         return noErr;
     }

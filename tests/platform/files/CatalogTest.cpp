@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -223,6 +224,67 @@ TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
         std::memcpy(name + 1, item.name.data(), item.name.size());
         EXPECT_EQ(FSMakeFSSpec(vRefNum, dirID, name, &spec), noErr) << item.name;
     }
+}
+
+// Waits for the next tick of the clock that bounds how long a check against the disk stands.
+void WaitForNextCheckTick()
+{
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &start);
+    do
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
+
+TEST(Catalog, ListedItemChangedBehindTheCatalogsBackIsMissingOnceTheCheckIsOld)
+{
+    TempDir dir;
+    dir.MakeDir("a");
+    dir.MakeDir("elsewhere");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    ASSERT_EQ(ListFolder(vRefNum, dirID).size(), 2u);
+    FSSpec spec = {vRefNum, dirID, {1, 'a'}};
+    FSRef ref;
+    ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+    ASSERT_EQ(rename((dir / "a").c_str(), (dir / "elsewhere/a").c_str()), 0);
+
+    // A name the checked listing lacks is looked up on the disk at once.
+    dir.MakeDir("c");
+    FSSpec added = {vRefNum, dirID, {1, 'c'}};
+    FSRef found;
+    EXPECT_EQ(FSpMakeFSRef(&added, &found), noErr);
+
+    WaitForNextCheckTick();
+    HFSUniStr255 name;
+    EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, &name, nullptr, nullptr), fnfErr);
+    CFStringRef display = nullptr;
+    EXPECT_EQ(LSCopyDisplayNameForRef(&ref, &display), fnfErr);
+    EXPECT_EQ(display, nullptr);
+    EXPECT_EQ(FSpMakeFSRef(&spec, &ref), fnfErr);
+}
+
+TEST(Catalog, ChangeThroughTheCatalogEndsTheStandingCheck)
+{
+    TempDir dir;
+    dir.MakeDir("a");
+    dir.MakeDir("b");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    ASSERT_EQ(ListFolder(vRefNum, dirID).size(), 2u);
+    FSSpec specA = {vRefNum, dirID, {1, 'a'}};
+    FSSpec specB = {vRefNum, dirID, {1, 'b'}};
+    FSRef a, b;
+    ASSERT_EQ(FSpMakeFSRef(&specA, &a), noErr);
+    ASSERT_EQ(FSpMakeFSRef(&specB, &b), noErr);
+    // Behind the catalog's back, then through it: the deletion makes every node look again.
+    ASSERT_EQ(rmdir((dir / "a").c_str()), 0);
+    ASSERT_EQ(FSDeleteObject(&b), noErr);
+    HFSUniStr255 name;
+    EXPECT_EQ(FSGetCatalogInfo(&a, kFSCatInfoNone, nullptr, &name, nullptr, nullptr), fnfErr);
+    EXPECT_EQ(FSpMakeFSRef(&specA, &a), fnfErr);
 }
 
 TEST(Catalog, ItemChangedBehindTheCatalogsBackIsMissing)
