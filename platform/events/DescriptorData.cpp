@@ -2,6 +2,7 @@
 
 #include "carbon/MacErrors.h"
 #include "events/ListLayout.h"
+#include "memory/HandleAccess.h"
 
 namespace platform::events {
 
@@ -52,9 +53,10 @@ OSErr DataOf(AEDesc const& desc, ByteSpan& out)
     Handle h = HandleOf(desc);
     if (h == nullptr)
         return noErr;
-    if (!PlatformIsValidHandle(h))
+    platform::memory::HandleBytes bytes;
+    if (!platform::memory::LookUpHandle(h, bytes))
         return errAENotAEDesc;
-    out = ByteSpan{reinterpret_cast<uint8_t const*>(*h), size_t(GetHandleSize(h))};
+    out = ByteSpan{reinterpret_cast<uint8_t const*>(bytes.data), size_t(bytes.size)};
     // A list's handle may hold spare room; its data ends at the used bytes.
     if (!IsScalarType(desc.descriptorType)) {
         ListHeader header;

@@ -3,6 +3,7 @@
 #include "carbon/MacErrors.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "memory/HandleAccess.h"
 
 #include <cstring>
 
@@ -52,10 +53,7 @@ OSErr AEDisposeDesc(AEDesc* theAEDesc)
     SetNull(theAEDesc);
     if (h == nullptr)
         return noErr;
-    if (!PlatformIsValidHandle(h))
-        return errAENotAEDesc;
-    DisposeHandle(h);
-    return noErr;
+    return platform::memory::DisposeLiveHandle(h) ? OSErr(noErr) : OSErr(errAENotAEDesc);
 }
 
 OSErr AEDuplicateDesc(AEDesc const* theAEDesc, AEDesc* result)

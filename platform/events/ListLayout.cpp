@@ -1,6 +1,7 @@
 #include "events/ListLayout.h"
 
 #include "carbon/MacErrors.h"
+#include "memory/HandleAccess.h"
 
 #include <cstring>
 #include <limits>
@@ -78,10 +79,10 @@ OSErr ListAccess::Open(AEDesc const* desc)
     bool listType = IsListType(desc->descriptorType);
     if (h == nullptr)
         return listType ? errAENotAEDesc : errAEWrongDataType;
-    if (!PlatformIsValidHandle(h))
+    platform::memory::HandleBytes bytes;
+    if (!platform::memory::LookUpHandle(h, bytes))
         return errAENotAEDesc;
-    ByteSpan raw{reinterpret_cast<uint8_t const*>(*h), size_t(GetHandleSize(h))};
-    OSErr err = ParseListHeader(raw, mHeader);
+    OSErr err = ParseListHeader(ByteSpan{reinterpret_cast<uint8_t const*>(bytes.data), size_t(bytes.size)}, mHeader);
     if (listType) {
         if (err)
             return err;
@@ -95,6 +96,7 @@ OSErr ListAccess::Open(AEDesc const* desc)
         return errAEWrongDataType;
     }
     mHandle = h;
+    mCapacity = size_t(bytes.size);
     return noErr;
 }
 
@@ -178,23 +180,21 @@ OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void c
 
     // The data may lie in this very handle, which may move when it grows.
     std::vector<uint8_t> copy;
-    char const* base = *mHandle;
     auto const* src = static_cast<char const*>(data);
-    if (size > 0 && src >= base && src < base + GetHandleSize(mHandle)) {
-        copy.assign(src, src + size);
-        src = reinterpret_cast<char const*>(copy.data());
-    }
-
-    size_t capacity = size_t(GetHandleSize(mHandle));
-    if (needed > capacity) {
-        size_t grown = capacity + capacity / 2;
+    if (needed > mCapacity) {
+        char const* base = *mHandle;
+        if (size > 0 && src >= base && src < base + mCapacity) {
+            copy.assign(src, src + size);
+            src = reinterpret_cast<char const*>(copy.data());
+        }
+        size_t grown = mCapacity + mCapacity / 2;
         if (grown < needed)
             grown = needed;
         if (grown > kMaxListBytes)
             grown = needed;
-        SetHandleSize(mHandle, Size(grown));
-        if (MemError() != noErr)
+        if (platform::memory::ResizeHandle(mHandle, Size(grown)) != noErr)
             return memFullErr;
+        mCapacity = grown;
     }
     auto* p = reinterpret_cast<uint8_t*>(*mHandle) + mHeader.used;
     WriteU32(p, keyword);
@@ -202,7 +202,7 @@ OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void c
     WriteU32(p + 8, flags);
     WriteU32(p + 12, uint32_t(size));
     if (size > 0)
-        std::memcpy(p + kEntryHeaderSize, src, size);
+        std::memmove(p + kEntryHeaderSize, src, size);
     std::memset(p + kEntryHeaderSize + size, 0, padded - size);
     mHeader.used = uint32_t(needed);
     if (!(flags & kEntryIsAttribute))
@@ -221,10 +221,10 @@ OSErr ListAccess::Replace(Entry const& entry, uint32_t type, uint32_t flags, voi
     if (size > kMaxListBytes || newSpan > kMaxListBytes - (mHeader.used - oldSpan))
         return memFullErr;
     size_t newUsed = mHeader.used - oldSpan + newSpan;
-    if (newUsed > size_t(GetHandleSize(mHandle))) {
-        SetHandleSize(mHandle, Size(newUsed));
-        if (MemError() != noErr)
+    if (newUsed > mCapacity) {
+        if (platform::memory::ResizeHandle(mHandle, Size(newUsed)) != noErr)
             return memFullErr;
+        mCapacity = newUsed;
     }
     auto* base = reinterpret_cast<uint8_t*>(*mHandle);
     std::memmove(base + entry.offset + newSpan, base + entry.offset + oldSpan, tail);

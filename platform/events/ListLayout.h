@@ -85,6 +85,7 @@ private:
     void StoreHeader();
 
     Handle mHandle = nullptr;
+    size_t mCapacity = 0; // the handle's size, the used bytes and any spare room
     ListHeader mHeader{};
 };
 

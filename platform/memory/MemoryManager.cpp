@@ -1,15 +1,19 @@
 // Memory Manager over malloc. A handle is the address of a master pointer inside a block
 // record that also holds the size and the state byte; live handles and pointers are kept in
 // tables so that a stale or foreign handle gives nilHandleErr instead of undefined behaviour.
+// One mutex guards the tables and the memory error; each call takes it once.
+#include "memory/HandleAccess.h"
+
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
+#include "memory/AddressTable.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
+
+using platform::memory::AddressTable;
 
 namespace {
 
@@ -22,31 +26,69 @@ struct HandleBlock {
 std::mutex gMutex;
 OSErr gMemError = noErr;
 
-std::unordered_set<HandleBlock*>& LiveHandles()
+// The live handles, keyed by the handle (the address of the block's master pointer).
+AddressTable<HandleBlock*>& LiveHandles()
 {
-    static auto* handles = new std::unordered_set<HandleBlock*>;
+    static auto* handles = new AddressTable<HandleBlock*>;
     return *handles;
 }
 
-std::unordered_map<void*, Size>& LivePointers()
+AddressTable<Size>& LivePointers()
 {
-    static auto* pointers = new std::unordered_map<void*, Size>;
+    static auto* pointers = new AddressTable<Size>;
     return *pointers;
 }
 
-HandleBlock* BlockOf(Handle h)
+HandleBlock* Find(Handle h)
 {
-    return reinterpret_cast<HandleBlock*>(h);
+    HandleBlock** found = LiveHandles().Find(h);
+    return found ? *found : nullptr;
 }
 
 // Looks up a live handle; sets the memory error and returns null for anything else.
 HandleBlock* Live(Handle h)
 {
-    if (h == nullptr || LiveHandles().count(BlockOf(h)) == 0) {
+    HandleBlock* block = Find(h);
+    if (block == nullptr)
         gMemError = nilHandleErr;
-        return nullptr;
+    return block;
+}
+
+// DisposeHandle with the lock held.
+void Dispose(HandleBlock* block)
+{
+    LiveHandles().Erase(&block->master);
+    std::free(block->master);
+    delete block;
+    gMemError = noErr;
+}
+
+// SetHandleSize with the lock held.
+void Resize(HandleBlock* block, Size newSize)
+{
+    if (newSize < 0) {
+        gMemError = paramErr;
+        return;
     }
-    return BlockOf(h);
+    if (newSize <= block->size) {
+        // Shrinking never moves the block.
+        block->size = newSize;
+        gMemError = noErr;
+        return;
+    }
+    if (block->state & kHandleLockedMask) {
+        // A locked block cannot move, and growing it in place is not possible here.
+        gMemError = memLockedErr;
+        return;
+    }
+    char* grown = static_cast<char*>(std::realloc(block->master, static_cast<size_t>(newSize)));
+    if (!grown) {
+        gMemError = memFullErr;
+        return;
+    }
+    block->master = grown;
+    block->size = newSize;
+    gMemError = noErr;
 }
 
 // Bytes are never allocated with size 0 so that an empty block still has a distinct address.
@@ -67,12 +109,12 @@ Handle MakeHandle(Size byteCount, bool clear)
     }
     char* bytes = Allocate(byteCount, clear);
     auto* block = bytes ? new (std::nothrow) HandleBlock{bytes, byteCount, 0} : nullptr;
-    if (!block) {
+    if (!block || !LiveHandles().Insert(&block->master, block)) {
+        delete block;
         std::free(bytes);
         gMemError = memFullErr;
         return nullptr;
     }
-    LiveHandles().insert(block);
     gMemError = noErr;
     return &block->master;
 }
@@ -89,7 +131,11 @@ Ptr MakePtr(Size byteCount, bool clear)
         gMemError = memFullErr;
         return nullptr;
     }
-    LivePointers()[bytes] = byteCount;
+    if (!LivePointers().Insert(bytes, byteCount)) {
+        std::free(bytes);
+        gMemError = memFullErr;
+        return nullptr;
+    }
     gMemError = noErr;
     return bytes;
 }
@@ -119,12 +165,11 @@ void DisposePtr(Ptr p)
         gMemError = noErr;
         return;
     }
-    auto it = LivePointers().find(p);
-    if (it == LivePointers().end()) {
+    if (LivePointers().Find(p) == nullptr) {
         gMemError = memWZErr;
         return;
     }
-    LivePointers().erase(it);
+    LivePointers().Erase(p);
     std::free(p);
     gMemError = noErr;
 }
@@ -132,13 +177,13 @@ void DisposePtr(Ptr p)
 Size GetPtrSize(Ptr p)
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    auto it = LivePointers().find(p);
-    if (it == LivePointers().end()) {
+    Size* size = LivePointers().Find(p);
+    if (size == nullptr) {
         gMemError = memWZErr;
         return 0;
     }
     gMemError = noErr;
-    return it->second;
+    return *size;
 }
 
 Handle NewHandle(Size byteCount)
@@ -159,12 +204,8 @@ void DisposeHandle(Handle h)
         return;
     }
     HandleBlock* block = Live(h);
-    if (!block)
-        return;
-    LiveHandles().erase(block);
-    std::free(block->master);
-    delete block;
-    gMemError = noErr;
+    if (block)
+        Dispose(block);
 }
 
 Size GetHandleSize(Handle h)
@@ -180,32 +221,8 @@ Size GetHandleSize(Handle h)
 void SetHandleSize(Handle h, Size newSize)
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    HandleBlock* block = Live(h);
-    if (!block)
-        return;
-    if (newSize < 0) {
-        gMemError = paramErr;
-        return;
-    }
-    if (newSize <= block->size) {
-        // Shrinking never moves the block.
-        block->size = newSize;
-        gMemError = noErr;
-        return;
-    }
-    if (block->state & kHandleLockedMask) {
-        // A locked block cannot move, and growing it in place is not possible here.
-        gMemError = memLockedErr;
-        return;
-    }
-    char* grown = static_cast<char*>(std::realloc(block->master, static_cast<size_t>(newSize)));
-    if (!grown) {
-        gMemError = memFullErr;
-        return;
-    }
-    block->master = grown;
-    block->size = newSize;
-    gMemError = noErr;
+    if (HandleBlock* block = Live(h))
+        Resize(block, newSize);
 }
 
 SInt8 HGetState(Handle h)
@@ -277,8 +294,40 @@ void PlatformSetHandleResourceFlag(Handle h, Boolean isResource)
 Boolean PlatformIsValidHandle(Handle h)
 {
     std::lock_guard<std::mutex> lock(gMutex);
-    return h != nullptr && LiveHandles().count(BlockOf(h)) != 0;
+    return Find(h) != nullptr;
 }
+
+namespace platform::memory {
+
+bool LookUpHandle(Handle h, HandleBytes& bytes)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    HandleBlock* block = Find(h);
+    if (block == nullptr)
+        return false;
+    bytes.data = block->master;
+    bytes.size = block->size;
+    return true;
+}
+
+bool DisposeLiveHandle(Handle h)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    HandleBlock* block = Find(h);
+    if (block)
+        Dispose(block);
+    return block != nullptr;
+}
+
+OSErr ResizeHandle(Handle h, Size newSize)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (HandleBlock* block = Live(h))
+        Resize(block, newSize);
+    return gMemError;
+}
+
+} // namespace platform::memory
 
 OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size)
 {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 std::string Contents(Handle h)
@@ -69,6 +70,44 @@ TEST(MemoryManager, StaleAndForeignHandlesAreRejected)
     EXPECT_NE(MemError(), noErr);
     EXPECT_EQ(NewPtr(1L << 62), nullptr);
     EXPECT_EQ(MemError(), memFullErr);
+}
+
+// Many blocks coming and going in a mixed order: every live one keeps its size, every disposed
+// one is rejected, however the table of live blocks has been rearranged.
+TEST(MemoryManager, LiveBlocksStayFoundAsOthersAreDisposed)
+{
+    constexpr int kCount = 20000;
+    std::vector<Handle> handles;
+    std::vector<Ptr> pointers;
+    for (int i = 0; i < kCount; ++i) {
+        handles.push_back(NewHandle(i % 97));
+        pointers.push_back(NewPtr(i % 89));
+        ASSERT_NE(handles.back(), nullptr);
+        ASSERT_NE(pointers.back(), nullptr);
+    }
+    std::vector<bool> disposed(kCount, false);
+    // Dispose of two thirds, in an order that is neither allocation order nor its reverse.
+    for (int step = 0; step < kCount; ++step) {
+        int i = int((step * 7919L) % kCount);
+        if (i % 3 == 0)
+            continue;
+        DisposeHandle(handles[size_t(i)]);
+        ASSERT_EQ(MemError(), noErr) << i;
+        DisposePtr(pointers[size_t(i)]);
+        ASSERT_EQ(MemError(), noErr) << i;
+        disposed[size_t(i)] = true;
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (disposed[size_t(i)]) {
+            EXPECT_FALSE(PlatformIsValidHandle(handles[size_t(i)])) << i;
+            continue;
+        }
+        ASSERT_EQ(GetHandleSize(handles[size_t(i)]), i % 97) << i;
+        ASSERT_EQ(GetPtrSize(pointers[size_t(i)]), i % 89) << i;
+        DisposeHandle(handles[size_t(i)]);
+        DisposePtr(pointers[size_t(i)]);
+        EXPECT_EQ(MemError(), noErr);
+    }
 }
 
 TEST(MemoryManager, PointersAndCopies)

@@ -1,0 +1,111 @@
+#pragma once
+// A table from block addresses to a value, for the Memory Manager's live handles and pointers:
+// open addressing with linear probing over a power-of-two array, at most half full, so a lookup
+// is a multiplication and, nearly always, one or two probes. Erasing shifts the following
+// entries of the probe run back, so there are no tombstones and lookups stay short however many
+// blocks come and go.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace platform::memory {
+
+template <typename Value> class AddressTable {
+public:
+    // The value stored for key; null when there is none.
+    Value* Find(void const* key)
+    {
+        if (mCount == 0 || key == nullptr)
+            return nullptr;
+        for (size_t i = Home(key);; i = (i + 1) & Mask()) {
+            Slot& slot = mSlots[i];
+            if (slot.key == key)
+                return &slot.value;
+            if (slot.key == nullptr)
+                return nullptr;
+        }
+    }
+
+    // Adds a key that is not in the table; false when there is no memory for the table.
+    bool Insert(void const* key, Value value)
+    {
+        if ((mCount + 1) * 2 > mSlots.size() && !Grow())
+            return false;
+        Place(key, value);
+        ++mCount;
+        return true;
+    }
+
+    void Erase(void const* key)
+    {
+        if (mCount == 0 || key == nullptr)
+            return;
+        size_t hole = Home(key);
+        while (mSlots[hole].key != key) {
+            if (mSlots[hole].key == nullptr)
+                return;
+            hole = (hole + 1) & Mask();
+        }
+        // Move back every later entry of the run that may sit in the hole, so that each entry
+        // stays reachable from its home slot without passing an empty one.
+        for (size_t next = (hole + 1) & Mask(); mSlots[next].key != nullptr; next = (next + 1) & Mask()) {
+            size_t home = Home(mSlots[next].key);
+            bool homeInHoleToNext = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (homeInHoleToNext)
+                continue;
+            mSlots[hole] = mSlots[next];
+            hole = next;
+        }
+        mSlots[hole] = Slot{};
+        --mCount;
+    }
+
+private:
+    struct Slot {
+        void const* key = nullptr;
+        Value value{};
+    };
+
+    size_t Mask() const { return mSlots.size() - 1; }
+
+    // Fibonacci hashing of the address: blocks are 16-byte aligned, so the low bits carry
+    // nothing, and the multiplication spreads the rest into the top bits.
+    size_t Home(void const* key) const
+    {
+        uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> (64 - mShift));
+    }
+
+    void Place(void const* key, Value value)
+    {
+        size_t i = Home(key);
+        while (mSlots[i].key != nullptr)
+            i = (i + 1) & Mask();
+        mSlots[i] = Slot{key, value};
+    }
+
+    bool Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(mSlots);
+        unsigned shift = old.empty() ? 6 : mShift + 1;
+        try {
+            mSlots.resize(size_t(1) << shift);
+        } catch (std::bad_alloc const&) {
+            mSlots.swap(old);
+            return false;
+        }
+        mShift = shift;
+        for (Slot const& slot : old)
+            if (slot.key != nullptr)
+                Place(slot.key, slot.value);
+        return true;
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mCount = 0;
+    unsigned mShift = 0;
+};
+
+} // namespace platform::memory

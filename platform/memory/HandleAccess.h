@@ -1,0 +1,23 @@
+#pragma once
+// The Memory Manager's handles as the platform's own code uses them: one table lookup gives the
+// bytes and the size together, where the public calls would take one lookup each.
+#include "carbon/MacMemory.h"
+
+namespace platform::memory {
+
+struct HandleBytes {
+    char* data = nullptr;
+    Size size = 0;
+};
+
+// The bytes of a live handle; false for a null, stale or foreign handle. The memory error is
+// left as it is. The bytes stay valid until the handle is resized or disposed of.
+bool LookUpHandle(Handle h, HandleBytes& bytes);
+
+// DisposeHandle for a live handle; false, and the memory error left as it is, for anything else.
+bool DisposeLiveHandle(Handle h);
+
+// SetHandleSize, answering its memory error.
+OSErr ResizeHandle(Handle h, Size newSize);
+
+} // namespace platform::memory
