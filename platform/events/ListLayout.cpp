@@ -110,12 +110,18 @@ ByteSpan ListAccess::DataOf(Entry const& entry) const
     return ByteSpan{reinterpret_cast<uint8_t const*>(*mHandle) + entry.DataOffset(), entry.length};
 }
 
-OSErr ListAccess::NextEntry(size_t offset, Entry& entry) const
+OSErr ListView::Open(ByteSpan bytes)
+{
+    mBytes = bytes;
+    return ParseListHeader(bytes, mHeader);
+}
+
+OSErr ListView::EntryAt(size_t offset, Entry& entry) const
 {
     size_t used = mHeader.used;
     if (offset > used || used - offset < kEntryHeaderSize)
         return errAECorruptData;
-    uint8_t const* p = reinterpret_cast<uint8_t const*>(*mHandle) + offset;
+    uint8_t const* p = mBytes.data + offset;
     entry.offset = offset;
     entry.keyword = ReadU32(p);
     entry.type = ReadU32(p + 4);

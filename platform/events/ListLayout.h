@@ -7,10 +7,11 @@
 //
 // The item count counts the entries that are items or parameters; the attributes of an event
 // are entries too, marked by a flag, and are not counted. The handle may be larger than the
-// used bytes: appending grows it by half its size at a time, so appending n items costs
-// O(total bytes) amortized. Finding item n or a keyword walks the entries, O(n). Every access
-// checks the header and each entry it passes against the handle's size; a violation is
-// errAECorruptData.
+// used bytes: appending writes at the used end and grows the handle by half its size at a time,
+// so appending n items costs O(total bytes) amortized. Finding item n or a keyword walks the
+// entries, O(n). Every access checks the header and each entry it passes against the used
+// bytes; a violation is errAECorruptData. The same layout nests: a list inside a list entry's
+// data is walked in place, within that entry's bytes.
 #include "carbon/MacErrors.h"
 #include "events/DescriptorData.h"
 
@@ -53,6 +54,35 @@ struct Entry {
 OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);
 OSErr ValidateList(ByteSpan bytes);
 
+// A list layout in bytes, read in place: a list descriptor's data, or a list nested in an entry
+// of another. Valid as long as the bytes are.
+class ListView {
+public:
+    ListView() = default;
+    ListView(ByteSpan bytes, ListHeader const& header) : mBytes(bytes), mHeader(header) {}
+
+    // Checks the header; errAECorruptData unless the bytes hold a list layout.
+    OSErr Open(ByteSpan bytes);
+
+    ListHeader const& Header() const { return mHeader; }
+    ByteSpan DataOf(Entry const& entry) const { return ByteSpan{mBytes.data + entry.DataOffset(), entry.length}; }
+
+    // The entry at offset (kFirstEntry for the first; End() when there is none left), checked
+    // against the used bytes; NextOffset gives the offset of the entry after it.
+    static constexpr size_t kFirstEntry = kListHeaderSize;
+    size_t End() const { return mHeader.used; }
+    OSErr EntryAt(size_t offset, Entry& entry) const;
+    static size_t NextOffset(Entry const& entry) { return entry.DataOffset() + ((entry.length + 3u) & ~size_t(3)); }
+
+    // Calls visit for every entry in order; stops early when visit returns false. At the end,
+    // errAECorruptData when the entries do not match the item count.
+    template <typename Visit> OSErr ForEach(Visit visit) const;
+
+private:
+    ByteSpan mBytes;
+    ListHeader mHeader{};
+};
+
 // A descriptor that holds a list, record or event, opened for reading and changing. Opening
 // checks the descriptor and its header: errAENotAEDesc for a dead handle, errAECorruptData for
 // damaged data of a list type, errAEWrongDataType for data that is no list at all.
@@ -64,6 +94,8 @@ public:
     ListHeader const& Header() const { return mHeader; }
     ByteSpan Bytes() const;
     ByteSpan DataOf(Entry const& entry) const;
+    // The list for reading in place, until it is next changed.
+    ListView View() const { return ListView(Bytes(), mHeader); }
 
     // Item or parameter number index (from 1), attributes skipped. errAEIllegalIndex when out
     // of range.
@@ -71,7 +103,7 @@ public:
     // The parameter (or attribute) with this keyword; false when there is none.
     OSErr FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const;
     // Calls visit for every entry in order; stops early when visit returns false.
-    template <typename Visit> OSErr ForEach(Visit visit) const;
+    template <typename Visit> OSErr ForEach(Visit visit) const { return View().ForEach(visit); }
 
     // Changes. Data may point into this list's own handle.
     OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
@@ -81,7 +113,6 @@ public:
     void SetHeaderFlags(uint32_t flags);
 
 private:
-    OSErr NextEntry(size_t offset, Entry& entry) const;
     void StoreHeader();
 
     Handle mHandle = nullptr;
@@ -99,19 +130,18 @@ OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredTyp
 // A new, empty list layout of the kind in a fresh handle.
 OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result);
 
-template <typename Visit> OSErr ListAccess::ForEach(Visit visit) const
+template <typename Visit> OSErr ListView::ForEach(Visit visit) const
 {
-    size_t offset = kListHeaderSize;
     uint32_t items = 0;
-    while (offset < mHeader.used) {
+    for (size_t offset = kFirstEntry; offset < End();) {
         Entry entry;
-        if (OSErr err = NextEntry(offset, entry))
+        if (OSErr err = EntryAt(offset, entry))
             return err;
         if (!(entry.flags & kEntryIsAttribute))
             ++items;
         if (!visit(entry))
             return noErr;
-        offset = entry.DataOffset() + ((entry.length + 3u) & ~size_t(3));
+        offset = NextOffset(entry);
     }
     return items == mHeader.count ? OSErr(noErr) : OSErr(errAECorruptData);
 }

@@ -11,50 +11,79 @@ namespace {
 // Deeper submenus than this are cut off; no menu a person can walk is nested further.
 constexpr int kMaximumDepth = 64;
 
-struct Reader {
-    std::string plugIn;
-    size_t index;
-    bool reportedDepth = false;
-
-    void Read(AEDescList const& list, int depth, std::vector<MenuItem>& items)
+// Builds the menu from the records as the platform reads them out of a plug-in's item list.
+class Reader {
+public:
+    Reader(std::string plugIn, size_t index, std::vector<MenuItem>& items) : mPlugIn(std::move(plugIn)), mIndex(index)
     {
-        long count = 0;
-        OSErr err = AECountItems(&list, &count);
-        if (err != noErr) {
-            Diagnose(plugIn + ": its item list cannot be read (error " + std::to_string(err) + ")");
-            return;
-        }
-        items.reserve(size_t(count));
-        for (long n = 1; n <= count; ++n) {
-            PlatformCMItemInfo info;
-            OSStatus status = PlatformCMGetItemInfo(&list, n, &info);
-            if (status != noErr) {
-                Diagnose(plugIn + ": item " + std::to_string(n) + " is not a menu item record (error " +
-                         std::to_string(status) + ")");
-                continue;
-            }
-            MenuItem item;
-            item.plugIn = index;
-            if (info.title != nullptr)
-                item.title.assign(*info.title, size_t(GetHandleSize(info.title)));
-            if (info.hasCommandID)
-                item.command = info.commandID;
-            if (info.hasAttributes)
-                item.attributes = info.attributes;
-            if (info.hasSubmenu) {
-                item.isSubmenu = true;
-                if (depth < kMaximumDepth) {
-                    Read(info.submenu, depth + 1, item.submenu);
-                } else if (!reportedDepth) {
-                    reportedDepth = true;
-                    Diagnose(plugIn + ": submenus nested deeper than " + std::to_string(kMaximumDepth) +
-                             " levels are left out");
-                }
-            }
-            PlatformCMDisposeItemInfo(&info);
-            items.push_back(std::move(item));
-        }
+        mLists.push_back(&items);
     }
+
+    void Read(AEDescList const& list)
+    {
+        PlatformCMItemReader reader{this, Item, EndSubmenu, BadItem, BadList};
+        OSStatus err = PlatformCMReadItems(&list, &reader);
+        if (err != noErr)
+            ListUnreadable(err);
+    }
+
+private:
+    static Boolean Item(void* refCon, long depth, long, PlatformCMItemRecord const* record)
+    {
+        auto* self = static_cast<Reader*>(refCon);
+        MenuItem item;
+        item.plugIn = self->mIndex;
+        if (record->title != nullptr)
+            item.title.assign(record->title, record->titleLength);
+        if (record->hasCommandID)
+            item.command = record->commandID;
+        if (record->hasAttributes)
+            item.attributes = record->attributes;
+        item.isSubmenu = record->hasSubmenu;
+        std::vector<MenuItem>& items = *self->mLists.back();
+        items.push_back(std::move(item));
+        if (!record->hasSubmenu)
+            return false;
+        if (depth >= kMaximumDepth) {
+            if (!self->mReportedDepth) {
+                self->mReportedDepth = true;
+                Diagnose(self->mPlugIn + ": submenus nested deeper than " + std::to_string(kMaximumDepth) +
+                         " levels are left out");
+            }
+            return false;
+        }
+        // The new item's submenu receives the items that follow, until its end.
+        self->mLists.push_back(&items.back().submenu);
+        return true;
+    }
+
+    static void EndSubmenu(void* refCon, long)
+    {
+        static_cast<Reader*>(refCon)->mLists.pop_back();
+    }
+
+    static void BadItem(void* refCon, long, long index, OSStatus error)
+    {
+        auto* self = static_cast<Reader*>(refCon);
+        Diagnose(self->mPlugIn + ": item " + std::to_string(index) + " is not a menu item record (error " +
+                 std::to_string(error) + ")");
+    }
+
+    static void BadList(void* refCon, long, OSStatus error)
+    {
+        static_cast<Reader*>(refCon)->ListUnreadable(error);
+    }
+
+    void ListUnreadable(OSStatus error)
+    {
+        Diagnose(mPlugIn + ": its item list cannot be read (error " + std::to_string(error) + ")");
+    }
+
+    std::string mPlugIn;
+    size_t mIndex;
+    bool mReportedDepth = false;
+    // The list that receives the next item: the top level, then each open submenu.
+    std::vector<std::vector<MenuItem>*> mLists;
 };
 
 MenuItem const* Find(std::vector<MenuItem> const& items, int32_t commandID)
@@ -82,8 +111,7 @@ Menu BuildMenu(PlugInHost const& host, AEDescList const& selection)
         if (status != noErr) {
             Diagnose(name + ": examining the selection failed (error " + std::to_string(status) + ")");
         } else {
-            Reader reader{name, index};
-            reader.Read(items, 1, menu.items);
+            Reader(name, index, menu.items).Read(items);
         }
         AEDisposeDesc(&items);
     }

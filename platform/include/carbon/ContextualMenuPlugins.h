@@ -50,15 +50,30 @@ typedef struct OpaqueCMPlugInSet* PlatformCMPlugInSetRef;
 // the reason; the plug-in is skipped and the others are still loaded.
 typedef void (*PlatformCMDiagnosticProc)(char const* message, void* refCon);
 
-// One menu item record read back by the host.
-struct PlatformCMItemInfo {
-    Handle title;            // the title in UTF-8 (not terminated); null when the record has none
+// One menu item record read back by the host, valid during the call that shows it.
+struct PlatformCMItemRecord {
+    char const* title;       // the title in UTF-8 (not terminated); null when the record has none
+    size_t titleLength;
     Boolean hasCommandID;
     SInt32 commandID;
     Boolean hasAttributes;
     SInt32 attributes;
     Boolean hasSubmenu;
-    AEDescList submenu;      // typeNull unless hasSubmenu
+};
+
+// The host's side of reading an item list. depth is 1 for the plug-in's own list, index counts
+// from 1 within each list.
+struct PlatformCMItemReader {
+    void* refCon;
+    // A menu item record. Answers whether to read its submenu now: when it does and the record
+    // has one, the submenu's items follow at depth + 1, then endSubmenu.
+    Boolean (*item)(void* refCon, long depth, long index, PlatformCMItemRecord const* record);
+    void (*endSubmenu)(void* refCon, long depth);
+    // Item index of a list at depth is no menu item record (errAEWrongDataType) or damaged
+    // (errAECorruptData, and the rest of that list is left out).
+    void (*badItem)(void* refCon, long depth, long index, OSStatus error);
+    // A submenu at depth whose item list cannot be read at all.
+    void (*badList)(void* refCon, long depth, OSStatus error);
 };
 
 PLATFORM_EXTERN_C_BEGIN
@@ -83,9 +98,11 @@ PLATFORM_API OSStatus PlatformCMHandleSelection(PlatformCMPlugInSetRef plugIns, 
                                                 long commandID);
 PLATFORM_API void PlatformCMPostMenuCleanup(PlatformCMPlugInSetRef plugIns, ItemCount index);
 
-// Item n (from 1) of an item list. errAEWrongDataType when the item is not a record. The title
-// is decoded from "TEXT" (Mac OS Roman) or "utxt" (UTF-16; unpaired surrogates become U+FFFD).
-PLATFORM_API OSStatus PlatformCMGetItemInfo(AEDescList const* items, long index, PlatformCMItemInfo* info);
-PLATFORM_API void PlatformCMDisposeItemInfo(PlatformCMItemInfo* info);
+// Reads an item list and the submenus in it in place, in menu order, item by item to the
+// reader; nothing is copied. The title is decoded from "TEXT" (Mac OS Roman), "utxt" (UTF-16;
+// unpaired surrogates become U+FFFD) or "utf8", other types coerced to text. The result is the
+// error of the list itself (errAENotAEDesc, errAEWrongDataType, errAECorruptData); problems
+// inside it go to the reader.
+PLATFORM_API OSStatus PlatformCMReadItems(AEDescList const* items, PlatformCMItemReader const* reader);
 
 PLATFORM_EXTERN_C_END
