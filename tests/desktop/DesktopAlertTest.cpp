@@ -1,9 +1,15 @@
-// Standard alerts as dialogs on a display: the Installer's alerts shown, photographed and
-// answered from the keyboard, and the ways an alert chooses where it is shown.
+// Standard alerts as dialogs on a display: the real Installer's alerts shown, photographed and
+// answered from the keyboard; alerts with the Installer's texts and others answered in each way;
+// the ways an alert chooses where it is shown.
 #include "DesktopTest.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -80,12 +86,61 @@ protected:
     BackgroundProcess probe;
 };
 
-TEST_F(DesktopAlertTest, InstallerIntroductionIsAnsweredWithItsDefaultButton)
+// Lines in a file, once it has at least count of them within the time.
+size_t WaitForLines(std::string const& path, size_t count, int milliseconds)
+{
+    size_t lines = 0;
+    for (int waited = 0; waited <= milliseconds; waited += 20) {
+        std::ifstream in(path);
+        lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        if (lines >= count)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return lines;
+}
+
+TEST_F(DesktopAlertTest, TheInstallerOnTheDesktop)
+{
+    SKIP_WITHOUT_DESKTOP();
+    fs::copy(INSTALLER_APP, temp / "Installer.app", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    BackgroundProcess installer;
+    ASSERT_TRUE(installer.Start({temp / "Installer.app/Contents/MacOS/Installer"},
+                                Environment({{"PLATFORM_ALERT_LOG", temp / "alerts.jsonl"},
+                                             {"PLATFORM_SYSTEM_VERSION", "1049"}}),
+                                temp / "installer.out", temp / "installer.err"));
+    // The introduction: Install is the default button.
+    ASSERT_TRUE(desktop->WaitForWindows(installer.Pid(), 1)) << temp.ReadFile("installer.err");
+    EXPECT_TRUE(desktop->Screenshot(Screenshot("installer-intro.png")));
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    // The copy, then the success alert: Continue, the button before the default one.
+    ASSERT_EQ(WaitForLines(temp / "alerts.jsonl", 1, 10000), 1u);
+    ASSERT_TRUE(desktop->WaitForWindows(installer.Pid(), 1)) << temp.ReadFile("installer.err");
+    EXPECT_TRUE(desktop->Screenshot(Screenshot("installer-success.png")));
+    ASSERT_TRUE(desktop->Xdotool({"key", "shift+Tab", "Return"}));
+    std::optional<int> status = installer.Wait(15000);
+    ASSERT_TRUE(status.has_value()) << "the Installer is still running";
+    EXPECT_EQ(*status, 0);
+
+    EXPECT_TRUE(fs::is_directory(temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin/Contents/MacOS"));
+    AlertTexts const intro = IntroAlert();
+    AlertTexts const success = SuccessAlert();
+    EXPECT_EQ(Transcript(),
+              "{\"kind\": \"note\", \"message\": \"" + intro.message + "\", \"explanation\": \"" + intro.explanation +
+                  "\", \"ok\": \"" + intro.ok + "\", \"cancel\": \"Cancel\", \"movable\": true, \"sound\": false, "
+                  "\"answer\": 1}\n"
+                  "{\"kind\": \"note\", \"message\": \"" + success.message + "\", \"explanation\": \"" +
+                  success.explanation + "\", \"ok\": \"" + success.ok + "\", \"cancel\": \"" + success.cancel +
+                  "\", \"movable\": true, \"sound\": false, \"answer\": 2}\n");
+}
+
+TEST_F(DesktopAlertTest, TheIntroductionIsAnsweredWithItsDefaultButton)
 {
     SKIP_WITHOUT_DESKTOP();
     StartAlert(IntroAlert());
     ASSERT_TRUE(desktop->WaitForWindows(probe.Pid(), 1)) << temp.ReadFile("probe.err");
-    EXPECT_TRUE(desktop->Screenshot(Screenshot("installer-intro.png")));
     ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
     EXPECT_EQ(Outcome(), "answer 1\n");
     AlertTexts const texts = IntroAlert();
@@ -94,12 +149,11 @@ TEST_F(DesktopAlertTest, InstallerIntroductionIsAnsweredWithItsDefaultButton)
                                 "true, \"sound\": false, \"answer\": 1}\n");
 }
 
-TEST_F(DesktopAlertTest, InstallerSuccessIsLeftWithItsCancelButton)
+TEST_F(DesktopAlertTest, TheSuccessAlertIsLeftWithItsCancelButton)
 {
     SKIP_WITHOUT_DESKTOP();
     StartAlert(SuccessAlert());
     ASSERT_TRUE(desktop->WaitForWindows(probe.Pid(), 1)) << temp.ReadFile("probe.err");
-    EXPECT_TRUE(desktop->Screenshot(Screenshot("installer-success.png")));
     // Tab moves from the default button to the one before it, Continue.
     ASSERT_TRUE(desktop->Xdotool({"key", "shift+Tab", "Return"}));
     EXPECT_EQ(Outcome(), "answer 2\n");
