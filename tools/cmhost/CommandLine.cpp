@@ -7,7 +7,8 @@
 char const kUsage[] =
     "usage: cmhost menu [--json] [--plugins DIR] PATH...\n"
     "       cmhost choose [--dry-run] [--plugins DIR] ID PATH...\n"
-    "       cmhost popup [--plugins DIR] PATH...\n";
+    "       cmhost popup [--plugins DIR] PATH...\n"
+    "       cmhost integrate [--remove]\n";
 
 namespace {
 
@@ -44,6 +45,8 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
         options.command = Command::Choose;
     else if (command == "popup")
         options.command = Command::Popup;
+    else if (command == "integrate")
+        options.command = Command::Integrate;
     else
         return Problem("unknown command \"" + command + "\"");
 
@@ -57,6 +60,8 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
             optionsEnded = true;
         } else if (argument == "--json" && options.command == Command::Menu) {
             options.json = true;
+        } else if (argument == "--remove" && options.command == Command::Integrate) {
+            options.remove = true;
         } else if (argument == "--dry-run" && options.command == Command::Choose) {
             options.dryRun = true;
         } else if (argument == "--plugins") {
@@ -74,6 +79,11 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
     }
     if (options.plugInsFolder && options.plugInsFolder->empty())
         return Problem("--plugins needs a folder");
+    if (options.command == Command::Integrate) {
+        if (!operands.empty() || options.plugInsFolder)
+            return Problem("integrate takes no paths and no plug-ins folder");
+        return ParsedCommandLine{options, std::string()};
+    }
 
     size_t first = 0;
     if (options.command == Command::Choose) {

@@ -3,16 +3,18 @@
 //   cmhost menu [--json] [--plugins DIR] PATH...
 //   cmhost choose [--dry-run] [--plugins DIR] ID PATH...
 //   cmhost popup [--plugins DIR] PATH...
+//   cmhost integrate [--remove]
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class Command { Menu, Choose, Popup };
+enum class Command { Menu, Choose, Popup, Integrate };
 
 struct Options {
     Command command = Command::Menu;
     bool json = false;
     bool dryRun = false;
+    bool remove = false;
     std::optional<std::string> plugInsFolder;
     long commandID = 0;
     std::vector<std::string> paths;

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Diagnostics.h"
 #include "FinderRole.h"
+#include "Integration.h"
 #include "Menu.h"
 #include "MenuOutput.h"
 #include "MenuPresenter.h"
@@ -43,6 +44,8 @@ int Perform(PlugInHost const& host, Selection& selection, Menu const& menu, Menu
 
 int Run(Options const& options)
 {
+    if (options.command == Command::Integrate)
+        return Integrate(options.remove);
     std::unique_ptr<ItemOpener> opener;
     if (options.dryRun)
         opener = std::make_unique<PrintingOpener>();
@@ -71,6 +74,8 @@ int Run(Options const& options)
         return Perform(host, selection, menu, nullptr, finder);
     case Command::Choose:
         return Perform(host, selection, menu, FindCommand(menu, int32_t(options.commandID)), finder);
+    case Command::Integrate:
+        break;
     case Command::Popup: {
         std::unique_ptr<MenuPresenter> presenter = MakeDesktopPresenter();
         if (!presenter)
