@@ -24,6 +24,10 @@ bool KnownKind(uint32_t kind)
 // Largest layout we make: all offsets and lengths must fit the 32-bit fields.
 constexpr size_t kMaxListBytes = std::numeric_limits<int32_t>::max();
 
+// Room a new list starts with: a menu item record (a title and a command ID) fits without
+// growing the handle.
+constexpr size_t kNewListBytes = 128;
+
 } // namespace
 
 OSErr ParseListHeader(ByteSpan bytes, ListHeader& header)
@@ -273,7 +277,7 @@ void ListAccess::SetHeaderFlags(uint32_t flags)
 OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result)
 {
     SetNull(result);
-    Handle h = NewHandle(kListHeaderSize);
+    Handle h = NewHandle(kNewListBytes);
     if (h == nullptr)
         return memFullErr;
     auto* p = reinterpret_cast<uint8_t*>(*h);

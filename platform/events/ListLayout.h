@@ -7,8 +7,9 @@
 //
 // The item count counts the entries that are items or parameters; the attributes of an event
 // are entries too, marked by a flag, and are not counted. The handle may be larger than the
-// used bytes: appending writes at the used end and grows the handle by half its size at a time,
-// so appending n items costs O(total bytes) amortized. Finding item n or a keyword walks the
+// used bytes: a new list starts with room for a small record, appending writes at the used end
+// and grows the handle by half its size at a time, so appending n items costs O(total bytes)
+// amortized. Finding item n or a keyword walks the
 // entries, O(n). Every access checks the header and each entry it passes against the used
 // bytes; a violation is errAECorruptData. The same layout nests: a list inside a list entry's
 // data is walked in place, within that entry's bytes.

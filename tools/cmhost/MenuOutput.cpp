@@ -12,9 +12,12 @@ void AppendText(std::vector<MenuItem> const& items, size_t depth, std::string& o
             out += "-\n";
             continue;
         }
-        out += TerminalText(item.title);
-        if (item.command)
-            out += " [" + std::to_string(*item.command) + "]";
+        AppendTerminalText(item.title, out);
+        if (item.command) {
+            out += " [";
+            out += std::to_string(*item.command);
+            out += ']';
+        }
         if (item.isSubmenu)
             out += " >";
         out += '\n';
@@ -30,17 +33,24 @@ void AppendJSON(std::vector<MenuItem> const& items, std::vector<std::string> con
         if (!first)
             out += ", ";
         first = false;
-        out += "{\"title\": " + JSONString(item.title);
-        if (item.command)
-            out += ", \"command\": " + std::to_string(*item.command);
-        if (item.attributes)
-            out += ", \"attributes\": " + std::to_string(*item.attributes);
+        out += "{\"title\": ";
+        AppendJSONString(item.title, out);
+        if (item.command) {
+            out += ", \"command\": ";
+            out += std::to_string(*item.command);
+        }
+        if (item.attributes) {
+            out += ", \"attributes\": ";
+            out += std::to_string(*item.attributes);
+        }
         if (item.isSubmenu) {
             out += ", \"submenu\": ";
             AppendJSON(item.submenu, nullptr, out);
         }
-        if (plugIns != nullptr && item.plugIn < plugIns->size())
-            out += ", \"plugin\": " + JSONString((*plugIns)[item.plugIn]);
+        if (plugIns != nullptr && item.plugIn < plugIns->size()) {
+            out += ", \"plugin\": ";
+            AppendJSONString((*plugIns)[item.plugIn], out);
+        }
         out += '}';
     }
     out += ']';

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -48,6 +49,17 @@ bool IsControl(uint32_t codePoint)
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
 
+// The number of bytes from i on that are printable ASCII other than the escaped characters: a
+// run that the output takes as it is.
+size_t PlainRun(std::string const& bytes, size_t i, char const* escaped)
+{
+    size_t end = i;
+    while (end < bytes.size() && uint8_t(bytes[end]) >= 0x20 && uint8_t(bytes[end]) < 0x7F &&
+           std::strchr(escaped, bytes[end]) == nullptr)
+        ++end;
+    return end - i;
+}
+
 void AppendHex(std::string& out, char const* format, unsigned value)
 {
     char buffer[16];
@@ -57,11 +69,15 @@ void AppendHex(std::string& out, char const* format, unsigned value)
 
 } // namespace
 
-std::string TerminalText(std::string const& bytes)
+void AppendTerminalText(std::string const& bytes, std::string& out)
 {
-    std::string out;
-    out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
+        size_t const plain = PlainRun(bytes, i, "");
+        if (plain > 0) {
+            out.append(bytes, i, plain);
+            i += plain;
+            continue;
+        }
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {
@@ -75,14 +91,26 @@ std::string TerminalText(std::string const& bytes)
             i += length;
         }
     }
+}
+
+std::string TerminalText(std::string const& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    AppendTerminalText(bytes, out);
     return out;
 }
 
-std::string JSONString(std::string const& bytes)
+void AppendJSONString(std::string const& bytes, std::string& out)
 {
-    std::string out = "\"";
-    out.reserve(bytes.size() + 2);
+    out += '"';
     for (size_t i = 0; i < bytes.size();) {
+        size_t const plain = PlainRun(bytes, i, "\"\\");
+        if (plain > 0) {
+            out.append(bytes, i, plain);
+            i += plain;
+            continue;
+        }
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {
@@ -101,5 +129,12 @@ std::string JSONString(std::string const& bytes)
         i += length;
     }
     out += '"';
+}
+
+std::string JSONString(std::string const& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    AppendJSONString(bytes, out);
     return out;
 }

@@ -6,8 +6,10 @@
 // U+001F, U+007F and U+0080 to U+009F), which are written as "\xNN" with the code point in
 // hexadecimal; a byte that is not part of valid UTF-8 is written as "\xNN" with its value.
 std::string TerminalText(std::string const& bytes);
+void AppendTerminalText(std::string const& bytes, std::string& out);
 
 // A JSON string literal with its quotes. Quote and backslash are escaped, control characters
 // written as \u00XX (U+007F and U+0080 to U+009F too), and bytes that are not valid UTF-8
 // replaced by U+FFFD, so that the output is always valid UTF-8 JSON.
 std::string JSONString(std::string const& bytes);
+void AppendJSONString(std::string const& bytes, std::string& out);
