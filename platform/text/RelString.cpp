@@ -13,14 +13,26 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
+
+int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+int CompareBytes(std::string const& a, std::string const& b)
+{
+    int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (result != 0)
+        return Sign(result);
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 
 class RomanCollation {
 public:
@@ -57,6 +69,36 @@ public:
         }
     }
 
+    // Printable ASCII has one primary weight per character and nothing at the secondary level,
+    // so two such names compare by their characters' primary ranks alone; the ranks come from
+    // the collator itself. Only for case off and diacritics on, the Finder's order.
+    bool CompareAscii(std::string_view a, std::string_view b, int& result)
+    {
+        if (mCaseSensitive || !mDiacSensitive || !IsPrintableAscii(a) || !IsPrintableAscii(b))
+            return false;
+        if (mRanks.empty())
+            BuildRanks();
+        size_t const common = std::min(a.size(), b.size());
+        for (size_t i = 0; i < common; ++i) {
+            int x = mRanks[static_cast<unsigned char>(a[i]) - 0x20];
+            int y = mRanks[static_cast<unsigned char>(b[i]) - 0x20];
+            if (x != y) {
+                result = x < y ? -1 : 1;
+                return true;
+            }
+        }
+        if (a.size() != b.size()) {
+            result = a.size() < b.size() ? -1 : 1;
+            return true;
+        }
+        // Equal ranks: equal when the names differ in case only; anything else is the tie-break's.
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        result = 0;
+        return true;
+    }
+
     bool IsUsable()
     {
         if (mCollator == nullptr && !mFailed) {
@@ -76,6 +118,44 @@ public:
     }
 
 private:
+    static bool IsPrintableAscii(std::string_view s)
+    {
+        for (char c : s)
+            if (c < 0x20 || c > 0x7E)
+                return false;
+        return true;
+    }
+
+    // Ranks of the printable ASCII characters in the collator's order at this strength.
+    void BuildRanks()
+    {
+        std::string chars;
+        for (char c = 0x20; c <= 0x7E; ++c)
+            chars.push_back(c);
+        std::stable_sort(chars.begin(), chars.end(), [this](char x, char y) {
+            return CompareBytes(MakeKey(std::string_view(&x, 1)), MakeKey(std::string_view(&y, 1))) < 0;
+        });
+        mRanks.assign(0x7F - 0x20, 0);
+        int rank = 0;
+        std::string previous;
+        for (char c : chars) {
+            std::string key = PrimaryKey(c);
+            if (!previous.empty() && key != previous)
+                ++rank;
+            mRanks[static_cast<unsigned char>(c) - 0x20] = rank;
+            previous = key;
+        }
+    }
+
+    // The collator's key of one character without the case tie-break.
+    std::string PrimaryKey(char c) const
+    {
+        UChar unit = static_cast<UChar>(c);
+        uint8_t buffer[64];
+        int32_t length = ucol_getSortKey(mCollator, &unit, 1, buffer, int32_t(sizeof buffer));
+        return std::string(reinterpret_cast<char const*>(buffer), size_t(std::min<int32_t>(length, 64)));
+    }
+
     struct Entry {
         std::string name;
         std::string key;
@@ -116,6 +196,7 @@ private:
     bool mDiacSensitive;
     bool mFailed = false;
     UCollator* mCollator = nullptr;
+    std::vector<int> mRanks;
     std::deque<Entry> mEntries;
     std::unordered_map<std::string_view, Entry*> mIndex;
 };
@@ -128,21 +209,11 @@ RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
     return collations[caseSensitive ? 1 : 0][diacSensitive ? 1 : 0];
 }
 
-int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
-
-int CompareBytes(std::string const& a, std::string const& b)
-{
-    int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    if (result != 0)
-        return Sign(result);
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 } // namespace
 
 SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive)
 {
-    static unsigned char const empty[1] = {0};
+    static unsigned char const empty[2] = {0, 0};
     if (str1 == nullptr)
         str1 = empty;
     if (str2 == nullptr)
@@ -158,6 +229,9 @@ SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensi
         int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
         return SInt16(result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1));
     }
+    int fast = 0;
+    if (collation.CompareAscii(a, b, fast))
+        return SInt16(fast);
     collation.Trim();
     std::string const& keyA = collation.KeyFor(a);
     std::string const& keyB = collation.KeyFor(b);
