@@ -129,21 +129,21 @@ private:
     // Ranks of the printable ASCII characters in the collator's order at this strength.
     void BuildRanks()
     {
-        std::string chars;
+        struct Ranked {
+            std::string key;
+            char c;
+        };
+        std::vector<Ranked> chars;
         for (char c = 0x20; c <= 0x7E; ++c)
-            chars.push_back(c);
-        std::stable_sort(chars.begin(), chars.end(), [this](char x, char y) {
-            return CompareBytes(MakeKey(std::string_view(&x, 1)), MakeKey(std::string_view(&y, 1))) < 0;
-        });
+            chars.push_back(Ranked{PrimaryKey(c), c});
+        std::stable_sort(chars.begin(), chars.end(),
+                         [](Ranked const& x, Ranked const& y) { return CompareBytes(x.key, y.key) < 0; });
         mRanks.assign(0x7F - 0x20, 0);
         int rank = 0;
-        std::string previous;
-        for (char c : chars) {
-            std::string key = PrimaryKey(c);
-            if (!previous.empty() && key != previous)
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (i > 0 && chars[i].key != chars[i - 1].key)
                 ++rank;
-            mRanks[static_cast<unsigned char>(c) - 0x20] = rank;
-            previous = key;
+            mRanks[static_cast<unsigned char>(chars[i].c) - 0x20] = rank;
         }
     }
 

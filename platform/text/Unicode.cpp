@@ -36,30 +36,46 @@ bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out)
 
 size_t EncodeUTF8(char16_t const* units, size_t count, uint8_t lossByte, std::string& out)
 {
-    out.clear();
-    out.reserve(count);
+    // Written into room for the worst case (three bytes a unit), then cut to what was used.
+    out.resize(count * 3);
+    char* const start = out.data();
+    char* p = start;
     size_t i = 0;
     while (i < count) {
-        UChar32 c = units[i];
-        size_t width = 1;
-        if (U16_IS_LEAD(c) && i + 1 < count && U16_IS_TRAIL(units[i + 1])) {
-            c = U16_GET_SUPPLEMENTARY(c, units[i + 1]);
-            width = 2;
-        } else if (U16_IS_SURROGATE(c)) {
-            if (lossByte == 0)
-                return i;
-            out.push_back(static_cast<char>(lossByte));
-            i += 1;
+        uint32_t c = units[i];
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+            ++i;
             continue;
         }
-        uint8_t buf[4];
-        int32_t n = 0;
-        UBool error = false;
-        U8_APPEND(buf, n, 4, c, error);
-        (void)error; // c is a valid code point here
-        out.append(reinterpret_cast<char const*>(buf), static_cast<size_t>(n));
-        i += width;
+        if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+            continue;
+        }
+        if (U16_IS_SURROGATE(c)) {
+            if (U16_IS_LEAD(c) && i + 1 < count && U16_IS_TRAIL(units[i + 1])) {
+                c = U16_GET_SUPPLEMENTARY(c, units[i + 1]);
+                *p++ = static_cast<char>(0xF0 | (c >> 18));
+                *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+                i += 2;
+                continue;
+            }
+            if (lossByte == 0)
+                break;
+            *p++ = static_cast<char>(lossByte);
+            ++i;
+            continue;
+        }
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        ++i;
     }
+    out.resize(static_cast<size_t>(p - start));
     return i;
 }
 
