@@ -87,7 +87,7 @@ private:
             mFailure = why;
         return nullptr;
     }
-    CFTypeRef MakeString(char const* utf8);
+    CFTypeRef MakeString(char const* utf8, size_t length);
     CFTypeRef ConvertArray(plist_t node, int depth);
     CFTypeRef ConvertDictionary(plist_t node, int depth);
 
@@ -95,12 +95,12 @@ private:
     char const* mFailure = nullptr;
 };
 
-CFTypeRef Converter::MakeString(char const* utf8)
+CFTypeRef Converter::MakeString(char const* utf8, size_t length)
 {
     if (!utf8)
         return Fail("a string could not be read");
     std::u16string units;
-    if (!platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(utf8), std::strlen(utf8), units))
+    if (!platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(utf8), length, units))
         return Fail("a string is not valid UTF-8");
     CFStringRef s = platform::cf::MakeString(std::move(units));
     if (s && mMutability == kCFPropertyListMutableContainersAndLeaves) {
@@ -197,15 +197,20 @@ CFTypeRef Converter::Convert(plist_t node, int depth)
         CFNumberRef n = CFNumberCreate(nullptr, kCFNumberFloat64Type, &value);
         return n ? n : Fail("out of memory");
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // By pointer and length: a string of a binary property list may hold NUL characters,
+        // which libplist's copying getter does not survive.
+        uint64_t length = 0;
+        char const* text = plist_get_string_ptr(node, &length);
+        if (length > std::numeric_limits<size_t>::max() / 2)
+            return Fail("a string is too long");
+        return MakeString(text, static_cast<size_t>(length));
+    }
     case PLIST_KEY: {
         char* raw = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &raw);
-        else
-            plist_get_key_val(node, &raw);
+        plist_get_key_val(node, &raw);
         MallocString text(raw);
-        return MakeString(text.get());
+        return MakeString(text.get(), text ? std::strlen(text.get()) : 0);
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -261,10 +266,12 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
     }
     uint32_t const size = static_cast<uint32_t>(copy.size());
     plist_t root = nullptr;
-    if (plist_is_binary(copy.data(), size))
+    if (plist_is_binary(copy.data(), size)) {
         plist_from_bin(copy.data(), size, &root);
-    else
+    } else if (copy.find('\0') == std::string::npos) {
+        // XML has no NUL character; text holding one is not a property list.
         plist_from_xml(copy.data(), size, &root);
+    }
     PlistOwner owner(root);
     if (!root) {
         SetError(errorString, "the data is not a well-formed property list");

@@ -161,3 +161,26 @@ TEST(CFPropertyList, NonDataArgumentIsRefused)
     CFRelease(error);
     EXPECT_EQ(CFPropertyListCreateFromXMLData(nullptr, nullptr, 0, nullptr), nullptr);
 }
+
+// A NUL character inside a string: XML has none (text holding one is refused); in a binary list
+// the string reads as far as the reader takes it. Neither may take the process down.
+TEST(CFPropertyList, NulCharactersInStrings)
+{
+    std::string const xml = InfoPlist(std::string("  <key>CFBundleIdentifier</key><string>a\0b</string>\n", 52));
+    CFStringRef error = nullptr;
+    EXPECT_EQ(Parse(xml, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    CFRelease(error);
+
+    // bplist00, one object: the ASCII string "a\0b"; offset table; trailer.
+    std::string binary("bplist00\x53" "a\0b" "\x08", 13);
+    binary += std::string("\0\0\0\0\0\0\x01\x01", 8);
+    binary += std::string("\0\0\0\0\0\0\0\x01", 8) + std::string(8, '\0') + std::string("\0\0\0\0\0\0\0\x0C", 8);
+    CFHolder<CFPropertyListRef> plist(Parse(binary));
+    ASSERT_TRUE(plist);
+    ASSERT_EQ(CFGetTypeID(plist.get()), CFStringGetTypeID());
+    auto s = static_cast<CFStringRef>(plist.get());
+    ASSERT_GE(CFStringGetLength(s), 1);
+    EXPECT_LE(CFStringGetLength(s), 3);
+    EXPECT_EQ(CFStringGetCharacterAtIndex(s, 0), 'a');
+}
