@@ -126,8 +126,11 @@ bool MacRomanFromName(std::u16string const& name, std::string& out)
 
 std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
 {
+    // Only a composed name stands for itself: its decomposed twin, which may sit in the same
+    // folder, would convert to the same bytes, so it gets the "#ID" form and a name of its own.
     std::string whole;
-    if (MacRomanFromName(name, whole) && whole.size() <= kStr63Length && !whole.empty())
+    if (text::ComposeNFC(name) == name && text::EncodeMacRoman(name, whole) && whole.size() <= kStr63Length &&
+        !whole.empty())
         return whole;
 
     std::u16string composed = text::ComposeNFC(name);

@@ -6,10 +6,11 @@
 // U+F700 + byte, so that every name lists and converts back to the same bytes; a lookup tries
 // both the UTF-8 spelling and the byte spelling of such a name.
 //
-// FSSpec names are Str63 in Mac OS Roman. A name that does not fit (longer than 63 bytes, or
-// holding characters that Mac OS Roman lacks) is shortened: the representable part of the
-// name, "#", the node ID in upper-case hexadecimal, and the extension (up to 15 characters)
-// when it is representable, 63 bytes at most. A by-name lookup understands that form.
+// FSSpec names are Str63 in Mac OS Roman. A name that does not fit (longer than 63 bytes,
+// holding characters that Mac OS Roman lacks, or not in composed form, so that two items never
+// share one FSSpec) is shortened: the representable part of the composed name, "#", the node ID
+// in upper-case hexadecimal, and the extension (up to 15 characters) when it is representable,
+// 63 bytes at most. A by-name lookup understands that form.
 #include "carbon/MacTypes.h"
 
 #include <string>

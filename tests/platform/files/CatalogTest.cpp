@@ -353,3 +353,30 @@ TEST(Catalog, BadSidecarsAndUnreadableFoldersGiveNoInformation)
 }
 
 } // namespace
+
+// Two folders whose names differ only in composition live side by side on Linux; each must have
+// an FSSpec of its own that leads back to it, not to its twin.
+TEST(Catalog, ComposedAndDecomposedTwinsHaveTheirOwnSpecs)
+{
+    TempDir dir;
+    std::string const composed = "caf\xC3\xA9";
+    std::string const decomposed = "cafe\xCC\x81";
+    dir.MakeDir(composed);
+    dir.MakeDir(decomposed);
+    FSSpec specs[2];
+    std::string const paths[2] = {dir / composed, dir / decomposed};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(paths[i]);
+        FSRef ref = RefOf(paths[i]);
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &specs[i], nullptr), noErr);
+        FSRef back;
+        ASSERT_EQ(FSpMakeFSRef(&specs[i], &back), noErr);
+        UInt8 path[1024];
+        ASSERT_EQ(FSRefMakePath(&back, path, sizeof path), noErr);
+        EXPECT_EQ(reinterpret_cast<char*>(path), paths[i]);
+    }
+    EXPECT_NE(std::string(reinterpret_cast<char*>(specs[0].name + 1), specs[0].name[0]),
+              std::string(reinterpret_cast<char*>(specs[1].name + 1), specs[1].name[0]));
+    // The composed one keeps its plain name.
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(specs[0].name + 1), specs[0].name[0]), "caf\x8E");
+}
