@@ -60,6 +60,15 @@ size_t PlainRun(std::string const& bytes, size_t i, char const* escaped)
     return end - i;
 }
 
+// Characters that reorder or break the text around them on a terminal: the bidirectional marks,
+// embeddings, overrides and isolates, and the line and paragraph separators. A name holding
+// them could make a menu line show another title or another command ID than the one it has.
+bool IsLayoutControl(uint32_t codePoint)
+{
+    return codePoint == 0x061C || codePoint == 0x200E || codePoint == 0x200F ||
+           (codePoint >= 0x2028 && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 void AppendHex(std::string& out, char const* format, unsigned value)
 {
     char buffer[16];
@@ -86,6 +95,8 @@ void AppendTerminalText(std::string const& bytes, std::string& out)
         } else {
             if (IsControl(codePoint))
                 AppendHex(out, "\\x%02X", codePoint);
+            else if (IsLayoutControl(codePoint))
+                AppendHex(out, "\\u%04X", codePoint);
             else
                 out.append(bytes, i, length);
             i += length;
