@@ -46,21 +46,27 @@ long CStream::GetMarker() const
 
 void CStream::SetMarker(long offset, FromMethod from)
 {
+    long const length = GetLength();
     long marker = mMarker;
+    // An offset so large that the sum leaves the range of long clamps like any other.
+    bool overflowed = false;
     switch (from) {
     case kFromStart:
         marker = offset;
         break;
     case kFromEnd:
-        marker = GetLength() - offset;
+        overflowed = __builtin_sub_overflow(length, offset, &marker);
+        if (overflowed)
+            marker = offset < 0 ? length : 0;
         break;
     case kFromMarker:
-        marker = mMarker + offset;
+        overflowed = __builtin_add_overflow(mMarker, offset, &marker);
+        if (overflowed)
+            marker = offset < 0 ? 0 : length;
         break;
     default:
         break;
     }
-    long const length = GetLength();
     if (marker < 0)
         marker = 0;
     if (marker > length)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -243,6 +244,10 @@ TEST(CDataStreamLimits, SetMarkerClampsAndSetLengthChangesNothing)
         {5, 2, CStream::kFromEnd, 8},         {5, 12, CStream::kFromEnd, 0},
         {5, -3, CStream::kFromEnd, 10},       {1, 3, CStream::kFromMarker, 4},
         {8, 3, CStream::kFromMarker, 10},     {2, -5, CStream::kFromMarker, 0},
+        // Offsets whose sums leave the range of long clamp too.
+        {5, LONG_MAX, CStream::kFromMarker, 10}, {5, LONG_MIN, CStream::kFromMarker, 0},
+        {5, LONG_MIN, CStream::kFromEnd, 10},    {5, LONG_MAX, CStream::kFromEnd, 0},
+        {6, 3, CStream::FromMethod(-1), 6},
         {6, 3, CStream::kStayAtMarker, 6},    {6, 3, CStream::FromMethod(7), 6},
     };
     for (auto const& c : cases) {
