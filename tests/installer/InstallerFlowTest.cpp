@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,7 +58,9 @@ protected:
     fs::path Installed() const { return dataHome / "Contextual Menu Items/Delvetree.plugin"; }
 
     // Runs the copy with the answers given and returns its alerts.
-    std::vector<Alert> Run(std::string const& answers, std::map<std::string, std::string> extra = {})
+    // prefix, when given, is a program (and its arguments) that runs the Installer.
+    std::vector<Alert> Run(std::string const& answers, std::map<std::string, std::string> extra = {},
+                           std::vector<std::string> prefix = {})
     {
         std::map<std::string, std::string> environment = {
             {"HOME", dir.Path()},
@@ -66,7 +72,8 @@ protected:
         for (auto const& [key, value] : extra)
             environment[key] = value;
         fs::remove(fs::path(dir.Path()) / "alerts.jsonl");
-        ChildResult result = RunChild({(app / "Contents/MacOS/Installer").string()}, "", environment);
+        prefix.push_back((app / "Contents/MacOS/Installer").string());
+        ChildResult result = RunChild(prefix, "", environment);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         std::vector<Alert> alerts;
         std::istringstream lines(dir.ReadFile("alerts.jsonl"));
@@ -223,4 +230,104 @@ TEST_F(InstallerFlow, PathsWithShellCharactersCopyLikeAnyOther)
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].message, "The installation was successful.");
     EXPECT_TRUE(fs::exists(Installed() / "Contents/Info.plist"));
+}
+
+// The Installer under faults: each failure of the copy stage ends in the stop alert for a failed
+// installation, with the error text for the code, and the Installer still exits with 0.
+class InstallerFault : public InstallerFlow {
+protected:
+    void TearDown() override
+    {
+        for (fs::path const& mount : mMounts)
+            RunChild({Tool("umount"), mount.string()});
+        for (fs::path const& path : mLocked)
+            fs::permissions(path, fs::perms::owner_all);
+    }
+
+    static std::string Tool(char const* name)
+    {
+        for (char const* folder : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"})
+            if (access((std::string(folder) + name).c_str(), X_OK) == 0)
+                return std::string(folder) + name;
+        return std::string();
+    }
+
+    // A small file system of its own at path (only where this process may mount one).
+    bool MountSmall(fs::path const& path, std::string const& options)
+    {
+        fs::create_directories(path);
+        std::string const mount = Tool("mount");
+        if (mount.empty() || RunChild({mount, "-t", "tmpfs", "-o", options, "tmpfs", path.string()}).exitStatus != 0)
+            return false;
+        mMounts.push_back(path);
+        return true;
+    }
+
+    void Lock(fs::path const& path, fs::perms perms)
+    {
+        fs::permissions(path, perms);
+        mLocked.push_back(path);
+    }
+
+    void ExpectFailedInstall(std::vector<Alert> const& alerts, std::string const& explanation)
+    {
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[0].message, "Welcome to the installer for Delvetree 1.0");
+        EXPECT_EQ(alerts[1].kind, "stop");
+        EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
+        EXPECT_EQ(alerts[1].explanation, explanation);
+    }
+
+    std::vector<fs::path> mMounts;
+    std::vector<fs::path> mLocked;
+};
+
+TEST_F(InstallerFault, DestinationParentCannotBeWritten)
+{
+    if (geteuid() == 0) {
+        // Permissions do not stop root; a read-only file system does.
+        if (!MountSmall(fs::path(dir.Path()) / "readonly", "size=1m,ro"))
+            GTEST_SKIP() << "root, and no read-only file system can be mounted here";
+        dataHome = fs::path(dir.Path()) / "readonly/data";
+        ExpectFailedInstall(Run("1,1"), "The disk is locked. (Error -44)");
+        return;
+    }
+    fs::create_directories(dataHome);
+    Lock(dataHome, fs::perms::owner_read | fs::perms::owner_exec);
+    auto const alerts = Run("1,1");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].kind, "stop");
+    EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
+    EXPECT_NE(alerts[1].explanation.find("(Error -"), std::string::npos) << alerts[1].explanation;
+    EXPECT_FALSE(fs::exists(dataHome / "Contextual Menu Items"));
+}
+
+TEST_F(InstallerFault, DiskFull)
+{
+    if (!MountSmall(fs::path(dir.Path()) / "small", "size=64k"))
+        GTEST_SKIP() << "no small file system can be mounted here (the file-size limit case covers a write that "
+                        "cannot be made)";
+    dataHome = fs::path(dir.Path()) / "small";
+    // The copy tool reports the full disk and exits with 1: the raw wait status is the code.
+    ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)");
+}
+
+TEST_F(InstallerFault, CopyToolKilledByASignal)
+{
+    // A file-size limit far below the plug-in's size: the copy tool's first large write raises
+    // SIGXFSZ, which ends it; the wait status is the signal's number (no core is written).
+    std::string const prlimit = Tool("prlimit");
+    if (prlimit.empty())
+        GTEST_SKIP() << "prlimit is not installed";
+    ExpectFailedInstall(Run("1,1", {}, {prlimit, "--fsize=8192", "--core=0", "--"}),
+                        "An unexpected error occurred. (Error " + std::to_string(SIGXFSZ) + ")");
+}
+
+TEST_F(InstallerFault, SourceFileCannotBeRead)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file whatever its permissions";
+    fs::path const file = Resources() / "Contextual Menu Items/Delvetree.plugin/Contents/Info.plist";
+    Lock(file, fs::perms::none);
+    ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)");
 }
