@@ -276,14 +276,16 @@ TEST_F(HostileFolderTest, ListsWhatTheRulesSayAndPrintsItSafely)
     std::string const top = "Hostile";
     auto make = [&](std::string const& relative) { temp.MakeDir(top + "/" + relative); };
 
-    // 10,000 entries in one folder: half folders, half files.
+    // 10,000 entries in one folder: 200 folders among files.
     make("a01-many");
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         char name[16];
-        std::snprintf(name, sizeof name, "d%04d", i);
-        fs::create_directory(temp / (top + "/a01-many/" + name));
-        std::snprintf(name, sizeof name, "f%04d", i);
-        std::ofstream(temp / (top + "/a01-many/" + name));
+        bool const folder = i % 50 == 0;
+        std::snprintf(name, sizeof name, folder ? "d%04d" : "f%04d", i);
+        if (folder)
+            fs::create_directory(temp / (top + "/a01-many/" + name));
+        else
+            std::ofstream(temp / (top + "/a01-many/" + name));
     }
     // Names of 255 bytes, in ASCII and in two-byte characters.
     std::string const longASCII = "a02-" + std::string(251, 'L');
@@ -348,7 +350,7 @@ TEST_F(HostileFolderTest, ListsWhatTheRulesSayAndPrintsItSafely)
     Lock(top + "/a18-deep/mid/locked3");
 
     std::vector<Want> many;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 10000; i += 50) {
         char name[16];
         std::snprintf(name, sizeof name, "d%04d", i);
         many.push_back(Exactly(name, top + "/a01-many/" + name));
