@@ -150,6 +150,91 @@ bool ReadSidecar(std::string const& path, AppleDouble& out)
     return ok && ParseAppleDouble(bytes.data(), bytes.size(), out);
 }
 
+SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out)
+{
+    out = SidecarSummary();
+    if (bytes == nullptr || available > total)
+        return SummaryResult::kMalformed;
+    if (available < kHeaderSize)
+        return total < kHeaderSize ? SummaryResult::kMalformed : SummaryResult::kNeedMore;
+    if (Get32(bytes) != kMagic || Get32(bytes + 4) != kVersion)
+        return SummaryResult::kMalformed;
+    uint64_t entries = uint64_t(bytes[24]) << 8 | bytes[25];
+    if (entries > (total - kHeaderSize) / kEntrySize)
+        return SummaryResult::kMalformed;
+    if (entries > (available - kHeaderSize) / kEntrySize)
+        return SummaryResult::kNeedMore;
+    SidecarSummary summary;
+    bool hasResourceFork = false;
+    bool needMore = false;
+    for (size_t i = 0; i < entries; ++i) {
+        uint8_t const* e = bytes + kHeaderSize + i * kEntrySize;
+        uint32_t id = Get32(e);
+        uint64_t offset = Get32(e + 4);
+        uint64_t length = Get32(e + 8);
+        if (offset > total || length > total - offset)
+            return SummaryResult::kMalformed;
+        if (id == kFinderInfoID) {
+            if (length < sizeof summary.finderInfo || summary.hasFinderInfo)
+                return SummaryResult::kMalformed;
+            summary.hasFinderInfo = true;
+            if (offset + sizeof summary.finderInfo > available)
+                needMore = true;
+            else
+                std::memcpy(summary.finderInfo, bytes + offset, sizeof summary.finderInfo);
+        } else if (id == kResourceForkID) {
+            if (hasResourceFork)
+                return SummaryResult::kMalformed;
+            hasResourceFork = true;
+            summary.resourceForkLength = length;
+        }
+    }
+    if (needMore)
+        return SummaryResult::kNeedMore;
+    out = summary;
+    return SummaryResult::kValid;
+}
+
+bool ReadSidecarSummary(char const* path, SidecarSummary& out)
+{
+    out = SidecarSummary();
+    // The header, the entry table and the Finder information sit at the start: one read of this
+    // much answers for the sidecars this system and Mac OS X write.
+    uint8_t buffer[4096];
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    ssize_t n;
+    do
+        n = read(fd, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        close(fd);
+        return false;
+    }
+    uint64_t total = uint64_t(n);
+    bool ok = true;
+    if (size_t(n) == sizeof buffer) {
+        // Possibly more than was read: the whole size bounds the entries.
+        struct stat st;
+        ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSidecarSize;
+        total = ok ? uint64_t(st.st_size) : 0;
+    }
+    close(fd);
+    if (!ok || total < uint64_t(n))
+        return false;
+    SummaryResult result = SummarizeAppleDouble(buffer, size_t(n), total, out);
+    if (result != SummaryResult::kNeedMore)
+        return result == SummaryResult::kValid;
+    AppleDouble whole;
+    if (!ReadSidecar(path, whole))
+        return false;
+    out.hasFinderInfo = whole.hasFinderInfo;
+    std::memcpy(out.finderInfo, whole.finderInfo, sizeof out.finderInfo);
+    out.resourceForkLength = whole.resourceFork.size();
+    return true;
+}
+
 int WriteSidecar(std::string const& path, AppleDouble const& sidecar)
 {
     std::vector<uint8_t> bytes = SerializeAppleDouble(sidecar);

@@ -36,6 +36,24 @@ std::string SidecarPath(std::string const& itemPath);
 // Reads the sidecar at path. False when it is missing, unreadable or malformed.
 bool ReadSidecar(std::string const& path, AppleDouble& out);
 
+// What a listing needs of a sidecar: its Finder information and its resource fork's length.
+struct SidecarSummary {
+    bool hasFinderInfo = false;
+    uint8_t finderInfo[32] = {};
+    uint64_t resourceForkLength = 0;
+};
+
+// Checks a sidecar from its first `available` bytes, `total` being its whole size: the header,
+// the entry table and the Finder information must lie within the bytes given, every entry
+// within the whole. Answers as ParseAppleDouble does for the whole sidecar; kNeedMore when
+// the bytes given do not hold what is needed.
+enum class SummaryResult { kValid, kMalformed, kNeedMore };
+SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out);
+
+// Reads that summary from the start of the sidecar at path (a null-terminated path), without
+// reading the resource fork. False when it is missing, unreadable or malformed.
+bool ReadSidecarSummary(char const* path, SidecarSummary& out);
+
 // Writes the sidecar through a temporary file renamed into place; an errno value or 0.
 int WriteSidecar(std::string const& path, AppleDouble const& sidecar);
 

@@ -859,13 +859,20 @@ void EntryFinderInfo(std::string const& dirPath, ListingEntry const& entry, UInt
     if (resourceForkSize)
         *resourceForkSize = 0;
     if (entry.hasSidecar) {
-        AppleDouble sidecar;
-        std::string itemPath = dirPath == "/" ? "/" + entry.name : dirPath + "/" + entry.name;
-        if (ReadSidecar(SidecarPath(itemPath), sidecar)) {
-            if (sidecar.hasFinderInfo)
-                std::memcpy(raw, sidecar.finderInfo, 32);
-            if (resourceForkSize)
-                *resourceForkSize = sidecar.resourceFork.size();
+        // "dir/._name", built in place.
+        char path[PATH_MAX];
+        size_t folder = dirPath == "/" ? 0 : dirPath.size();
+        if (folder + 3 + entry.name.size() < sizeof path) {
+            std::memcpy(path, dirPath.data(), folder);
+            std::memcpy(path + folder, "/._", 3);
+            std::memcpy(path + folder + 3, entry.name.c_str(), entry.name.size() + 1);
+            SidecarSummary sidecar;
+            if (ReadSidecarSummary(path, sidecar)) {
+                if (sidecar.hasFinderInfo)
+                    std::memcpy(raw, sidecar.finderInfo, 32);
+                if (resourceForkSize)
+                    *resourceForkSize = sidecar.resourceForkLength;
+            }
         }
     }
     ApplyDerivedFlags(raw, entry.name, entry.type == DT_LNK, entry.listedHidden);

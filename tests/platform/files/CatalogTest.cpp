@@ -328,6 +328,52 @@ TEST(Catalog, BadSidecarsAndUnreadableFoldersGiveNoInformation)
         EXPECT_EQ(info.rsrcLogicalSize, 0u) << name;
     }
 
+    // Sidecars beyond one read of their start: a large resource fork, a resource fork that
+    // claims more than the file holds, Finder information after a large entry, a long entry table.
+    auto put32 = [](std::string& s, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            s.push_back(char(v >> shift));
+    };
+    auto sidecarWith = [&](std::vector<std::pair<uint32_t, std::string>> const& entries, size_t claimedExtra) {
+        std::string s = good.substr(0, 24);
+        s.push_back(char(entries.size() >> 8));
+        s.push_back(char(entries.size()));
+        uint32_t offset = uint32_t(26 + 12 * entries.size());
+        std::string data;
+        for (auto const& [id, bytes] : entries) {
+            put32(s, id);
+            put32(s, offset);
+            put32(s, uint32_t(bytes.size() + (id == 2 ? claimedExtra : 0)));
+            offset += uint32_t(bytes.size());
+            data += bytes;
+        }
+        return s + data;
+    };
+    std::string finder = good.substr(50, 32);
+    std::vector<std::pair<uint32_t, std::string>> manyEntries(400, {7, "e"});
+    manyEntries.push_back({9, finder});
+    struct LargeCase {
+        std::string bytes;
+        uint32_t type;
+        uint64_t rsrcSize;
+    } const large[] = {
+        {sidecarWith({{9, finder}, {2, std::string(10000, 'r')}}, 0), kTEXT, 10000},
+        {sidecarWith({{9, finder}, {2, std::string(5000, 'r')}}, 1), 0, 0},
+        {sidecarWith({{4, std::string(5000, 'c')}, {9, finder}, {2, "rs"}}, 0), kTEXT, 2},
+        {sidecarWith(manyEntries, 0), kTEXT, 0},
+    };
+    for (auto const& c : large) {
+        std::string name = "f" + std::to_string(n++);
+        dir.WriteFile(name, "x");
+        dir.WriteFile("._" + name, c.bytes);
+        FSRef ref = RefOf(dir / name);
+        FSCatalogInfo info = {};
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoRsrcSizes, &info, nullptr, nullptr, nullptr),
+                  noErr);
+        EXPECT_EQ(reinterpret_cast<FileInfo*>(info.finderInfo)->fileType, c.type) << name;
+        EXPECT_EQ(info.rsrcLogicalSize, c.rsrcSize) << name;
+    }
+
     dir.MakeDir("locked/inside");
     SInt16 vRefNum;
     SInt32 dirID;
