@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,40 @@ UInt64 Get(UInt8 const* p, int bytes)
     return v;
 }
 
+// The path a link's target names, with its folders free of symbolic links, built without
+// asking the disk: the link's folder is such a path, and ".." taken from it is its parent.
+// False when a part the target itself names is followed by more than slashes: that part may
+// be a link, so only the disk can tell.
+bool TargetPathFromFolder(std::string const& folder, std::string_view target, std::string& out)
+{
+    out = target[0] == '/' ? std::string("/") : folder;
+    size_t named = 0; // parts the target added
+    size_t position = 0;
+    while (position < target.size()) {
+        size_t slash = target.find('/', position);
+        if (slash == std::string_view::npos)
+            slash = target.size();
+        std::string_view part = target.substr(position, slash - position);
+        position = slash + 1;
+        if (part.empty())
+            continue;
+        if (named > 0)
+            return false;
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            size_t last = out.rfind('/');
+            out.resize(last == 0 ? 1 : last);
+            continue;
+        }
+        if (out.size() > 1)
+            out += '/';
+        out += part;
+        ++named;
+    }
+    return true;
+}
+
 // Follows one symbolic link: node becomes the link's target.
 OSErr FollowLink(Node*& node, struct stat& st)
 {
@@ -63,13 +98,17 @@ OSErr FollowLink(Node*& node, struct stat& st)
     if (n < 0)
         return OSErrFromErrno(errno);
     target[n] = '\0';
-    std::string path = target;
-    if (path.empty())
+    if (n == 0)
         return fnfErr;
-    if (path[0] != '/') {
-        size_t slash = node->path.rfind('/');
-        path = (slash == 0 ? std::string("/") : node->path.substr(0, slash + 1)) + path;
-    }
+    size_t slash = node->path.rfind('/');
+    std::string folder = slash == 0 ? std::string("/") : node->path.substr(0, slash);
+    std::string path;
+    if (TargetPathFromFolder(folder, std::string_view(target, size_t(n)), path))
+        return NodeFromCanonicalPath(path, node, st);
+    if (target[0] != '/')
+        path = (folder == "/" ? folder : folder + "/") + target;
+    else
+        path = target;
     return NodeFromPath(path, node, st);
 }
 

@@ -570,6 +570,14 @@ OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st)
     return noErr;
 }
 
+OSErr NodeFromCanonicalPath(std::string const& path, Node*& node, struct stat& st)
+{
+    if (lstat(path.c_str(), &st) != 0)
+        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    node = RegisterNode(path, st, nullptr);
+    return noErr;
+}
+
 OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st)
 {
     if (dirID == 0 || (vRefNum == 0 && dirID == SInt32(fsRtDirID))) {

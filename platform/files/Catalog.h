@@ -92,6 +92,8 @@ struct Listing {
 OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st);
 void RefFromNode(Node const& node, FSRef* ref);
 OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
+// The same for an absolute path whose folders are known to hold no symbolic links.
+OSErr NodeFromCanonicalPath(std::string const& path, Node*& node, struct stat& st);
 // A folder (or, for dirID 0 and vRefNum 0, the current folder), validated.
 OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st);
 OSErr ValidateNode(Node& node, struct stat& st);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,39 @@ TEST(Aliases, SymbolicLinksResolveOneLevel)
     ASSERT_EQ(ResolveAliasFileWithMountFlagsNoUI(&spec, false, &isFolder, &wasAliased, 0), noErr);
     EXPECT_TRUE(isFolder);
     EXPECT_FALSE(wasAliased);
+}
+
+TEST(Aliases, LinkTargetsResolveAsTheSystemResolvesThem)
+{
+    TempDir dir;
+    dir.MakeDir("a/b");
+    dir.MakeDir("elsewhere/deep");
+    dir.MakeDir("elsewhere/sibling");
+    ASSERT_EQ(symlink((dir / "elsewhere/deep").c_str(), (dir / "a/deep-link").c_str()), 0);
+    ASSERT_EQ(symlink("a", (dir / "via").c_str()), 0);
+    std::string const targets[] = {
+        "b", "./b", "b/", "b/.", ".//b", "..", "../..", "../a/b", "../../../../../../../../../..",
+        "deep-link/../sibling", (dir / "via/b"), (dir / "a/deep-link/../sibling"),
+        (dir / "a/./b"), "/",
+    };
+    int n = 0;
+    for (auto const& target : targets) {
+        std::string link = (dir / "a") + "/link" + std::to_string(n++);
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        FSRef ref = RefOf(link);
+        Boolean isFolder = false, wasAliased = false;
+        ASSERT_EQ(FSResolveAliasFileWithMountFlags(&ref, false, &isFolder, &wasAliased, 0), noErr) << target;
+        EXPECT_TRUE(isFolder && wasAliased) << target;
+        char expected[PATH_MAX];
+        ASSERT_NE(realpath(link.c_str(), expected), nullptr) << target;
+        UInt8 path[PATH_MAX];
+        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr) << target;
+        EXPECT_STREQ(reinterpret_cast<char const*>(path), expected) << target;
+    }
+    ASSERT_EQ(symlink("../missing", (dir / "a/broken").c_str()), 0);
+    FSRef broken = RefOf(dir / "a/broken");
+    Boolean isFolder = false, wasAliased = false;
+    EXPECT_EQ(FSResolveAliasFileWithMountFlags(&broken, false, &isFolder, &wasAliased, 0), fnfErr);
 }
 
 TEST(Aliases, AliasRecordsRoundTripAndTruncatedOnesAreRejected)
