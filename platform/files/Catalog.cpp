@@ -503,8 +503,18 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 {
     State& s = TheState();
+    // The node answered before is still this entry's while neither its path nor its folder's
+    // has been set since.
+    if (Node* known = entry.node; known != nullptr && !known->gone && known->parentID == dir.id &&
+                                  entry.nodePathVersion == known->pathVersion &&
+                                  entry.dirPathVersion == dir.pathVersion) {
+        known->checked = listing.checked;
+        return known;
+    }
     if (Node* known = entry.node; known != nullptr && !known->gone && known->parentID == dir.id &&
                                   IsChildPath(dir, entry.name, known->path)) {
+        entry.nodePathVersion = known->pathVersion;
+        entry.dirPathVersion = dir.pathVersion;
         known->checked = listing.checked;
         return known;
     }
@@ -518,6 +528,11 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         if (node->parentID == 0)
             node->parentID = dir.id;
         entry.node = node;
+        entry.nodePathVersion = node->pathVersion;
+        entry.dirPathVersion = dir.pathVersion;
+        // A volume's root keeps its own path: it is checked again each time.
+        if (IsVolumeRoot(*node))
+            entry.nodePathVersion = node->pathVersion - 1;
         node->checked = listing.checked;
         return node;
     }
@@ -534,6 +549,8 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     s.byID.push_back(&node);
     s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
     entry.node = &node;
+    entry.nodePathVersion = node.pathVersion;
+    entry.dirPathVersion = dir.pathVersion;
     return &node;
 }
 
@@ -604,21 +621,35 @@ OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st)
     return err == fnfErr ? OSErr(dirNFErr) : err;
 }
 
-std::string NodeNameBytes(Node const& node)
+namespace {
+// The last part of the node's path, in place.
+std::string_view NodeNameView(Node const& node)
 {
     if (node.path == "/")
         return "/";
-    return BaseName(node.path);
+    size_t slash = node.path.rfind('/');
+    return slash == std::string::npos ? std::string_view(node.path) : std::string_view(node.path).substr(slash + 1);
+}
+
+bool IsASCII(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+}
+} // namespace
+
+std::string NodeNameBytes(Node const& node)
+{
+    return std::string(NodeNameView(node));
 }
 
 std::u16string const& NodeName(Node& node)
 {
     if (node.name.empty()) {
-        std::string bytes = NodeNameBytes(node);
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        std::string_view bytes = NodeNameView(node);
+        if (IsASCII(bytes))
             node.name.assign(bytes.begin(), bytes.end());
         else
-            node.name = NameFromBytes(bytes);
+            node.name = NameFromBytes(std::string(bytes));
     }
     return node.name;
 }
@@ -626,11 +657,12 @@ std::u16string const& NodeName(Node& node)
 std::string const& NodeShortName(Node& node)
 {
     if (node.shortName.empty()) {
-        std::string bytes = NodeNameBytes(node);
-        bool plain = !bytes.empty() && bytes.size() <= 63 &&
-                     std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+        std::string_view bytes = NodeNameView(node);
         // A short ASCII name is its own Mac OS Roman name.
-        node.shortName = plain ? bytes : ShortNameFor(NodeName(node), node.id);
+        if (!bytes.empty() && bytes.size() <= 63 && IsASCII(bytes))
+            node.shortName = bytes;
+        else
+            node.shortName = ShortNameFor(NodeName(node), node.id);
     }
     return node.shortName;
 }
@@ -640,6 +672,7 @@ void SetNodePath(Node& node, std::string path)
     node.path = std::move(path);
     node.name.clear();
     node.shortName.clear();
+    ++node.pathVersion;
 }
 
 std::string ChildPath(Node const& dir, std::string const& name)

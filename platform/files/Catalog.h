@@ -60,6 +60,7 @@ struct Node {
     bool gone = false;
     CheckStamp checked;
     std::string path; // absolute, without symbolic links in its folders; set with SetNodePath
+    UInt32 pathVersion = 0; // counts the changes of path made with SetNodePath
     // The catalog name and the Str63 name, made from the last part of path on first use.
     std::u16string name;
     std::string shortName;
@@ -73,6 +74,10 @@ struct ListingEntry {
     bool listedHidden = false;
     // The node last answered for this entry, so that walking the listing again finds it at once.
     mutable Node* node = nullptr;
+    // The path versions of that node and of the folder when the node was found to be the
+    // folder's child of this name.
+    mutable UInt32 nodePathVersion = 0;
+    mutable UInt32 dirPathVersion = 0;
 };
 
 struct Listing {
