@@ -262,10 +262,20 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
     // read again next time.
     listing->racy = !(before.tv_sec > st.st_mtim.tv_sec ||
                       (before.tv_sec == st.st_mtim.tv_sec && before.tv_nsec > st.st_mtim.tv_nsec));
-    // The entries are read with getdents64 straight into the listing: no directory stream,
-    // so no further calls on the descriptor than the reads.
+    // The entries are read with getdents64 (no directory stream, so no further calls on the
+    // descriptor than the reads) into one block of names, sorted and sifted there, and only
+    // then made into the listing's entries, each once.
+    struct RawEntry {
+        UInt64 prefix; // the name's first 8 bytes, big-endian, zero-padded: orders most pairs alone
+        UInt32 nameOffset;
+        UInt32 nameLength;
+        ino_t ino;
+        unsigned char type;
+        bool isSidecar;
+    };
     alignas(8) char buffer[32768];
-    auto& entries = listing->entries;
+    std::string names;
+    std::vector<RawEntry> raw;
     bool hasHidden = false;
     int readError = 0;
     for (;;) {
@@ -276,58 +286,60 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
             readError = count < 0 ? errno : 0;
             break;
         }
+        names.reserve(names.size() + size_t(count));
         for (long offset = 0; offset < count;) {
             auto const* d = reinterpret_cast<struct dirent64 const*>(buffer + offset);
             offset += d->d_reclen;
             char const* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            ListingEntry& entry = entries.emplace_back();
-            entry.name = name;
-            entry.ino = d->d_ino;
-            entry.type = d->d_type;
+            size_t length = std::strlen(name);
+            UInt64 prefix = 0;
+            for (size_t i = 0; i < 8; ++i)
+                prefix = prefix << 8 | (i < length ? UInt8(name[i]) : 0);
+            RawEntry entry{prefix, UInt32(names.size()), UInt32(length), d->d_ino, d->d_type, false};
+            names.append(name, length);
             if (entry.type == DT_UNKNOWN) {
                 struct stat es;
                 if (fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
                     entry.type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : DT_REG;
             }
-            hasHidden = hasHidden || entry.name == ".hidden";
+            hasHidden = hasHidden || (length == 7 && std::memcmp(name, ".hidden", 7) == 0);
+            raw.push_back(entry);
         }
     }
-    // Sorted through an index, so that each entry is moved once.
-    std::vector<UInt32> order(entries.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = UInt32(i);
-    std::sort(order.begin(), order.end(),
-              [&entries](UInt32 a, UInt32 b) { return entries[a].name < entries[b].name; });
-    std::vector<ListingEntry> sorted;
-    sorted.reserve(entries.size());
-    for (UInt32 i : order)
-        sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
+    auto nameOf = [&names](RawEntry const& e) { return std::string_view(names.data() + e.nameOffset, e.nameLength); };
+    // Names cannot hold a zero byte, so the padded prefixes order as the names do.
+    std::sort(raw.begin(), raw.end(), [&nameOf](RawEntry const& a, RawEntry const& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : nameOf(a) < nameOf(b);
+    });
     // A "._NAME" beside an existing NAME is NAME's sidecar, not an item of its own.
-    std::vector<bool> isSidecar(entries.size(), false);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        std::string const& name = entries[i].name;
+    std::vector<bool> hasSidecar(raw.size(), false);
+    size_t sidecars = 0;
+    for (auto& e : raw) {
+        std::string_view name = nameOf(e);
         if (name.size() > 2 && name[0] == '.' && name[1] == '_') {
-            std::string_view item = std::string_view(name).substr(2);
-            auto target = std::lower_bound(entries.begin(), entries.end(), item,
-                                           [](ListingEntry const& e, std::string_view n) { return e.name < n; });
-            if (target != entries.end() && target->name == item) {
-                target->hasSidecar = true;
-                isSidecar[i] = true;
+            std::string_view item = name.substr(2);
+            auto target = std::lower_bound(raw.begin(), raw.end(), item,
+                                           [&nameOf](RawEntry const& r, std::string_view n) { return nameOf(r) < n; });
+            if (target != raw.end() && nameOf(*target) == item) {
+                hasSidecar[size_t(target - raw.begin())] = true;
+                e.isSidecar = true;
+                ++sidecars;
             }
         }
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (isSidecar[i])
+    auto& entries = listing->entries;
+    entries.reserve(raw.size() - sidecars);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].isSidecar)
             continue;
-        if (kept != i)
-            entries[kept] = std::move(entries[i]);
-        ++kept;
+        ListingEntry& entry = entries.emplace_back();
+        entry.name = nameOf(raw[i]);
+        entry.ino = raw[i].ino;
+        entry.type = raw[i].type;
+        entry.hasSidecar = hasSidecar[i];
     }
-    entries.resize(kept);
     if (hasHidden)
         ReadHiddenFile(fd, *listing);
     close(fd);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -65,6 +66,27 @@ TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
     // The listing follows changes made behind the catalog's back.
     dir.MakeDir("gamma");
     EXPECT_EQ(ListFolder(vRefNum, dirID).size(), std::size(expected) + 1);
+}
+
+TEST(Catalog, ListingsFollowTheByteOrderOfLongAndSharedPrefixes)
+{
+    TempDir dir;
+    std::vector<std::string> names = {"Folder 10", "Folder 1", "Folder 1a", "Folder", "Folder 0~", "Folder 1 ",
+                                      "Folder 100000000", "Folder 10000000",  "a", "ab", "abcdefgh", "abcdefg",
+                                      "abcdefghi", "Z", "~~~~~~~~~", "_"};
+    for (auto const& name : names)
+        dir.WriteFile(name, "x");
+    // Sidecars of long names are left out as those of short ones.
+    dir.WriteFile("._Folder 100000000", SidecarBytes(kTEXT, 0));
+    dir.WriteFile("._abcdefghi", SidecarBytes(kTEXT, 0));
+    std::sort(names.begin(), names.end());
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    auto items = ListFolder(vRefNum, dirID, nullptr);
+    ASSERT_EQ(items.size(), names.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].name, names[i]) << i;
 }
 
 TEST(Catalog, CreateRejectsDuplicatesAndKeepsFileTypeInTheSidecar)
