@@ -658,8 +658,11 @@ std::u16string const& NodeName(Node& node)
 {
     if (node.name.empty()) {
         std::string_view bytes = NodeNameView(node);
-        if (IsASCII(bytes))
-            node.name.assign(bytes.begin(), bytes.end());
+        if (IsASCII(bytes)) {
+            node.name.resize(bytes.size());
+            for (size_t i = 0; i < bytes.size(); ++i)
+                node.name[i] = char16_t(UInt8(bytes[i]));
+        }
         else
             node.name = NameFromBytes(std::string(bytes));
     }
@@ -790,8 +793,43 @@ std::shared_ptr<Listing> CachedListing(Node& dir)
     return found == TheState().listings.end() ? nullptr : found->second;
 }
 
+namespace {
+constexpr size_t kIndexedListingSize = 8;
+
+UInt64 NameHash(std::string_view name)
+{
+    UInt64 hash = 14695981039346656037ull;
+    for (char c : name)
+        hash = (hash ^ UInt8(c)) * 1099511628211ull;
+    return hash;
+}
+} // namespace
+
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
 {
+    auto const& entries = listing.entries;
+    if (entries.size() >= kIndexedListingSize) {
+        auto& index = listing.nameIndex;
+        if (index.empty()) {
+            size_t size = 16;
+            while (size < entries.size() * 2)
+                size *= 2;
+            index.assign(size, 0);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                size_t slot = size_t(NameHash(entries[i].name)) & (size - 1);
+                while (index[slot] != 0)
+                    slot = (slot + 1) & (size - 1);
+                index[slot] = UInt32(i + 1);
+            }
+        }
+        size_t mask = index.size() - 1;
+        for (size_t slot = size_t(NameHash(name)) & mask; index[slot] != 0; slot = (slot + 1) & mask) {
+            ListingEntry const& entry = entries[index[slot] - 1];
+            if (entry.name == name)
+                return &entry;
+        }
+        return nullptr;
+    }
     auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
                                [](ListingEntry const& e, std::string_view n) { return std::string_view(e.name) < n; });
     return it != listing.entries.end() && it->name == name ? &*it : nullptr;
@@ -857,13 +895,17 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     if (dirID <= SInt32(fsRtDirID) || length == 0 || !IsPlainMacRomanName(bytes))
         return false;
     Node* dir = FindNodeByID(UInt32(dirID));
-    if (dir == nullptr || dir->gone || !CheckedInThisTick(dir->checked))
+    CheckStamp now = CurrentStamp();
+    auto inThisTick = [&now](CheckStamp const& stamp) {
+        return stamp.tick == now.tick && stamp.generation == now.generation;
+    };
+    if (dir == nullptr || dir->gone || !inThisTick(dir->checked))
         return false;
     auto found = TheState().listings.find(dir);
     if (found == TheState().listings.end())
         return false;
     Listing const& listing = *found->second;
-    if (listing.racy || !CheckedInThisTick(listing.checked))
+    if (listing.racy || !inThisTick(listing.checked))
         return false;
     ListingEntry const* entry = FindEntry(listing, bytes);
     if (entry == nullptr)
@@ -957,7 +999,8 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
 
 void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16])
 {
-    if (std::all_of(raw, raw + 32, [](UInt8 b) { return b == 0; })) {
+    static UInt8 const kNone[32] = {};
+    if (std::memcmp(raw, kNone, 32) == 0) {
         std::memset(info, 0, 16);
         std::memset(extInfo, 0, 16);
         return;

@@ -87,6 +87,8 @@ struct Listing {
     bool racy = false;
     CheckStamp checked;
     std::vector<ListingEntry> entries;
+    // Open-addressed table of entry positions + 1 by name hash, made on the first lookup by name.
+    mutable std::vector<UInt32> nameIndex;
     bool hasHiddenFile = false;
     struct timespec hiddenMtime = {};
     off_t hiddenSize = 0;

@@ -87,6 +87,29 @@ TEST(Catalog, ListingsFollowTheByteOrderOfLongAndSharedPrefixes)
     ASSERT_EQ(items.size(), names.size());
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i].name, names[i]) << i;
+
+    // Each name is found again by name in the listing just walked; a missing or sidecar name is not.
+    for (auto const& name : names) {
+        FSSpec spec = {};
+        spec.vRefNum = vRefNum;
+        spec.parID = dirID;
+        spec.name[0] = UInt8(name.size());
+        std::memcpy(spec.name + 1, name.data(), name.size());
+        FSRef ref;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr) << name;
+        UInt8 path[1024];
+        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
+        EXPECT_EQ(reinterpret_cast<char const*>(path), (dir / name)) << name;
+    }
+    for (std::string name : {"Folder 1000", "abcdefgh ", "._abcdefghi", "Folder 2"}) {
+        FSSpec spec = {};
+        spec.vRefNum = vRefNum;
+        spec.parID = dirID;
+        spec.name[0] = UInt8(name.size());
+        std::memcpy(spec.name + 1, name.data(), name.size());
+        FSRef ref;
+        EXPECT_EQ(FSpMakeFSRef(&spec, &ref), fnfErr) << name;
+    }
 }
 
 TEST(Catalog, CreateRejectsDuplicatesAndKeepsFileTypeInTheSidecar)
