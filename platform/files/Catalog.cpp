@@ -53,6 +53,7 @@ struct State {
     std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
     std::unordered_map<std::pair<dev_t, ino_t>, Node*, IdentityHash> byIdentity;
     std::unordered_map<Node*, std::shared_ptr<Listing>> listings;
+    Volume* lastVolume = nullptr; // the volume VolumeFor answered last
     EnumerationState enumeration;
     UInt64 generation = 0; // counts the changes made through this layer
 };
@@ -88,9 +89,11 @@ std::string BaseName(std::string const& path)
 Volume& VolumeFor(dev_t dev, std::string const& path)
 {
     State& s = TheState();
+    if (s.lastVolume != nullptr && s.lastVolume->dev == dev)
+        return *s.lastVolume;
     auto found = s.volumes.find(dev);
     if (found != s.volumes.end())
-        return found->second;
+        return *(s.lastVolume = &found->second);
     std::string top = path;
     while (top != "/") {
         std::string up = DirName(top);
@@ -556,7 +559,12 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.dev = listing.dev;
     node.ino = entry.ino;
     node.identityFromListing = true;
-    node.path = ChildPath(dir, entry.name);
+    bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
+    node.path.reserve(dir.path.size() + 1 + entry.name.size());
+    node.path.append(dir.path);
+    if (!atRoot)
+        node.path.push_back('/');
+    node.path.append(entry.name);
     node.checked = listing.checked;
     s.byID.push_back(&node);
     s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
@@ -781,6 +789,11 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     if (err != noErr)
         return err;
     listing->checked = CurrentStamp();
+    // Room for a node per entry, so that a first walk through the folder grows no table;
+    // the table at least doubles when it grows.
+    size_t wanted = s.byIdentity.size() + listing->entries.size();
+    if (float(wanted) > float(s.byIdentity.bucket_count()) * s.byIdentity.max_load_factor())
+        s.byIdentity.reserve(2 * wanted);
     if (s.listings.size() >= kMaxCachedListings)
         s.listings.clear();
     s.listings[&dir] = listing;
