@@ -641,8 +641,6 @@ OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st)
     return err == fnfErr ? OSErr(dirNFErr) : err;
 }
 
-namespace {
-// The last part of the node's path, in place.
 std::string_view NodeNameView(Node const& node)
 {
     if (node.path == "/")
@@ -655,7 +653,14 @@ bool IsASCII(std::string_view bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
 }
-} // namespace
+
+std::string_view NodeShortNameView(Node& node)
+{
+    std::string_view bytes = NodeNameView(node);
+    if (!bytes.empty() && bytes.size() <= 63 && IsASCII(bytes))
+        return bytes;
+    return NodeShortName(node);
+}
 
 std::string NodeNameBytes(Node const& node)
 {
@@ -752,7 +757,7 @@ OSErr SpecFromNode(Node& node, FSSpec* spec)
     OSErr err = ParentIDOf(node, parentID);
     if (err != noErr)
         return err;
-    std::string const& name = NodeShortName(node);
+    std::string_view name = NodeShortNameView(node);
     std::memset(spec, 0, sizeof *spec);
     spec->vRefNum = node.vRefNum;
     spec->parID = SInt32(parentID);

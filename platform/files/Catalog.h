@@ -116,6 +116,11 @@ bool IsVolumeRoot(Node const& node);
 std::string NodeNameBytes(Node const& node);
 std::u16string const& NodeName(Node& node);
 std::string const& NodeShortName(Node& node);
+// The last part of the node's path, in place, and whether bytes are all ASCII.
+std::string_view NodeNameView(Node const& node);
+bool IsASCII(std::string_view bytes);
+// The Str63 name; a short ASCII name is read in place from the path.
+std::string_view NodeShortNameView(Node& node);
 void SetNodePath(Node& node, std::string path);
 std::string ChildPath(Node const& dir, std::string const& name);
 bool IsChildPath(Node const& dir, std::string const& name, std::string const& path);

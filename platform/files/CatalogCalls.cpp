@@ -210,7 +210,7 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
     }
 }
 
-void WriteStr(StringPtr out, std::string const& name)
+void WriteStr(StringPtr out, std::string_view name)
 {
     if (out == nullptr)
         return;
@@ -255,7 +255,7 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
     // Answered from the listing alone, without a look at the item: sizes and dates come from
     // a lookup by name.
     FillParamBlock(pb, *node, dir->id, entry.type == DT_DIR, raw, nullptr, rsrcSize);
-    WriteStr(f.ioNamePtr, NodeShortName(*node));
+    WriteStr(f.ioNamePtr, NodeShortNameView(*node));
     return noErr;
 }
 
@@ -284,7 +284,7 @@ OSErr GetCatInfoByName(CInfoPBRec* pb)
     NodeFinderInfo(*node, st, raw, &rsrcSize);
     FillParamBlock(pb, *node, parentID, S_ISDIR(st.st_mode), raw, &st, rsrcSize);
     if (!byName && f.ioFDirIndex < 0)
-        WriteStr(f.ioNamePtr, NodeShortName(*node));
+        WriteStr(f.ioNamePtr, NodeShortNameView(*node));
     return noErr;
 }
 
@@ -303,9 +303,17 @@ OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     if (catalogInfo)
         FillCatalogInfo(*node, st, whichInfo, catalogInfo);
     if (outName) {
-        std::u16string const& name = NodeName(*node);
-        outName->length = UInt16(std::min(name.size(), kMaxUnicodeName));
-        std::memcpy(outName->unicode, name.data(), outName->length * sizeof(UniChar));
+        std::string_view bytes = NodeNameView(*node);
+        if (node->name.empty() && IsASCII(bytes)) {
+            // An ASCII name is its own catalog name, read in place.
+            outName->length = UInt16(std::min(bytes.size(), kMaxUnicodeName));
+            for (size_t i = 0; i < outName->length; ++i)
+                outName->unicode[i] = UniChar(UInt8(bytes[i]));
+        } else {
+            std::u16string const& name = NodeName(*node);
+            outName->length = UInt16(std::min(name.size(), kMaxUnicodeName));
+            std::memcpy(outName->unicode, name.data(), outName->length * sizeof(UniChar));
+        }
     }
     if (fsSpec && (err = SpecFromNode(*node, fsSpec)) != noErr)
         return err;
