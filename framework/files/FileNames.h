@@ -12,7 +12,7 @@ CString CStringCreateFromHFSUniStr255(HFSUniStr255 const& name);
 // A new platform string (the caller releases it), or null.
 CFStringRef CFStringCreateFromHFSUniStr255(HFSUniStr255 const& name);
 
-// The name the user sees, or the specification's own name when the item cannot be asked.
+// The name the user sees, or the FSSpec's own name when the item cannot be asked.
 // Owned by the caller; never throws.
 CFStringRef FSpGetDisplayName(FSSpec const& spec);
 // The catalog name, with the same fallback.

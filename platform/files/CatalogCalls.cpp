@@ -296,7 +296,7 @@ OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     CatalogLock lock;
     Node* node;
     struct stat st;
-    // Names, the specification and the parent need no fresh look at the item itself.
+    // Names, the FSSpec and the parent need no fresh look at the item itself.
     OSErr err = catalogInfo ? NodeFromRef(ref, node, st) : NodeFromRefForName(ref, node);
     if (err != noErr)
         return err;
