@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "ChildEnvironment.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
 
 namespace {
 
@@ -26,23 +26,6 @@ struct Pipe {
         write = fds[1];
     }
 };
-
-std::vector<std::string> MergedEnvironment(std::map<std::string, std::string> const& changes)
-{
-    std::map<std::string, std::string> all;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        size_t const equals = text.find('=');
-        if (equals != std::string::npos)
-            all[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (auto const& [name, value] : changes)
-        all[name] = value;
-    std::vector<std::string> result;
-    for (auto const& [name, value] : all)
-        result.push_back(name + "=" + value);
-    return result;
-}
 
 } // namespace
 
