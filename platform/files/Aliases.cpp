@@ -116,7 +116,6 @@ OSErr FollowLink(Node*& node, struct stat& st)
 
 OSErr FSIsAliasFile(FSRef const* fileRef, Boolean* aliasFileFlag, Boolean* folderFlag)
 {
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromRef(fileRef, node, st);
@@ -134,7 +133,6 @@ OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains
 {
     if (theRef == nullptr)
         return paramErr;
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromRef(theRef, node, st);
@@ -161,7 +159,6 @@ OSErr ResolveAliasFileWithMountFlagsNoUI(FSSpec* theSpec, Boolean resolveAliasCh
 {
     if (theSpec == nullptr)
         return paramErr;
-    CatalogLock lock;
     FSRef ref;
     OSErr err = FSpMakeFSRef(theSpec, &ref);
     if (err != noErr)
@@ -182,7 +179,6 @@ OSErr FSNewAlias(FSRef const*, FSRef const* target, AliasHandle* inAlias)
     if (target == nullptr || inAlias == nullptr)
         return paramErr;
     *inAlias = nullptr;
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromRef(target, node, st);
@@ -230,7 +226,6 @@ OSErr FSResolveAliasWithMountFlags(FSRef const*, AliasHandle alias, FSRef* targe
     if (path.find('\0') != std::string::npos || path[0] != '/')
         return paramErr;
 
-    CatalogLock lock;
     struct stat st;
     Node* node = FindNodeByIdentity(dev, ino);
     if (node != nullptr && ValidateNode(*node, st) == noErr) {

@@ -45,7 +45,6 @@ struct Volume {
 };
 
 struct State {
-    std::recursive_mutex mutex;
     UInt32 instance = 0;
     UInt32 nextID = kFirstNodeID;
     std::deque<Node> nodes;
@@ -375,9 +374,6 @@ Node* ParentByID(Node const& node)
 }
 
 } // namespace
-
-CatalogLock::CatalogLock() { TheState().mutex.lock(); }
-CatalogLock::~CatalogLock() { TheState().mutex.unlock(); }
 
 EnumerationState& Enumeration() { return TheState().enumeration; }
 

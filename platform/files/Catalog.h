@@ -24,11 +24,10 @@
 // seen), sorted by the byte order of the names, with AppleDouble sidecars ("._NAME" beside an
 // existing NAME) left out and ".hidden" applied. Positional lookups are then O(1).
 //
-// All functions here expect the caller to hold CatalogLock.
+// The catalog is plain process-wide state, used from the system's one thread; nothing locks it.
 #include "carbon/Files.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -36,14 +35,6 @@
 #include <vector>
 
 namespace platform::files {
-
-class CatalogLock {
-public:
-    CatalogLock();
-    ~CatalogLock();
-    CatalogLock(CatalogLock const&) = delete;
-    CatalogLock& operator=(CatalogLock const&) = delete;
-};
 
 struct CheckStamp {
     SInt64 tick = -1;

@@ -109,7 +109,6 @@ OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const*
                  FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef, FSSpec* newSpec,
                  UInt32* newDirID)
 {
-    CatalogLock lock;
     Node* parent;
     struct stat parentSt;
     OSErr err = NodeFromRef(parentRef, parent, parentSt);
@@ -293,7 +292,6 @@ OSErr GetCatInfoByName(CInfoPBRec* pb)
 OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
                        HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef)
 {
-    CatalogLock lock;
     Node* node;
     struct stat st;
     // Names, the FSSpec and the parent need no fresh look at the item itself.
@@ -333,7 +331,6 @@ OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
 {
     if (catalogInfo == nullptr)
         return paramErr;
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromRef(ref, node, st);
@@ -385,7 +382,6 @@ OSErr FSMakeFSRefUnicode(FSRef const* parentRef, UniCharCount nameLength, UniCha
         return paramErr;
     if (nameLength > kMaxUnicodeName)
         return bdNamErr;
-    CatalogLock lock;
     Node* parent;
     struct stat parentSt;
     OSErr err = NodeFromRef(parentRef, parent, parentSt);
@@ -404,7 +400,6 @@ OSErr FSMakeFSRefUnicode(FSRef const* parentRef, UniCharCount nameLength, UniCha
 
 OSErr FSCompareFSRefs(FSRef const* ref1, FSRef const* ref2)
 {
-    CatalogLock lock;
     Node* a;
     Node* b;
     struct stat st;
@@ -432,7 +427,6 @@ OSErr FSCreateDirectoryUnicode(FSRef const* parentRef, UniCharCount nameLength, 
 
 OSErr FSDeleteObject(FSRef const* ref)
 {
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromRef(ref, node, st);
@@ -451,7 +445,6 @@ OSErr FSDeleteObject(FSRef const* ref)
 OSErr FSRenameUnicode(FSRef const* ref, UniCharCount nameLength, UniChar const* name, TextEncoding,
                       FSRef* newRef)
 {
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromRef(ref, node, st);
@@ -487,7 +480,6 @@ OSStatus FSPathMakeRef(UInt8 const* path, FSRef* ref, Boolean* isDirectory)
 {
     if (path == nullptr || ref == nullptr)
         return paramErr;
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromPath(reinterpret_cast<char const*>(path), node, st);
@@ -503,7 +495,6 @@ OSStatus FSRefMakePath(FSRef const* ref, UInt8* path, UInt32 maxPathSize)
 {
     if (path == nullptr || maxPathSize == 0)
         return paramErr;
-    CatalogLock lock;
     Node* node;
     struct stat st;
     OSErr err = NodeFromRef(ref, node, st);
@@ -519,7 +510,6 @@ OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef)
 {
     if (source == nullptr || newRef == nullptr)
         return paramErr;
-    CatalogLock lock;
     Node* node;
     struct stat st;
     size_t length = std::min<size_t>(source->name[0], 63);
@@ -552,7 +542,6 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
 {
     if (spec == nullptr)
         return paramErr;
-    CatalogLock lock;
     Node* dir;
     struct stat st;
     OSErr err = NodeFromDirID(vRefNum, dirID, dir, st);
@@ -580,7 +569,6 @@ OSErr PBGetCatInfoSync(CInfoPBPtr paramBlock)
 {
     if (paramBlock == nullptr)
         return paramErr;
-    CatalogLock lock;
     OSErr err = paramBlock->hFileInfo.ioFDirIndex > 0 ? GetCatInfoByPosition(paramBlock)
                                                       : GetCatInfoByName(paramBlock);
     paramBlock->hFileInfo.ioResult = err;

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -33,7 +32,6 @@ struct Fork {
     std::string itemPath;
 };
 
-std::mutex gForkMutex;
 std::map<FSIORefNum, Fork> gForks;
 FSIORefNum gNextRefNum = 1;
 
@@ -89,7 +87,6 @@ OSErr StoreResourceFork(Fork& fork)
     if (int error = WriteSidecar(path, sidecar))
         return ForkOSErrFromErrno(error);
     fork.dirty = false;
-    CatalogLock lock;
     size_t slash = fork.itemPath.rfind('/');
     InvalidateListing(slash == 0 ? "/" : fork.itemPath.substr(0, slash));
     return noErr;
@@ -128,7 +125,6 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
         return errFSForkNotFound;
     }
     {
-        CatalogLock lock;
         Node* node;
         struct stat st;
         OSErr err = NodeFromRef(ref, node, st);
@@ -162,7 +158,6 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
         }
     }
     fork.writable = wantsWrite;
-    std::lock_guard<std::mutex> guard(gForkMutex);
     for (int tries = 0; tries < 0x7FFF; ++tries) {
         FSIORefNum candidate = gNextRefNum;
         gNextRefNum = gNextRefNum == 0x7FFF ? 1 : FSIORefNum(gNextRefNum + 1);
@@ -179,7 +174,6 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
 
 OSErr FSCloseFork(FSIORefNum forkRefNum)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     Fork* fork = FindFork(forkRefNum);
     if (fork == nullptr)
         return rfNumErr;
@@ -195,7 +189,6 @@ OSErr FSCloseFork(FSIORefNum forkRefNum)
 OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
                  void* buffer, ByteCount* actualCount)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     if (actualCount)
         *actualCount = 0;
     Fork* fork = FindFork(forkRefNum);
@@ -239,7 +232,6 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
 OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
                   void const* buffer, ByteCount* actualCount)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     if (actualCount)
         *actualCount = 0;
     Fork* fork = FindFork(forkRefNum);
@@ -283,7 +275,6 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
 
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     Fork* fork = FindFork(forkRefNum);
     if (fork == nullptr)
         return rfNumErr;
@@ -298,7 +289,6 @@ OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize)
 
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     Fork* fork = FindFork(forkRefNum);
     if (fork == nullptr)
         return rfNumErr;
@@ -323,7 +313,6 @@ OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionO
 
 OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     Fork* fork = FindFork(forkRefNum);
     if (fork == nullptr)
         return rfNumErr;
@@ -335,7 +324,6 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)
 
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     Fork* fork = FindFork(forkRefNum);
     if (fork == nullptr)
         return rfNumErr;
@@ -352,7 +340,6 @@ OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 posit
 
 OSErr FSFlushFork(FSIORefNum forkRefNum)
 {
-    std::lock_guard<std::mutex> guard(gForkMutex);
     Fork* fork = FindFork(forkRefNum);
     if (fork == nullptr)
         return rfNumErr;

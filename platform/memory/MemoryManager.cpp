@@ -1,7 +1,7 @@
 // Memory Manager over malloc. A handle is the address of a master pointer inside a block
 // record that also holds the size and the state byte; live handles and pointers are kept in
 // tables so that a stale or foreign handle gives nilHandleErr instead of undefined behaviour.
-// One mutex guards the tables and the memory error; each call takes it once.
+// The tables and the memory error are plain process-wide state: the system runs on one thread.
 #include "memory/HandleAccess.h"
 
 #include "carbon/MacErrors.h"
@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 using platform::memory::AddressTable;
@@ -23,7 +22,6 @@ struct HandleBlock {
     SInt8 state;
 };
 
-std::mutex gMutex;
 OSErr gMemError = noErr;
 
 // The live handles, keyed by the handle (the address of the block's master pointer).
@@ -54,7 +52,7 @@ HandleBlock* Live(Handle h)
     return block;
 }
 
-// DisposeHandle with the lock held.
+// DisposeHandle of a live block.
 void Dispose(HandleBlock* block)
 {
     LiveHandles().Erase(&block->master);
@@ -63,7 +61,7 @@ void Dispose(HandleBlock* block)
     gMemError = noErr;
 }
 
-// SetHandleSize with the lock held.
+// SetHandleSize of a live block.
 void Resize(HandleBlock* block, Size newSize)
 {
     if (newSize < 0) {
@@ -102,7 +100,6 @@ char* Allocate(Size size, bool clear)
 
 Handle MakeHandle(Size byteCount, bool clear)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     if (byteCount < 0) {
         gMemError = paramErr;
         return nullptr;
@@ -121,7 +118,6 @@ Handle MakeHandle(Size byteCount, bool clear)
 
 Ptr MakePtr(Size byteCount, bool clear)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     if (byteCount < 0) {
         gMemError = paramErr;
         return nullptr;
@@ -144,7 +140,6 @@ Ptr MakePtr(Size byteCount, bool clear)
 
 OSErr MemError(void)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     return gMemError;
 }
 
@@ -160,7 +155,6 @@ Ptr NewPtrClear(Size byteCount)
 
 void DisposePtr(Ptr p)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     if (p == nullptr) {
         gMemError = noErr;
         return;
@@ -176,7 +170,6 @@ void DisposePtr(Ptr p)
 
 Size GetPtrSize(Ptr p)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     Size* size = LivePointers().Find(p);
     if (size == nullptr) {
         gMemError = memWZErr;
@@ -198,7 +191,6 @@ Handle NewHandleClear(Size byteCount)
 
 void DisposeHandle(Handle h)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     if (h == nullptr) {
         gMemError = noErr;
         return;
@@ -210,7 +202,6 @@ void DisposeHandle(Handle h)
 
 Size GetHandleSize(Handle h)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     HandleBlock* block = Live(h);
     if (!block)
         return 0;
@@ -220,14 +211,12 @@ Size GetHandleSize(Handle h)
 
 void SetHandleSize(Handle h, Size newSize)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     if (HandleBlock* block = Live(h))
         Resize(block, newSize);
 }
 
 SInt8 HGetState(Handle h)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     HandleBlock* block = Live(h);
     if (!block)
         return 0;
@@ -237,7 +226,6 @@ SInt8 HGetState(Handle h)
 
 void HSetState(Handle h, SInt8 flags)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     HandleBlock* block = Live(h);
     if (!block)
         return;
@@ -248,7 +236,6 @@ void HSetState(Handle h, SInt8 flags)
 namespace {
 void ChangeState(Handle h, SInt8 set, SInt8 clear)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     HandleBlock* block = Live(h);
     if (!block)
         return;
@@ -293,7 +280,6 @@ void PlatformSetHandleResourceFlag(Handle h, Boolean isResource)
 
 Boolean PlatformIsValidHandle(Handle h)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     return Find(h) != nullptr;
 }
 
@@ -301,7 +287,6 @@ namespace platform::memory {
 
 bool LookUpHandle(Handle h, HandleBytes& bytes)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     HandleBlock* block = Find(h);
     if (block == nullptr)
         return false;
@@ -312,7 +297,6 @@ bool LookUpHandle(Handle h, HandleBytes& bytes)
 
 bool DisposeLiveHandle(Handle h)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     HandleBlock* block = Find(h);
     if (block)
         Dispose(block);
@@ -321,7 +305,6 @@ bool DisposeLiveHandle(Handle h)
 
 OSErr ResizeHandle(Handle h, Size newSize)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
     if (HandleBlock* block = Live(h))
         Resize(block, newSize);
     return gMemError;
@@ -332,7 +315,6 @@ OSErr ResizeHandle(Handle h, Size newSize)
 OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size)
 {
     if (dstHndl == nullptr || size < 0 || (srcPtr == nullptr && size > 0)) {
-        std::lock_guard<std::mutex> lock(gMutex);
         gMemError = paramErr;
         return paramErr;
     }
@@ -350,7 +332,6 @@ OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size)
 OSErr HandToHand(Handle* theHndl)
 {
     if (theHndl == nullptr || !PlatformIsValidHandle(*theHndl)) {
-        std::lock_guard<std::mutex> lock(gMutex);
         gMemError = nilHandleErr;
         return nilHandleErr;
     }
@@ -366,7 +347,6 @@ OSErr HandToHand(Handle* theHndl)
 OSErr PtrAndHand(void const* ptr1, Handle hand2, long size)
 {
     if (size < 0 || (ptr1 == nullptr && size > 0)) {
-        std::lock_guard<std::mutex> lock(gMutex);
         gMemError = paramErr;
         return paramErr;
     }

@@ -4,7 +4,8 @@
 // flags ask for, followed - when diacritics count - by a tie-break that keeps names apart
 // unless they are the same apart from case (simple case folding) or, with case counting too,
 // byte for byte. Keys are cached per name, so a comparison is two lookups and one memcmp; this
-// matters because callers sort whole folder listings with RelString.
+// matters because callers sort whole folder listings with RelString. The caches are plain
+// process-wide state, used from the system's one thread.
 #include "carbon/TextUtils.h"
 
 #include "text/MacRoman.h"
@@ -13,10 +14,10 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,29 +72,44 @@ public:
 
     // Printable ASCII has one primary weight per character and nothing at the secondary level,
     // so two such names compare by their characters' primary ranks alone; the ranks come from
-    // the collator itself. Only for case off and diacritics on, the Finder's order.
+    // the collator itself. Only for case off and diacritics on, the Finder's order. One pass
+    // over both names: a byte outside printable ASCII anywhere leaves the comparison to the keys.
     bool CompareAscii(std::string_view a, std::string_view b, int& result)
     {
-        if (mCaseSensitive || !mDiacSensitive || !IsPrintableAscii(a) || !IsPrintableAscii(b))
+        if (!mRanksTried) {
+            mRanksTried = true;
+            if (!mCaseSensitive && mDiacSensitive && IsUsable())
+                BuildRanks();
+        }
+        if (!mHasRanks)
             return false;
-        if (mRanks.empty())
-            BuildRanks();
         size_t const common = std::min(a.size(), b.size());
-        for (size_t i = 0; i < common; ++i) {
-            int x = mRanks[static_cast<unsigned char>(a[i]) - 0x20];
-            int y = mRanks[static_cast<unsigned char>(b[i]) - 0x20];
+        int order = 0;
+        size_t i = 0;
+        for (; i < common; ++i) {
+            int x = mRanks[static_cast<unsigned char>(a[i])];
+            int y = mRanks[static_cast<unsigned char>(b[i])];
+            if ((x | y) < 0)
+                return false;
             if (x != y) {
-                result = x < y ? -1 : 1;
-                return true;
+                order = x < y ? -1 : 1;
+                ++i;
+                break;
             }
+        }
+        if (!RanksAll(a.substr(i)) || !RanksAll(b.substr(i)))
+            return false;
+        if (order != 0) {
+            result = order;
+            return true;
         }
         if (a.size() != b.size()) {
             result = a.size() < b.size() ? -1 : 1;
             return true;
         }
         // Equal ranks: equal when the names differ in case only; anything else is the tie-break's.
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        for (size_t k = 0; k < a.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
                 return false;
         result = 0;
         return true;
@@ -118,10 +134,10 @@ public:
     }
 
 private:
-    static bool IsPrintableAscii(std::string_view s)
+    bool RanksAll(std::string_view s) const
     {
         for (char c : s)
-            if (c < 0x20 || c > 0x7E)
+            if (mRanks[static_cast<unsigned char>(c)] < 0)
                 return false;
         return true;
     }
@@ -138,13 +154,14 @@ private:
             chars.push_back(Ranked{PrimaryKey(c), c});
         std::stable_sort(chars.begin(), chars.end(),
                          [](Ranked const& x, Ranked const& y) { return CompareBytes(x.key, y.key) < 0; });
-        mRanks.assign(0x7F - 0x20, 0);
+        mRanks.fill(-1);
         int rank = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
             if (i > 0 && chars[i].key != chars[i - 1].key)
                 ++rank;
-            mRanks[static_cast<unsigned char>(chars[i].c) - 0x20] = rank;
+            mRanks[static_cast<unsigned char>(chars[i].c)] = static_cast<int16_t>(rank);
         }
+        mHasRanks = true;
     }
 
     // The collator's key of one character without the case tie-break.
@@ -196,12 +213,12 @@ private:
     bool mDiacSensitive;
     bool mFailed = false;
     UCollator* mCollator = nullptr;
-    std::vector<int> mRanks;
+    bool mRanksTried = false;
+    bool mHasRanks = false;
+    std::array<int16_t, 256> mRanks{}; // by byte; -1 outside printable ASCII
     std::deque<Entry> mEntries;
     std::unordered_map<std::string_view, Entry*> mIndex;
 };
-
-std::mutex sCollationLock;
 
 RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
 {
@@ -223,15 +240,14 @@ SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensi
     if (a == b)
         return 0;
 
-    std::lock_guard<std::mutex> lock(sCollationLock);
     RomanCollation& collation = CollationFor(caseSensitive != 0, diacSensitive != 0);
+    int fast = 0;
+    if (collation.CompareAscii(a, b, fast))
+        return SInt16(fast);
     if (!collation.IsUsable()) {
         int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
         return SInt16(result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1));
     }
-    int fast = 0;
-    if (collation.CompareAscii(a, b, fast))
-        return SInt16(fast);
     collation.Trim();
     std::string const& keyA = collation.KeyFor(a);
     std::string const& keyB = collation.KeyFor(b);
