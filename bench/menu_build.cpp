@@ -1,6 +1,8 @@
 // Times the menu build: `cmhost menu` against `find TREE -mindepth 1 -maxdepth 3 -type d` over
 // the same generated trees, alternating the two, on a warm cache. Prints for each tree the
-// medians, the ratio cmhost/find, cmhost's time per listed folder and its peak resident memory,
+// medians, the ratio cmhost/find (the median of the ratios of runs taken side by side, so that
+// a change in the machine's speed during the run moves both sides of a pair alike), cmhost's
+// time per listed folder and its peak resident memory,
 // then the start-up cost on a folder of 10 subfolders, and how the figures compare with the
 // targets. Usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--plugins DIR]
 #include <spawn.h>
@@ -157,6 +159,7 @@ long CountCommands(std::string const& menu)
 
 struct Measure {
     double cmhost, find;
+    double ratio; // the median of cmhost/find over the pairs of runs
     long maxRSSKiB;
     long commands;
     long findLines;
@@ -168,15 +171,16 @@ Measure Compare(std::string const& cmhost, std::string const& plugIns, fs::path 
     std::vector<std::string> const find{"find", tree.string(), "-mindepth", "1", "-maxdepth", "3", "-type", "d"};
     Run const warm = RunTimed(menu, true);
     Run const warmFind = RunTimed(find, true);
-    std::vector<double> cmhostTimes, findTimes;
+    std::vector<double> cmhostTimes, findTimes, ratios;
     long rss = warm.maxRSSKiB;
     for (int i = 0; i < runs; ++i) {
         Run const m = RunTimed(menu, false);
         cmhostTimes.push_back(m.seconds);
         rss = std::max(rss, m.maxRSSKiB);
         findTimes.push_back(RunTimed(find, false).seconds);
+        ratios.push_back(cmhostTimes.back() / findTimes.back());
     }
-    return {Median(cmhostTimes), Median(findTimes), rss, CountCommands(warm.output),
+    return {Median(cmhostTimes), Median(findTimes), Median(ratios), rss, CountCommands(warm.output),
             long(std::count(warmFind.output.begin(), warmFind.output.end(), '\n'))};
 }
 
@@ -261,7 +265,7 @@ int main(int argc, char** argv)
     shapes.push_back({"2,000x5x3", 2000, 5, 3});
 
     std::printf("cmhost menu against find TREE -mindepth 1 -maxdepth 3 -type d: medians of %d alternating runs, "
-                "warm cache\n\n",
+                "warm cache; ratio: the median of the pairs' ratios\n\n",
                 runs);
     std::printf("%-12s %9s %9s %11s %9s %7s %11s %12s\n", "tree", "listed", "find dirs", "cmhost ms", "find ms",
                 "ratio", "us/folder", "peak RSS MiB");
@@ -280,7 +284,7 @@ int main(int argc, char** argv)
                 throw std::runtime_error("cmhost listed no folders of " + tree.string());
             rows.push_back({shape, m});
             std::printf("%-12s %9s %9s %11.1f %9.1f %7.2f %11.2f %12.1f\n", shape.name.c_str(),
-                        Grouped(m.commands).c_str(), Grouped(m.findLines).c_str(), m.cmhost * 1e3, m.find * 1e3, m.cmhost / m.find,
+                        Grouped(m.commands).c_str(), Grouped(m.findLines).c_str(), m.cmhost * 1e3, m.find * 1e3, m.ratio,
                         m.cmhost * 1e6 / double(std::max(1L, m.commands)), m.maxRSSKiB / 1024.0);
             std::fflush(stdout);
             fs::remove_all(tree);
@@ -290,7 +294,7 @@ int main(int argc, char** argv)
             fs::create_directories(small / ("folder " + std::to_string(i)));
         Measure const startup = Compare(cmhost, plugIns, small, std::max(runs, 21));
         std::printf("\nstart-up, a folder of 10 subfolders: cmhost %.2f ms, find %.2f ms, ratio %.2f, peak RSS %.1f MiB\n",
-                    startup.cmhost * 1e3, startup.find * 1e3, startup.cmhost / startup.find,
+                    startup.cmhost * 1e3, startup.find * 1e3, startup.ratio,
                     startup.maxRSSKiB / 1024.0);
 
         std::printf("\ntargets:\n");
@@ -298,7 +302,7 @@ int main(int argc, char** argv)
             std::printf("  %-6s %s\n", ok ? "met" : "MISSED", text.c_str());
         };
         for (Row const& row : rows) {
-            double const ratio = row.m.cmhost / row.m.find;
+            double const ratio = row.m.ratio;
             if (row.shape.name == "2,000x5x3")
                 check(ratio <= 2.0, "ratio at most 2.0 on the 2,000x5x3 tree (" + std::to_string(ratio) + ")");
             else if (row.m.commands >= 9000)
@@ -323,8 +327,8 @@ int main(int argc, char** argv)
                 check(largest->m.maxRSSKiB < 64 * 1024, "peak RSS at " + largest->shape.name + " under 64 MiB");
             }
         }
-        check(startup.cmhost <= 4 * startup.find,
-              "start-up at most 4 times find's (" + std::to_string(startup.cmhost / startup.find) + ")");
+        check(startup.ratio <= 4,
+              "start-up at most 4 times find's (" + std::to_string(startup.ratio) + ")");
     } catch (std::exception const& e) {
         std::fprintf(stderr, "menu_build: %s\n", e.what());
         status = 1;
