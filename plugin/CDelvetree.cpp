@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 char const* const str_MenuText = "dv_menu_text";
 char const* const str_OpenText = "dv_open_text";

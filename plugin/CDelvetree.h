@@ -6,7 +6,7 @@
 
 #include <carbon/Files.h>
 
-#include <vector>
+#include <deque>
 
 // String-table keys of the plug-in's two texts.
 extern char const* const str_MenuText; // title of the top submenu
@@ -40,10 +40,11 @@ public:
     // at most 2) to parentList; level 1 is the selected folder's direct subfolders.
     void AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long level);
 
-    // The commands of the menu most recently built, in command ID order.
-    std::vector<FolderData> const& GetFolders() const { return mFolders; }
+    // The commands of the menu most recently built, in command ID order. A deque, so that a
+    // menu of many thousand commands grows without moving the ones already handed out.
+    std::deque<FolderData> const& GetFolders() const { return mFolders; }
 
 private:
-    std::vector<FolderData> mFolders;
+    std::deque<FolderData> mFolders;
     SInt32 mNextCommandID = 100;
 };
