@@ -9,6 +9,7 @@
 #include <carbon/MacErrors.h>
 #include <carbon/TextEncodingConverter.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -545,7 +546,19 @@ long CString::CompareWith(CString const& s, CFOptionFlags options) const
     return Sign(CFStringCompare(GetCFString(), s.GetCFString(), options));
 }
 
-long CString::Compare(CString const& s) const { return CompareWith(s, kCompareNonliteral); }
+long CString::Compare(CString const& s) const
+{
+    // ASCII text is its own canonical form, so there the platform's comparison is byte order;
+    // answered here without making the platform strings (string-table lookups compare keys).
+    if (IsAsciiData(mText, mLength) && IsAsciiData(s.mText, s.mLength)) {
+        long const common = std::min(mLength, s.mLength);
+        int const order = common > 0 ? std::memcmp(mText, s.mText, static_cast<size_t>(common)) : 0;
+        if (order != 0)
+            return order < 0 ? -1 : 1;
+        return mLength < s.mLength ? -1 : (mLength > s.mLength ? 1 : 0);
+    }
+    return CompareWith(s, kCompareNonliteral);
+}
 long CString::CompareInsensitive(CString const& s) const { return CompareWith(s, kCompareNonliteralInsensitive); }
 
 bool operator==(CString const& a, char const* b) { return a.Equals(CString(b)); }

@@ -237,6 +237,12 @@ TEST(CString, CompareUsesCharactersWithCanonicalEquivalence)
     EXPECT_EQ(Utf8("\xC3\x89").CompareInsensitive(de), 0); // E acute vs decomposed e acute
     EXPECT_EQ(CString("a").Compare(CString("ab")), -1);
     EXPECT_EQ(CString().Compare(CString("a")), -1);
+    EXPECT_EQ(CString().Compare(CString()), 0);
+    EXPECT_EQ(CString("B").Compare(CString("a")), -1); // case matters: code order
+    // ASCII against a composed letter: compared as e + combining acute.
+    EXPECT_EQ(CString("e").Compare(Utf8(kPrecomposedE)), -1);
+    EXPECT_EQ(CString("f").Compare(Utf8(kPrecomposedE)), 1);
+    EXPECT_EQ(Utf8(kPrecomposedE).Compare(CString("f")), -1);
 }
 
 TEST(CString, CaseMappingMayChangeTheLength)
