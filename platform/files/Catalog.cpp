@@ -5,6 +5,7 @@
 #include "files/ErrnoTable.h"
 #include "files/FileNames.h"
 #include "files/HiddenList.h"
+#include "files/IdentityTable.h"
 #include "text/Unicode.h"
 
 #include <algorithm>
@@ -12,14 +13,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace platform::files {
 
@@ -28,15 +27,9 @@ namespace {
 constexpr UInt32 kFirstNodeID = 16;
 constexpr SInt16 kFirstVRefNum = -100;
 constexpr size_t kMaxCachedListings = 4096;
+constexpr size_t kNodesPerBlock = 256;
 constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
 constexpr UInt32 kMacEpochOffset = 2082844800u; // seconds from 1904 to 1970
-
-struct IdentityHash {
-    size_t operator()(std::pair<dev_t, ino_t> const& identity) const
-    {
-        return std::hash<ino_t>()(identity.second) * 31 + std::hash<dev_t>()(identity.first);
-    }
-};
 
 struct Volume {
     SInt16 vRefNum;
@@ -47,28 +40,103 @@ struct Volume {
 struct State {
     UInt32 instance = 0;
     UInt32 nextID = kFirstNodeID;
-    std::deque<Node> nodes;
+    // Nodes live in blocks that never move, so node pointers stay valid for the process.
+    std::vector<std::unique_ptr<Node[]>> nodeBlocks;
+    size_t nodesInLastBlock = kNodesPerBlock;
     std::map<dev_t, Volume> volumes;
     std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
-    std::unordered_map<std::pair<dev_t, ino_t>, Node*, IdentityHash> byIdentity;
-    std::unordered_map<Node*, std::shared_ptr<Listing>> listings;
+    IdentityTable byIdentity;
+    // The folders that hold a listing (with some that held one since), and how many hold one.
+    std::vector<Node*> listedFolders;
+    size_t listingCount = 0;
     Volume* lastVolume = nullptr; // the volume VolumeFor answered last
     EnumerationState enumeration;
     UInt64 generation = 0; // counts the changes made through this layer
 };
 
-State& TheState()
+State* gState = nullptr;
+
+State& MakeState()
 {
-    static State* state = [] {
-        auto* s = new State;
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        s->instance = UInt32(getpid()) * 2654435761u ^ UInt32(now.tv_nsec) ^ UInt32(now.tv_sec);
-        if (s->instance == 0)
-            s->instance = 1;
-        return s;
-    }();
-    return *state;
+    auto* s = new State;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    s->instance = UInt32(getpid()) * 2654435761u ^ UInt32(now.tv_nsec) ^ UInt32(now.tv_sec);
+    if (s->instance == 0)
+        s->instance = 1;
+    gState = s;
+    return *s;
+}
+
+inline State& TheState()
+{
+    return __builtin_expect(gState != nullptr, 1) ? *gState : MakeState();
+}
+
+Node& NewNode()
+{
+    State& s = TheState();
+    if (s.nodesInLastBlock == kNodesPerBlock) {
+        s.nodeBlocks.push_back(std::make_unique<Node[]>(kNodesPerBlock));
+        s.nodesInLastBlock = 0;
+    }
+    return s.nodeBlocks.back()[s.nodesInLastBlock++];
+}
+
+// Notes where the last part of the node's path begins and whether it is all ASCII.
+void NoteNamePart(Node& node)
+{
+    size_t slash = node.path.size() > 1 ? node.path.rfind('/') : std::string::npos;
+    node.nameStart = slash == std::string::npos ? 0 : UInt32(slash + 1);
+    node.nameIsASCII = true;
+    for (size_t i = node.nameStart; i < node.path.size(); ++i)
+        if (UInt8(node.path[i]) >= 0x80)
+            node.nameIsASCII = false;
+}
+
+// Keeping and dropping the listings cached in folder nodes, at most kMaxCachedListings at a time.
+void DropListing(Node& dir)
+{
+    if (dir.listing) {
+        dir.listing.reset();
+        --TheState().listingCount;
+    }
+}
+
+void DropAllListings()
+{
+    State& s = TheState();
+    for (Node* dir : s.listedFolders) {
+        dir->listing.reset();
+        dir->listingTracked = false;
+    }
+    s.listedFolders.clear();
+    s.listingCount = 0;
+}
+
+void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
+{
+    State& s = TheState();
+    if (!dir.listing) {
+        if (s.listingCount >= kMaxCachedListings)
+            DropAllListings();
+        ++s.listingCount;
+        if (!dir.listingTracked) {
+            // Folders whose listing was dropped one by one leave the list when it gets long.
+            if (s.listedFolders.size() >= 2 * kMaxCachedListings) {
+                auto kept = std::remove_if(s.listedFolders.begin(), s.listedFolders.end(), [](Node* folder) {
+                    if (folder->listing)
+                        return false;
+                    folder->listingTracked = false;
+                    return true;
+                });
+                s.listedFolders.erase(kept, s.listedFolders.end());
+            }
+            dir.listingTracked = true;
+            s.listedFolders.push_back(&dir);
+        }
+    }
+    dir.listing = listing;
 }
 
 std::string DirName(std::string const& path)
@@ -103,14 +171,15 @@ Volume& VolumeFor(dev_t dev, std::string const& path)
     }
     struct stat rootSt = {};
     lstat(top.c_str(), &rootSt);
-    Node& root = s.nodes.emplace_back();
+    Node& root = NewNode();
     root.vRefNum = SInt16(kFirstVRefNum - SInt16(s.volumes.size()));
     root.id = fsRtDirID;
     root.parentID = fsRtParID;
     root.dev = dev;
     root.ino = rootSt.st_ino;
     root.path = top;
-    s.byIdentity.emplace(std::make_pair(dev, rootSt.st_ino), &root);
+    NoteNamePart(root);
+    s.byIdentity.Insert(dev, rootSt.st_ino, &root);
     return s.volumes.emplace(dev, Volume{root.vRefNum, dev, &root}).first->second;
 }
 
@@ -397,8 +466,8 @@ bool IsVolumeRoot(Node const& node) { return node.id == fsRtDirID; }
 
 Node* FindNodeByIdentity(dev_t dev, ino_t ino)
 {
-    auto found = TheState().byIdentity.find({dev, ino});
-    return found == TheState().byIdentity.end() || found->second->gone ? nullptr : found->second;
+    Node* node = TheState().byIdentity.Find(dev, ino);
+    return node == nullptr || node->gone ? nullptr : node;
 }
 
 bool CheckedInThisTick(CheckStamp const& stamp)
@@ -476,11 +545,11 @@ OSErr ValidateNode(Node& node, struct stat& st)
     ListingEntry const* entry = FindEntry(*listing, BaseName(node.path));
     if (entry == nullptr || entry->ino != node.ino || listing->dev != node.dev)
         return fnfErr;
-    s.byIdentity.erase({node.dev, node.ino});
+    s.byIdentity.Erase(node.dev, node.ino, &node);
     node.dev = st.st_dev;
     node.ino = st.st_ino;
     node.identityFromListing = false;
-    s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    s.byIdentity.Insert(node.dev, node.ino, &node);
     node.checked = CurrentStamp();
     return noErr;
 }
@@ -489,9 +558,7 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
 {
     State& s = TheState();
     Volume& volume = VolumeFor(st.st_dev, path);
-    auto found = s.byIdentity.find({st.st_dev, st.st_ino});
-    if (found != s.byIdentity.end()) {
-        Node* node = found->second;
+    if (Node* node = s.byIdentity.Find(st.st_dev, st.st_ino)) {
         if (node->path != path && !IsVolumeRoot(*node)) {
             SetNodePath(*node, path);
             node->parentID = parent ? parent->id : 0;
@@ -499,15 +566,16 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
         node->identityFromListing = false;
         return node;
     }
-    Node& node = s.nodes.emplace_back();
+    Node& node = NewNode();
     node.vRefNum = volume.vRefNum;
     node.id = s.nextID++;
     node.parentID = parent ? parent->id : 0;
     node.dev = st.st_dev;
     node.ino = st.st_ino;
     node.path = path;
+    NoteNamePart(node);
     s.byID.push_back(&node);
-    s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    s.byIdentity.Insert(node.dev, node.ino, &node);
     return &node;
 }
 
@@ -529,9 +597,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         known->checked = listing.checked;
         return known;
     }
-    auto found = s.byIdentity.find({listing.dev, entry.ino});
-    if (found != s.byIdentity.end()) {
-        Node* node = found->second;
+    if (Node* node = s.byIdentity.Find(listing.dev, entry.ino)) {
         if (!IsVolumeRoot(*node) && !IsChildPath(dir, entry.name, node->path)) {
             SetNodePath(*node, ChildPath(dir, entry.name));
             node->parentID = dir.id;
@@ -548,7 +614,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         return node;
     }
     Volume& volume = VolumeFor(listing.dev, dir.path);
-    Node& node = s.nodes.emplace_back();
+    Node& node = NewNode();
     node.vRefNum = volume.vRefNum;
     node.id = s.nextID++;
     node.parentID = dir.id;
@@ -560,10 +626,12 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.path.append(dir.path);
     if (!atRoot)
         node.path.push_back('/');
+    node.nameStart = UInt32(node.path.size());
     node.path.append(entry.name);
+    node.nameIsASCII = IsASCII(entry.name);
     node.checked = listing.checked;
     s.byID.push_back(&node);
-    s.byIdentity.emplace(std::make_pair(node.dev, node.ino), &node);
+    s.byIdentity.Insert(node.dev, node.ino, &node);
     entry.node = &node;
     entry.nodePathVersion = node.pathVersion;
     entry.dirPathVersion = dir.pathVersion;
@@ -573,10 +641,8 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 void ForgetNode(Node& node)
 {
     State& s = TheState();
-    auto found = s.byIdentity.find({node.dev, node.ino});
-    if (found != s.byIdentity.end() && found->second == &node)
-        s.byIdentity.erase(found);
-    s.listings.erase(&node);
+    s.byIdentity.Erase(node.dev, node.ino, &node);
+    DropListing(node);
     s.enumeration = EnumerationState();
     node.gone = true;
     NoteChange();
@@ -584,7 +650,7 @@ void ForgetNode(Node& node)
 
 void MoveNode(Node& node, std::string const& newPath, UInt32 parentID)
 {
-    TheState().listings.erase(&node);
+    DropListing(node);
     TheState().enumeration = EnumerationState();
     NoteChange();
     SetNodePath(node, newPath);
@@ -639,10 +705,7 @@ OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st)
 
 std::string_view NodeNameView(Node const& node)
 {
-    if (node.path == "/")
-        return "/";
-    size_t slash = node.path.rfind('/');
-    return slash == std::string::npos ? std::string_view(node.path) : std::string_view(node.path).substr(slash + 1);
+    return std::string_view(node.path).substr(node.nameStart);
 }
 
 bool IsASCII(std::string_view bytes)
@@ -653,7 +716,7 @@ bool IsASCII(std::string_view bytes)
 std::string_view NodeShortNameView(Node& node)
 {
     std::string_view bytes = NodeNameView(node);
-    if (!bytes.empty() && bytes.size() <= 63 && IsASCII(bytes))
+    if (!bytes.empty() && bytes.size() <= 63 && node.nameIsASCII)
         return bytes;
     return NodeShortName(node);
 }
@@ -663,39 +726,50 @@ std::string NodeNameBytes(Node const& node)
     return std::string(NodeNameView(node));
 }
 
+namespace {
+Node::Names& NamesOf(Node& node)
+{
+    if (!node.names)
+        node.names = std::make_unique<Node::Names>();
+    return *node.names;
+}
+} // namespace
+
 std::u16string const& NodeName(Node& node)
 {
-    if (node.name.empty()) {
+    std::u16string& name = NamesOf(node).name;
+    if (name.empty()) {
         std::string_view bytes = NodeNameView(node);
-        if (IsASCII(bytes)) {
-            node.name.resize(bytes.size());
+        if (node.nameIsASCII) {
+            name.resize(bytes.size());
             for (size_t i = 0; i < bytes.size(); ++i)
-                node.name[i] = char16_t(UInt8(bytes[i]));
+                name[i] = char16_t(UInt8(bytes[i]));
         }
         else
-            node.name = NameFromBytes(std::string(bytes));
+            name = NameFromBytes(std::string(bytes));
     }
-    return node.name;
+    return name;
 }
 
 std::string const& NodeShortName(Node& node)
 {
-    if (node.shortName.empty()) {
+    std::string& shortName = NamesOf(node).shortName;
+    if (shortName.empty()) {
         std::string_view bytes = NodeNameView(node);
         // A short ASCII name is its own Mac OS Roman name.
-        if (!bytes.empty() && bytes.size() <= 63 && IsASCII(bytes))
-            node.shortName = bytes;
+        if (!bytes.empty() && bytes.size() <= 63 && node.nameIsASCII)
+            shortName = bytes;
         else
-            node.shortName = ShortNameFor(NodeName(node), node.id);
+            shortName = ShortNameFor(NodeName(node), node.id);
     }
-    return node.shortName;
+    return shortName;
 }
 
 void SetNodePath(Node& node, std::string path)
 {
     node.path = std::move(path);
-    node.name.clear();
-    node.shortName.clear();
+    NoteNamePart(node);
+    node.names.reset();
     ++node.pathVersion;
 }
 
@@ -767,9 +841,8 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     State& s = TheState();
     if (!S_ISDIR(dirSt.st_mode))
         return dirNFErr;
-    auto found = s.listings.find(&dir);
-    if (found != s.listings.end()) {
-        Listing& cached = *found->second;
+    if (dir.listing) {
+        Listing& cached = *dir.listing;
         bool fresh = !cached.racy && cached.dev == dirSt.st_dev && cached.ino == dirSt.st_ino &&
                      SameTime(cached.mtime, dirSt.st_mtim);
         if (fresh && cached.hasHiddenFile) {
@@ -781,10 +854,10 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
         }
         if (fresh) {
             cached.checked = CurrentStamp();
-            listing = found->second;
+            listing = dir.listing;
             return noErr;
         }
-        s.listings.erase(found);
+        DropListing(dir);
     }
     OSErr err = ReadListing(dir.path, listing);
     if (err != noErr)
@@ -792,19 +865,14 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     listing->checked = CurrentStamp();
     // Room for a node per entry, so that a first walk through the folder grows no table;
     // the table at least doubles when it grows.
-    size_t wanted = s.byIdentity.size() + listing->entries.size();
-    if (float(wanted) > float(s.byIdentity.bucket_count()) * s.byIdentity.max_load_factor())
-        s.byIdentity.reserve(2 * wanted);
-    if (s.listings.size() >= kMaxCachedListings)
-        s.listings.clear();
-    s.listings[&dir] = listing;
+    s.byIdentity.Reserve(s.byIdentity.Count() + listing->entries.size());
+    KeepListing(dir, listing);
     return noErr;
 }
 
-std::shared_ptr<Listing> CachedListing(Node& dir)
+Listing const* CachedListing(Node const& dir)
 {
-    auto found = TheState().listings.find(&dir);
-    return found == TheState().listings.end() ? nullptr : found->second;
+    return dir.listing.get();
 }
 
 namespace {
@@ -852,12 +920,9 @@ ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
 void InvalidateListing(std::string const& dirPath)
 {
     State& s = TheState();
-    for (auto it = s.listings.begin(); it != s.listings.end(); ++it) {
-        if (it->first->path == dirPath) {
-            s.listings.erase(it);
-            break;
-        }
-    }
+    for (Node* dir : s.listedFolders)
+        if (dir->listing && dir->path == dirPath)
+            DropListing(*dir);
     s.enumeration = EnumerationState();
     NoteChange();
 }
@@ -915,10 +980,9 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     };
     if (dir == nullptr || dir->gone || !inThisTick(dir->checked))
         return false;
-    auto found = TheState().listings.find(dir);
-    if (found == TheState().listings.end())
+    if (!dir->listing)
         return false;
-    Listing const& listing = *found->second;
+    Listing const& listing = *dir->listing;
     if (listing.racy || !inThisTick(listing.checked))
         return false;
     ListingEntry const* entry = FindEntry(listing, bytes);

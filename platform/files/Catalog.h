@@ -41,20 +41,32 @@ struct CheckStamp {
     UInt64 generation = 0;
 };
 
+struct Listing;
+
 struct Node {
     SInt16 vRefNum = 0;
-    UInt32 id = 0;
-    UInt32 parentID = 0; // 0 while not known
-    dev_t dev = 0;
-    ino_t ino = 0;
     bool identityFromListing = false;
     bool gone = false;
+    bool nameIsASCII = true; // the last part of path holds only ASCII bytes
+    bool listingTracked = false; // on the catalog's list of folders that may hold a listing
+    UInt32 id = 0;
+    UInt32 parentID = 0; // 0 while not known
+    UInt32 pathVersion = 0; // counts the changes of path made with SetNodePath
+    UInt32 nameStart = 0; // where the last part of path begins
+    dev_t dev = 0;
+    ino_t ino = 0;
     CheckStamp checked;
     std::string path; // absolute, without symbolic links in its folders; set with SetNodePath
-    UInt32 pathVersion = 0; // counts the changes of path made with SetNodePath
-    // The catalog name and the Str63 name, made from the last part of path on first use.
-    std::u16string name;
-    std::string shortName;
+    // The listing last read for this folder, kept until the folder changes or the catalog
+    // drops its cached listings; ListingOf checks it against the disk before it is used.
+    std::shared_ptr<Listing> listing;
+    // The catalog name and the Str63 name, made from the last part of path on first use when
+    // they are not that part itself.
+    struct Names {
+        std::u16string name;
+        std::string shortName;
+    };
+    std::unique_ptr<Names> names;
 };
 
 struct ListingEntry {
@@ -133,7 +145,7 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
 bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child);
 void InvalidateListing(std::string const& dirPath);
 // The listing most recently read for dir, without checking it against the disk; may be null.
-std::shared_ptr<Listing> CachedListing(Node& dir);
+Listing const* CachedListing(Node const& dir);
 
 // Changes made through this layer.
 Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent);

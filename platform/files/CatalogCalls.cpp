@@ -223,31 +223,31 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
     HFileInfo& f = pb->hFileInfo;
     EnumerationState& e = Enumeration();
     Node* dir;
-    struct stat dirSt;
-    std::shared_ptr<Listing> listing;
     SInt16 index = f.ioFDirIndex;
     bool continuing = e.dir != nullptr && e.listing && e.index + 1 == index && e.dir->id == UInt32(f.ioDirID) &&
                       (f.ioDirID != SInt32(fsRtDirID) || e.dir->vRefNum == f.ioVRefNum);
     if (continuing) {
         // Continuing a walk through the folder: answer from the listing its first step read.
         dir = e.dir;
-        listing = e.listing;
     } else {
+        struct stat dirSt;
         OSErr err = NodeFromDirID(f.ioVRefNum, f.ioDirID, dir, dirSt);
         if (err != noErr)
             return err;
+        std::shared_ptr<Listing> listing;
         if ((err = ListingOf(*dir, dirSt, listing)) != noErr)
             return err;
+        e.listing = std::move(listing);
     }
-    if (size_t(index) > listing->entries.size()) {
+    Listing const& listing = *e.listing;
+    if (size_t(index) > listing.entries.size()) {
         e = EnumerationState();
         return fnfErr;
     }
     e.dir = dir;
     e.index = index;
-    e.listing = listing;
-    ListingEntry const& entry = listing->entries[size_t(index) - 1];
-    Node* node = NodeForEntry(*dir, *listing, entry);
+    ListingEntry const& entry = listing.entries[size_t(index) - 1];
+    Node* node = NodeForEntry(*dir, listing, entry);
     UInt8 raw[32];
     UInt64 rsrcSize = 0;
     EntryFinderInfo(dir->path, entry, raw, &rsrcSize);
@@ -301,8 +301,8 @@ OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     if (catalogInfo)
         FillCatalogInfo(*node, st, whichInfo, catalogInfo);
     if (outName) {
-        std::string_view bytes = NodeNameView(*node);
-        if (node->name.empty() && IsASCII(bytes)) {
+        if (node->nameIsASCII) {
+            std::string_view bytes = NodeNameView(*node);
             // An ASCII name is its own catalog name, read in place.
             outName->length = UInt16(std::min(bytes.size(), kMaxUnicodeName));
             for (size_t i = 0; i < outName->length; ++i)

@@ -1,0 +1,118 @@
+#pragma once
+// The catalog's table from an item's identity (device and inode) to its node: open addressing
+// with linear probing over a power-of-two array of slots that hold the key beside the node, so
+// a lookup reads one cache line and follows no pointer until it has found the entry. The table
+// is at most half full; erasing shifts the following entries of the probe run back, so there
+// are no tombstones.
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::files {
+
+struct Node;
+
+class IdentityTable {
+public:
+    // The node stored for the identity; null when there is none.
+    Node* Find(dev_t dev, ino_t ino) const
+    {
+        if (mCount == 0)
+            return nullptr;
+        for (size_t i = Home(dev, ino);; i = (i + 1) & Mask()) {
+            Slot const& slot = mSlots[i];
+            if (slot.node == nullptr)
+                return nullptr;
+            if (slot.ino == ino && slot.dev == dev)
+                return slot.node;
+        }
+    }
+
+    // Adds the node under the identity unless the identity already has one.
+    void Insert(dev_t dev, ino_t ino, Node* node)
+    {
+        Reserve(mCount + 1);
+        size_t i = Home(dev, ino);
+        for (; mSlots[i].node != nullptr; i = (i + 1) & Mask())
+            if (mSlots[i].ino == ino && mSlots[i].dev == dev)
+                return;
+        mSlots[i] = Slot{dev, ino, node};
+        ++mCount;
+    }
+
+    // Removes the identity if it names that node.
+    void Erase(dev_t dev, ino_t ino, Node const* node)
+    {
+        if (mCount == 0)
+            return;
+        size_t hole = Home(dev, ino);
+        for (;; hole = (hole + 1) & Mask()) {
+            Slot const& slot = mSlots[hole];
+            if (slot.node == nullptr)
+                return;
+            if (slot.ino == ino && slot.dev == dev)
+                break;
+        }
+        if (mSlots[hole].node != node)
+            return;
+        // Move back every later entry of the run that may sit in the hole, so that each entry
+        // stays reachable from its home slot without passing an empty one.
+        for (size_t next = (hole + 1) & Mask(); mSlots[next].node != nullptr; next = (next + 1) & Mask()) {
+            size_t home = Home(mSlots[next].dev, mSlots[next].ino);
+            bool homeInHoleToNext = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (homeInHoleToNext)
+                continue;
+            mSlots[hole] = mSlots[next];
+            hole = next;
+        }
+        mSlots[hole] = Slot{};
+        --mCount;
+    }
+
+    size_t Count() const { return mCount; }
+
+    // Room for count entries without growing again.
+    void Reserve(size_t count)
+    {
+        if (count * 2 <= mSlots.size())
+            return;
+        unsigned shift = mShift == 0 ? 10 : mShift;
+        while ((size_t(1) << shift) < count * 2)
+            ++shift;
+        std::vector<Slot> old(size_t(1) << shift);
+        old.swap(mSlots);
+        mShift = shift;
+        for (Slot const& slot : old) {
+            if (slot.node == nullptr)
+                continue;
+            size_t i = Home(slot.dev, slot.ino);
+            while (mSlots[i].node != nullptr)
+                i = (i + 1) & Mask();
+            mSlots[i] = slot;
+        }
+    }
+
+private:
+    struct Slot {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        Node* node = nullptr;
+    };
+
+    size_t Mask() const { return mSlots.size() - 1; }
+
+    // Fibonacci hashing: inode numbers of one folder are often close together, and the
+    // multiplication spreads them over the top bits.
+    size_t Home(dev_t dev, ino_t ino) const
+    {
+        uint64_t h = (uint64_t(ino) ^ (uint64_t(dev) << 32 | uint64_t(dev) >> 32)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> (64 - mShift));
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mCount = 0;
+    unsigned mShift = 0;
+};
+
+} // namespace platform::files
