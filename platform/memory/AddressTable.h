@@ -39,14 +39,22 @@ public:
 
     void Erase(void const* key)
     {
+        Value value{};
+        Remove(key, value);
+    }
+
+    // Erases key and gives its value; false when key is not in the table.
+    bool Remove(void const* key, Value& value)
+    {
         if (mCount == 0 || key == nullptr)
-            return;
+            return false;
         size_t hole = Home(key);
         while (mSlots[hole].key != key) {
             if (mSlots[hole].key == nullptr)
-                return;
+                return false;
             hole = (hole + 1) & Mask();
         }
+        value = mSlots[hole].value;
         // Move back every later entry of the run that may sit in the hole, so that each entry
         // stays reachable from its home slot without passing an empty one.
         for (size_t next = (hole + 1) & Mask(); mSlots[next].key != nullptr; next = (next + 1) & Mask()) {
@@ -59,6 +67,7 @@ public:
         }
         mSlots[hole] = Slot{};
         --mCount;
+        return true;
     }
 
 private:

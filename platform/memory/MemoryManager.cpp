@@ -2,11 +2,18 @@
 // record that also holds the size and the state byte; live handles and pointers are kept in
 // tables so that a stale or foreign handle gives nilHandleErr instead of undefined behaviour.
 // The tables and the memory error are plain process-wide state: the system runs on one thread.
+//
+// Small blocks live inside their record, so that making a handle of a few dozen bytes (a
+// descriptor, a record of a menu item) is one allocation, and disposed records are kept on a
+// short free list for the next handle: building a menu makes and disposes of thousands of
+// them in turn. A block that outgrows its record moves to a block of its own.
 #include "memory/HandleAccess.h"
 
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
 #include "memory/AddressTable.h"
+
+#include <sanitizer/asan_interface.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +23,21 @@ using platform::memory::AddressTable;
 
 namespace {
 
+// Bytes a block may have inside its record: an empty descriptor list with room for a small
+// record fits.
+constexpr Size kInlineBytes = 128;
+
+// Disposed records kept for reuse; beyond this many they go back to malloc.
+constexpr unsigned kMaxFreeRecords = 256;
+
 struct HandleBlock {
     char* master; // must stay first: the handle is &master
     Size size;
     SInt8 state;
+    HandleBlock* nextFree; // while on the free list
+    alignas(16) char bytes[kInlineBytes];
+
+    bool Inline() const { return master == bytes; }
 };
 
 OSErr gMemError = noErr;
@@ -52,12 +70,40 @@ HandleBlock* Live(Handle h)
     return block;
 }
 
-// DisposeHandle of a live block.
+// Records of disposed blocks, poisoned for AddressSanitizer while they wait: a stale master
+// pointer read through is still caught.
+HandleBlock* gFreeRecords = nullptr;
+unsigned gFreeRecordCount = 0;
+
+HandleBlock* NewRecord()
+{
+    HandleBlock* block = gFreeRecords;
+    if (block == nullptr)
+        return new (std::nothrow) HandleBlock;
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof *block);
+    gFreeRecords = block->nextFree;
+    --gFreeRecordCount;
+    return block;
+}
+
+void ReleaseRecord(HandleBlock* block)
+{
+    if (gFreeRecordCount >= kMaxFreeRecords) {
+        delete block;
+        return;
+    }
+    block->nextFree = gFreeRecords;
+    gFreeRecords = block;
+    ++gFreeRecordCount;
+    ASAN_POISON_MEMORY_REGION(block, sizeof *block);
+}
+
+// DisposeHandle of a block just taken out of the live table.
 void Dispose(HandleBlock* block)
 {
-    LiveHandles().Erase(&block->master);
-    std::free(block->master);
-    delete block;
+    if (!block->Inline())
+        std::free(block->master);
+    ReleaseRecord(block);
     gMemError = noErr;
 }
 
@@ -79,7 +125,16 @@ void Resize(HandleBlock* block, Size newSize)
         gMemError = memLockedErr;
         return;
     }
-    char* grown = static_cast<char*>(std::realloc(block->master, static_cast<size_t>(newSize)));
+    char* grown;
+    if (!block->Inline()) {
+        grown = static_cast<char*>(std::realloc(block->master, static_cast<size_t>(newSize)));
+    } else if (newSize <= kInlineBytes) {
+        grown = block->master;
+    } else {
+        grown = static_cast<char*>(std::malloc(static_cast<size_t>(newSize)));
+        if (grown)
+            std::memcpy(grown, block->master, static_cast<size_t>(block->size));
+    }
     if (!grown) {
         gMemError = memFullErr;
         return;
@@ -104,11 +159,22 @@ Handle MakeHandle(Size byteCount, bool clear)
         gMemError = paramErr;
         return nullptr;
     }
-    char* bytes = Allocate(byteCount, clear);
-    auto* block = bytes ? new (std::nothrow) HandleBlock{bytes, byteCount, 0} : nullptr;
-    if (!block || !LiveHandles().Insert(&block->master, block)) {
-        delete block;
-        std::free(bytes);
+    HandleBlock* block = NewRecord();
+    if (block == nullptr) {
+        gMemError = memFullErr;
+        return nullptr;
+    }
+    block->master = block->bytes;
+    if (byteCount > kInlineBytes)
+        block->master = Allocate(byteCount, clear);
+    else if (clear)
+        std::memset(block->bytes, 0, static_cast<size_t>(byteCount));
+    block->size = byteCount;
+    block->state = 0;
+    if (block->master == nullptr || !LiveHandles().Insert(&block->master, block)) {
+        if (block->master != nullptr && !block->Inline())
+            std::free(block->master);
+        ReleaseRecord(block);
         gMemError = memFullErr;
         return nullptr;
     }
@@ -159,11 +225,11 @@ void DisposePtr(Ptr p)
         gMemError = noErr;
         return;
     }
-    if (LivePointers().Find(p) == nullptr) {
+    Size size = 0;
+    if (!LivePointers().Remove(p, size)) {
         gMemError = memWZErr;
         return;
     }
-    LivePointers().Erase(p);
     std::free(p);
     gMemError = noErr;
 }
@@ -195,9 +261,11 @@ void DisposeHandle(Handle h)
         gMemError = noErr;
         return;
     }
-    HandleBlock* block = Live(h);
-    if (block)
+    HandleBlock* block = nullptr;
+    if (LiveHandles().Remove(h, block))
         Dispose(block);
+    else
+        gMemError = nilHandleErr;
 }
 
 Size GetHandleSize(Handle h)
@@ -297,10 +365,11 @@ bool LookUpHandle(Handle h, HandleBytes& bytes)
 
 bool DisposeLiveHandle(Handle h)
 {
-    HandleBlock* block = Find(h);
-    if (block)
-        Dispose(block);
-    return block != nullptr;
+    HandleBlock* block = nullptr;
+    if (!LiveHandles().Remove(h, block))
+        return false;
+    Dispose(block);
+    return true;
 }
 
 OSErr ResizeHandle(Handle h, Size newSize)

@@ -34,6 +34,61 @@ TEST(MemoryManager, HandlesKeepSizeAndContentWhenResized)
     EXPECT_EQ(MemError(), noErr);
 }
 
+// Small blocks and large ones are kept differently; every change of size, from either kind to
+// either kind, keeps the bytes that remain, and cleared blocks start as zeros.
+TEST(MemoryManager, ResizingKeepsContentAcrossBlockSizes)
+{
+    std::vector<Size> const sizes = {0, 1, 15, 64, 127, 128, 129, 200, 4096, 1 << 18};
+    for (Size from : sizes) {
+        for (Size to : sizes) {
+            Handle h = NewHandleClear(from);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(Contents(h), std::string(size_t(from), '\0')) << from;
+            std::string pattern;
+            for (Size i = 0; i < from; ++i)
+                pattern.push_back(char('a' + i % 23));
+            std::memcpy(*h, pattern.data(), pattern.size());
+            SetHandleSize(h, to);
+            ASSERT_EQ(MemError(), noErr) << from << " to " << to;
+            ASSERT_EQ(GetHandleSize(h), to);
+            size_t kept = size_t(from < to ? from : to);
+            EXPECT_EQ(std::string(*h, kept), pattern.substr(0, kept)) << from << " to " << to;
+            // The grown part is writable.
+            if (to > 0)
+                (*h)[to - 1] = 'z';
+            DisposeHandle(h);
+            EXPECT_EQ(MemError(), noErr);
+            EXPECT_FALSE(PlatformIsValidHandle(h));
+        }
+    }
+}
+
+// Handles disposed of and made again in turn, as a menu is built: the new handles are live and
+// distinct from the live ones, the old ones stay rejected.
+TEST(MemoryManager, HandlesMadeAndDisposedInTurnStayDistinct)
+{
+    Handle kept = NewHandle(16);
+    std::memcpy(*kept, "kept kept kept!!", 16);
+    for (int i = 0; i < 1000; ++i) {
+        Handle a = NewHandle(i % 300);
+        Handle b = NewHandleClear(40);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a, b);
+        EXPECT_NE(a, kept);
+        EXPECT_NE(*a, *b);
+        EXPECT_EQ(Contents(b), std::string(40, '\0'));
+        std::memset(*b, 'x', 40);
+        DisposeHandle(a);
+        EXPECT_EQ(GetHandleSize(b), 40);
+        DisposeHandle(b);
+    }
+    EXPECT_EQ(std::string(*kept, 16), "kept kept kept!!");
+    DisposeHandle(kept);
+    DisposeHandle(kept);
+    EXPECT_EQ(MemError(), nilHandleErr);
+}
+
 TEST(MemoryManager, StateFlags)
 {
     Handle h = NewHandle(4);
@@ -45,6 +100,14 @@ TEST(MemoryManager, StateFlags)
     EXPECT_EQ(MemError(), memLockedErr);
     EXPECT_EQ(*h, before);
     EXPECT_EQ(GetHandleSize(h), 4);
+    SetHandleSize(h, 8); // not even by a little
+    EXPECT_EQ(MemError(), memLockedErr);
+    EXPECT_EQ(GetHandleSize(h), 4);
+    SetHandleSize(h, 2); // shrinking does not move it
+    EXPECT_EQ(MemError(), noErr);
+    EXPECT_EQ(*h, before);
+    SetHandleSize(h, 4);
+    EXPECT_EQ(MemError(), memLockedErr);
     HUnlock(h);
     EXPECT_EQ(HGetState(h), 0);
     HSetState(h, static_cast<SInt8>(0x80 | 0x40 | 0x20));
