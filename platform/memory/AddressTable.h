@@ -4,15 +4,20 @@
 // is a multiplication and, nearly always, one or two probes. Erasing shifts the following
 // entries of the probe run back, so there are no tombstones and lookups stay short however many
 // blocks come and go.
+//
+// A table is meant to live as long as the process: it has no destructor, so that a namespace-
+// scope table is ready before any static constructor runs and still there while static
+// destructors dispose of their blocks, and costs no guard on each use.
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <vector>
 
 namespace platform::memory {
 
 template <typename Value> class AddressTable {
 public:
+    constexpr AddressTable() = default;
+
     // The value stored for key; null when there is none.
     Value* Find(void const* key)
     {
@@ -30,7 +35,7 @@ public:
     // Adds a key that is not in the table; false when there is no memory for the table.
     bool Insert(void const* key, Value value)
     {
-        if ((mCount + 1) * 2 > mSlots.size() && !Grow())
+        if ((mCount + 1) * 2 > mSize && !Grow())
             return false;
         Place(key, value);
         ++mCount;
@@ -76,7 +81,7 @@ private:
         Value value{};
     };
 
-    size_t Mask() const { return mSlots.size() - 1; }
+    size_t Mask() const { return mSize - 1; }
 
     // Fibonacci hashing of the address: blocks are 16-byte aligned, so the low bits carry
     // nothing, and the multiplication spreads the rest into the top bits.
@@ -96,23 +101,24 @@ private:
 
     bool Grow()
     {
-        std::vector<Slot> old;
-        old.swap(mSlots);
-        unsigned shift = old.empty() ? 6 : mShift + 1;
-        try {
-            mSlots.resize(size_t(1) << shift);
-        } catch (std::bad_alloc const&) {
-            mSlots.swap(old);
+        unsigned shift = mSize == 0 ? 6 : mShift + 1;
+        auto* slots = new (std::nothrow) Slot[size_t(1) << shift];
+        if (slots == nullptr)
             return false;
-        }
+        Slot* old = mSlots;
+        size_t oldSize = mSize;
+        mSlots = slots;
+        mSize = size_t(1) << shift;
         mShift = shift;
-        for (Slot const& slot : old)
-            if (slot.key != nullptr)
-                Place(slot.key, slot.value);
+        for (size_t i = 0; i < oldSize; ++i)
+            if (old[i].key != nullptr)
+                Place(old[i].key, old[i].value);
+        delete[] old;
         return true;
     }
 
-    std::vector<Slot> mSlots;
+    Slot* mSlots = nullptr;
+    size_t mSize = 0; // slots, a power of two
     size_t mCount = 0;
     unsigned mShift = 0;
 };

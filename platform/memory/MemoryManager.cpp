@@ -42,22 +42,14 @@ struct HandleBlock {
 
 OSErr gMemError = noErr;
 
-// The live handles, keyed by the handle (the address of the block's master pointer).
-AddressTable<HandleBlock*>& LiveHandles()
-{
-    static auto* handles = new AddressTable<HandleBlock*>;
-    return *handles;
-}
-
-AddressTable<Size>& LivePointers()
-{
-    static auto* pointers = new AddressTable<Size>;
-    return *pointers;
-}
+// The live handles, keyed by the handle (the address of the block's master pointer), and the
+// live pointers with their sizes.
+AddressTable<HandleBlock*> gLiveHandles;
+AddressTable<Size> gLivePointers;
 
 HandleBlock* Find(Handle h)
 {
-    HandleBlock** found = LiveHandles().Find(h);
+    HandleBlock** found = gLiveHandles.Find(h);
     return found ? *found : nullptr;
 }
 
@@ -70,8 +62,8 @@ HandleBlock* Live(Handle h)
     return block;
 }
 
-// Records of disposed blocks, poisoned for AddressSanitizer while they wait: a stale master
-// pointer read through is still caught.
+// Records of disposed blocks; their bytes are poisoned for AddressSanitizer while they wait, so
+// that reading through a stale master pointer is still caught.
 HandleBlock* gFreeRecords = nullptr;
 unsigned gFreeRecordCount = 0;
 
@@ -80,7 +72,7 @@ HandleBlock* NewRecord()
     HandleBlock* block = gFreeRecords;
     if (block == nullptr)
         return new (std::nothrow) HandleBlock;
-    ASAN_UNPOISON_MEMORY_REGION(block, sizeof *block);
+    ASAN_UNPOISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
     gFreeRecords = block->nextFree;
     --gFreeRecordCount;
     return block;
@@ -95,7 +87,7 @@ void ReleaseRecord(HandleBlock* block)
     block->nextFree = gFreeRecords;
     gFreeRecords = block;
     ++gFreeRecordCount;
-    ASAN_POISON_MEMORY_REGION(block, sizeof *block);
+    ASAN_POISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
 }
 
 // DisposeHandle of a block just taken out of the live table.
@@ -171,7 +163,7 @@ Handle MakeHandle(Size byteCount, bool clear)
         std::memset(block->bytes, 0, static_cast<size_t>(byteCount));
     block->size = byteCount;
     block->state = 0;
-    if (block->master == nullptr || !LiveHandles().Insert(&block->master, block)) {
+    if (block->master == nullptr || !gLiveHandles.Insert(&block->master, block)) {
         if (block->master != nullptr && !block->Inline())
             std::free(block->master);
         ReleaseRecord(block);
@@ -193,7 +185,7 @@ Ptr MakePtr(Size byteCount, bool clear)
         gMemError = memFullErr;
         return nullptr;
     }
-    if (!LivePointers().Insert(bytes, byteCount)) {
+    if (!gLivePointers.Insert(bytes, byteCount)) {
         std::free(bytes);
         gMemError = memFullErr;
         return nullptr;
@@ -226,7 +218,7 @@ void DisposePtr(Ptr p)
         return;
     }
     Size size = 0;
-    if (!LivePointers().Remove(p, size)) {
+    if (!gLivePointers.Remove(p, size)) {
         gMemError = memWZErr;
         return;
     }
@@ -236,7 +228,7 @@ void DisposePtr(Ptr p)
 
 Size GetPtrSize(Ptr p)
 {
-    Size* size = LivePointers().Find(p);
+    Size* size = gLivePointers.Find(p);
     if (size == nullptr) {
         gMemError = memWZErr;
         return 0;
@@ -262,7 +254,7 @@ void DisposeHandle(Handle h)
         return;
     }
     HandleBlock* block = nullptr;
-    if (LiveHandles().Remove(h, block))
+    if (gLiveHandles.Remove(h, block))
         Dispose(block);
     else
         gMemError = nilHandleErr;
@@ -366,7 +358,7 @@ bool LookUpHandle(Handle h, HandleBytes& bytes)
 bool DisposeLiveHandle(Handle h)
 {
     HandleBlock* block = nullptr;
-    if (!LiveHandles().Remove(h, block))
+    if (!gLiveHandles.Remove(h, block))
         return false;
     Dispose(block);
     return true;
