@@ -6,11 +6,6 @@
 
 namespace platform::events {
 
-bool IsListType(DescType type)
-{
-    return type == typeAEList || type == typeAERecord || type == typeAppleEvent;
-}
-
 bool IsScalarType(DescType type)
 {
     switch (type) {
@@ -58,7 +53,7 @@ OSErr DataOf(AEDesc const& desc, ByteSpan& out)
         return errAENotAEDesc;
     out = ByteSpan{reinterpret_cast<uint8_t const*>(bytes.data), size_t(bytes.size)};
     // A list's handle may hold spare room; its data ends at the used bytes.
-    if (!IsScalarType(desc.descriptorType)) {
+    if (IsListType(desc.descriptorType) || !IsScalarType(desc.descriptorType)) {
         ListHeader header;
         if (ParseListHeader(out, header) == noErr)
             out.size = header.used;

@@ -23,7 +23,10 @@ inline Handle HandleOf(AEDesc const& desc)
 }
 
 // True for the descriptor types whose data is always in the list layout.
-bool IsListType(DescType type);
+inline bool IsListType(DescType type)
+{
+    return type == typeAEList || type == typeAERecord || type == typeAppleEvent;
+}
 
 // True for the scalar types this layer knows (text, numbers, file forms, addresses, codes);
 // data of any other type may hold a record ("coerced record", such as an object specifier).

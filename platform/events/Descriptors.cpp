@@ -17,10 +17,9 @@ OSErr CheckListData(DescType type, void const* data, size_t size)
     if (!IsListType(type))
         return noErr;
     ByteSpan bytes{static_cast<uint8_t const*>(data), size};
-    if (ValidateList(bytes) != noErr)
-        return errAECorruptData;
     ListHeader header;
-    ParseListHeader(bytes, header);
+    if (ValidateList(bytes) != noErr || ParseListHeader(bytes, header) != noErr)
+        return errAECorruptData;
     ListKind expected = type == typeAEList ? ListKind::List : type == typeAERecord ? ListKind::Record : ListKind::Event;
     return header.kind == expected ? OSErr(noErr) : OSErr(errAECorruptData);
 }

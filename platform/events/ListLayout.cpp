@@ -11,16 +11,6 @@ namespace platform::events {
 
 namespace {
 
-size_t Padded(size_t length)
-{
-    return (length + 3u) & ~size_t(3);
-}
-
-bool KnownKind(uint32_t kind)
-{
-    return kind >= uint32_t(ListKind::List) && kind <= uint32_t(ListKind::Event);
-}
-
 // Largest layout we make: all offsets and lengths must fit the 32-bit fields.
 constexpr size_t kMaxListBytes = std::numeric_limits<int32_t>::max();
 
@@ -29,23 +19,6 @@ constexpr size_t kMaxListBytes = std::numeric_limits<int32_t>::max();
 constexpr size_t kNewListBytes = 128;
 
 } // namespace
-
-OSErr ParseListHeader(ByteSpan bytes, ListHeader& header)
-{
-    if (bytes.size < kListHeaderSize || ReadU32(bytes.data) != kListMagic)
-        return errAECorruptData;
-    uint32_t kind = ReadU32(bytes.data + 4);
-    header.flags = ReadU32(bytes.data + 8);
-    header.count = ReadU32(bytes.data + 12);
-    header.used = ReadU32(bytes.data + 16);
-    if (!KnownKind(kind) || header.used < kListHeaderSize || header.used > bytes.size || (header.used & 3u) != 0)
-        return errAECorruptData;
-    header.kind = ListKind(kind);
-    // Every counted entry takes at least an entry header.
-    if (header.count > (header.used - kListHeaderSize) / kEntryHeaderSize)
-        return errAECorruptData;
-    return noErr;
-}
 
 OSErr ValidateList(ByteSpan bytes)
 {
@@ -120,25 +93,6 @@ OSErr ListView::Open(ByteSpan bytes)
     return ParseListHeader(bytes, mHeader);
 }
 
-OSErr ListView::EntryAt(size_t offset, Entry& entry) const
-{
-    size_t used = mHeader.used;
-    if (offset > used || used - offset < kEntryHeaderSize)
-        return errAECorruptData;
-    uint8_t const* p = mBytes.data + offset;
-    entry.offset = offset;
-    entry.keyword = ReadU32(p);
-    entry.type = ReadU32(p + 4);
-    entry.flags = ReadU32(p + 8);
-    entry.length = ReadU32(p + 12);
-    size_t room = used - offset - kEntryHeaderSize;
-    if (entry.length > room || Padded(entry.length) > room)
-        return errAECorruptData;
-    if ((entry.flags & kEntryIsAttribute) && mHeader.kind != ListKind::Event)
-        return errAECorruptData;
-    return noErr;
-}
-
 OSErr ListAccess::FindNth(long index, Entry& entry) const
 {
     if (index < 1 || uint64_t(index) > mHeader.count)
@@ -171,16 +125,6 @@ OSErr ListAccess::FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& 
     });
 }
 
-void ListAccess::StoreHeader()
-{
-    auto* p = reinterpret_cast<uint8_t*>(*mHandle);
-    WriteU32(p, kListMagic);
-    WriteU32(p + 4, uint32_t(mHeader.kind));
-    WriteU32(p + 8, mHeader.flags);
-    WriteU32(p + 12, mHeader.count);
-    WriteU32(p + 16, mHeader.used);
-}
-
 OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
 {
     size_t padded = Padded(size);
@@ -197,7 +141,7 @@ OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void c
             copy.assign(src, src + size);
             src = reinterpret_cast<char const*>(copy.data());
         }
-        size_t grown = mCapacity + mCapacity / 2;
+        size_t grown = 2 * mCapacity;
         if (grown < needed)
             grown = needed;
         if (grown > kMaxListBytes)
@@ -211,13 +155,16 @@ OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void c
     WriteU32(p + 4, type);
     WriteU32(p + 8, flags);
     WriteU32(p + 12, uint32_t(size));
+    // Zero the last word first, so the data leaves zeros in its padding; the data lies before
+    // the used end, never in the new entry.
+    if (padded > size)
+        WriteU32(p + kEntryHeaderSize + padded - 4, 0);
     if (size > 0)
         std::memmove(p + kEntryHeaderSize, src, size);
-    std::memset(p + kEntryHeaderSize + size, 0, padded - size);
     mHeader.used = uint32_t(needed);
     if (!(flags & kEntryIsAttribute))
         ++mHeader.count;
-    StoreHeader();
+    StoreCounts();
     return noErr;
 }
 
@@ -247,7 +194,7 @@ OSErr ListAccess::Replace(Entry const& entry, uint32_t type, uint32_t flags, voi
         std::memcpy(p + kEntryHeaderSize, copy.data(), size);
     std::memset(p + kEntryHeaderSize + size, 0, Padded(size) - size);
     mHeader.used = uint32_t(newUsed);
-    StoreHeader();
+    StoreCounts();
     return noErr;
 }
 
@@ -259,7 +206,7 @@ OSErr ListAccess::Remove(Entry const& entry)
     mHeader.used -= uint32_t(span);
     if (!(entry.flags & kEntryIsAttribute))
         --mHeader.count;
-    StoreHeader();
+    StoreCounts();
     return noErr;
 }
 
@@ -271,7 +218,7 @@ void ListAccess::SetEntryFlags(Entry const& entry, uint32_t flags)
 void ListAccess::SetHeaderFlags(uint32_t flags)
 {
     mHeader.flags = flags;
-    StoreHeader();
+    WriteU32(reinterpret_cast<uint8_t*>(*mHandle) + 8, flags);
 }
 
 OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result)

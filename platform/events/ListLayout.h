@@ -8,9 +8,8 @@
 // The item count counts the entries that are items or parameters; the attributes of an event
 // are entries too, marked by a flag, and are not counted. The handle may be larger than the
 // used bytes: a new list starts with room for a small record, appending writes at the used end
-// and grows the handle by half its size at a time, so appending n items costs O(total bytes)
-// amortized. Finding item n or a keyword walks the
-// entries, O(n). Every access checks the header and each entry it passes against the used
+// and doubles the handle's size when it is full, so appending n items costs O(total bytes)
+// amortized. Finding item n or a keyword walks the entries, O(n). Every access checks the header and each entry it passes against the used
 // bytes; a violation is errAECorruptData. The same layout nests: a list inside a list entry's
 // data is walked in place, within that entry's bytes.
 #include "carbon/MacErrors.h"
@@ -50,9 +49,15 @@ struct Entry {
     size_t DataOffset() const { return offset + kEntryHeaderSize; }
 };
 
+// Entry data is padded to a multiple of 4 bytes.
+inline size_t Padded(size_t length)
+{
+    return (length + 3u) & ~size_t(3);
+}
+
 // Check a list layout in bytes: the header alone, or the header and every entry against the
 // count. errAECorruptData on any violation.
-OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);
+inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);
 OSErr ValidateList(ByteSpan bytes);
 
 // A list layout in bytes, read in place: a list descriptor's data, or a list nested in an entry
@@ -114,7 +119,13 @@ public:
     void SetHeaderFlags(uint32_t flags);
 
 private:
-    void StoreHeader();
+    // Writes the item count and used bytes back; the rest of the header is as Open found it.
+    void StoreCounts()
+    {
+        auto* p = reinterpret_cast<uint8_t*>(*mHandle);
+        WriteU32(p + 12, mHeader.count);
+        WriteU32(p + 16, mHeader.used);
+    }
 
     Handle mHandle = nullptr;
     size_t mCapacity = 0; // the handle's size, the used bytes and any spare room
@@ -130,6 +141,43 @@ OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredTyp
 
 // A new, empty list layout of the kind in a fresh handle.
 OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result);
+
+inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header)
+{
+    if (bytes.size < kListHeaderSize || ReadU32(bytes.data) != kListMagic)
+        return errAECorruptData;
+    uint32_t kind = ReadU32(bytes.data + 4);
+    header.flags = ReadU32(bytes.data + 8);
+    header.count = ReadU32(bytes.data + 12);
+    header.used = ReadU32(bytes.data + 16);
+    bool knownKind = kind >= uint32_t(ListKind::List) && kind <= uint32_t(ListKind::Event);
+    if (!knownKind || header.used < kListHeaderSize || header.used > bytes.size || (header.used & 3u) != 0)
+        return errAECorruptData;
+    header.kind = ListKind(kind);
+    // Every counted entry takes at least an entry header.
+    if (header.count > (header.used - kListHeaderSize) / kEntryHeaderSize)
+        return errAECorruptData;
+    return noErr;
+}
+
+inline OSErr ListView::EntryAt(size_t offset, Entry& entry) const
+{
+    size_t used = mHeader.used;
+    if (offset > used || used - offset < kEntryHeaderSize)
+        return errAECorruptData;
+    uint8_t const* p = mBytes.data + offset;
+    entry.offset = offset;
+    entry.keyword = ReadU32(p);
+    entry.type = ReadU32(p + 4);
+    entry.flags = ReadU32(p + 8);
+    entry.length = ReadU32(p + 12);
+    size_t room = used - offset - kEntryHeaderSize;
+    if (entry.length > room || Padded(entry.length) > room)
+        return errAECorruptData;
+    if ((entry.flags & kEntryIsAttribute) && mHeader.kind != ListKind::Event)
+        return errAECorruptData;
+    return noErr;
+}
 
 template <typename Visit> OSErr ListView::ForEach(Visit visit) const
 {

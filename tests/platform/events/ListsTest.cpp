@@ -124,6 +124,58 @@ TEST(AELists, ManyAppendsKeepEveryItem)
     EXPECT_EQ(AEGetDescDataSize(&copy), 20 + 3000 * 20);
 }
 
+// The bytes of a list as they are laid out: the header, then each entry with its data padded
+// with zeros to a 4-byte boundary, whatever the handle held before.
+TEST(AELists, EntriesArePaddedWithZeros)
+{
+    OwnedDesc list;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    std::string const data = "\xff\xfe\xfd\xfc\xfb\xfa";
+    for (size_t length = 0; length <= 5; ++length)
+        ASSERT_EQ(AEPutPtr(&list, 0, typeChar, data.data(), Size(length)), noErr);
+    std::string expected;
+    auto word = [&](uint32_t v) { expected.append(reinterpret_cast<char const*>(&v), 4); };
+    size_t used = 20;
+    for (size_t length = 0; length <= 5; ++length)
+        used += 16 + ((length + 3) & ~size_t(3));
+    word(0x41454C31);
+    word(1);
+    word(0);
+    word(6);
+    word(uint32_t(used));
+    for (size_t length = 0; length <= 5; ++length) {
+        word(0);
+        word(typeChar);
+        word(0);
+        word(uint32_t(length));
+        expected += data.substr(0, length);
+        expected.append(((length + 3) & ~size_t(3)) - length, '\0');
+    }
+    ASSERT_EQ(AEGetDescDataSize(&list), Size(used));
+    std::string bytes(used, '?');
+    ASSERT_EQ(AEGetDescData(&list, bytes.data(), Size(used)), noErr);
+    EXPECT_EQ(bytes, expected);
+}
+
+// Putting a list into itself while it must grow: the copy is of the list as it was.
+TEST(AELists, ListPutIntoItselfAsItGrows)
+{
+    OwnedDesc list;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    ASSERT_EQ(AEPutPtr(&list, 0, typeChar, "leaf", 4), noErr);
+    for (int depth = 1; depth <= 8; ++depth) {
+        Size before = AEGetDescDataSize(&list);
+        ASSERT_EQ(AEPutDesc(&list, 0, &list), noErr) << depth;
+        ASSERT_EQ(AEGetDescDataSize(&list), 2 * before + 16) << depth;
+        ASSERT_EQ(Count(list), 1 + depth);
+        OwnedDesc copy;
+        ASSERT_EQ(AEGetNthDesc(&list, 1 + depth, typeAEList, nullptr, &copy), noErr);
+        ASSERT_EQ(Count(copy), depth);
+        EXPECT_EQ(AEGetDescDataSize(&copy), before);
+        EXPECT_EQ(NthText(copy, 1), "leaf");
+    }
+}
+
 TEST(AELists, WrongKindsOfDescriptor)
 {
     OwnedDesc text, record, item;
