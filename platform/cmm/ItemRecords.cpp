@@ -17,49 +17,43 @@ using namespace platform::events;
 
 namespace {
 
-// UTF-16 in host byte order; a trailing odd byte is dropped, unpaired surrogates become U+FFFD.
-std::u16string DecodeUTF16(ByteSpan bytes)
+// UTF-16 title bytes as UTF-8 into buffer, which only grows: the length is what counts.
+size_t UTF16TitleUTF8(ByteSpan data, std::string& buffer)
 {
-    std::u16string units(bytes.size / 2, u'\0');
-    if (!units.empty())
-        std::memcpy(&units[0], bytes.data, units.size() * 2);
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t const unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            units[i] = 0xFFFD;
-        }
-    }
-    return units;
+    size_t const room = platform::text::UTF8RoomForUTF16Bytes(data.size);
+    if (buffer.size() < room)
+        buffer.resize(room);
+    return platform::text::UTF8FromUTF16Bytes(data.data, data.size, buffer.data());
 }
 
-// The title as UTF-8: "TEXT" and "utxt" decoded here, "utf8" checked, anything else coerced.
-bool TitleUTF8(DescType type, ByteSpan data, std::string& title)
+// The title as UTF-8 in the first length bytes of buffer: "TEXT" and "utxt" converted here,
+// "utf8" checked, anything else coerced.
+bool TitleUTF8(DescType type, ByteSpan data, std::string& buffer, size_t& length)
 {
-    std::u16string units;
-    if (type == typeChar) {
-        units = platform::text::DecodeMacRoman(data.data, data.size);
-    } else if (type == typeUnicodeText) {
-        units = DecodeUTF16(data);
-    } else if (type == typeUTF8Text && platform::text::DecodeUTF8(data.data, data.size, units)) {
-        // already decoded
-    } else {
-        AEDesc text;
-        if (CoerceBytes(type, data, typeUnicodeText, &text) != noErr)
-            return false;
-        ByteSpan coerced;
-        OSErr err = DataOf(text, coerced);
-        if (err == noErr)
-            units = DecodeUTF16(coerced);
-        AEDisposeDesc(&text);
-        if (err != noErr)
-            return false;
+    if (type == typeUnicodeText) {
+        length = UTF16TitleUTF8(data, buffer);
+        return true;
     }
-    title.clear();
-    platform::text::EncodeUTF8(units.data(), units.size(), '?', title);
-    return true;
+    if (type == typeUTF8Text && platform::text::IsUTF8(data.data, data.size)) {
+        buffer.assign(reinterpret_cast<char const*>(data.data), data.size);
+        length = buffer.size();
+        return true;
+    }
+    if (type == typeChar) {
+        std::u16string const units = platform::text::DecodeMacRoman(data.data, data.size);
+        platform::text::EncodeUTF8(units.data(), units.size(), '?', buffer);
+        length = buffer.size();
+        return true;
+    }
+    AEDesc text;
+    if (CoerceBytes(type, data, typeUnicodeText, &text) != noErr)
+        return false;
+    ByteSpan coerced;
+    OSErr err = DataOf(text, coerced);
+    if (err == noErr)
+        length = UTF16TitleUTF8(coerced, buffer);
+    AEDisposeDesc(&text);
+    return err == noErr;
 }
 
 // A 32-bit number, coerced from another number type when needed.
@@ -139,9 +133,10 @@ private:
         }
 
         PlatformCMItemRecord item{};
-        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle)) {
+        size_t titleLength = 0;
+        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle, titleLength)) {
             item.title = mTitle.data();
-            item.titleLength = mTitle.size();
+            item.titleLength = titleLength;
         }
         item.hasCommandID = hasCommand && Number(command.type, record.DataOf(command), item.commandID);
         item.hasAttributes = hasAttributes && Number(attributes.type, record.DataOf(attributes), item.attributes);

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -61,44 +62,66 @@ bool DecodeBytes(UInt8 const* bytes, size_t count, CFStringEncoding encoding, bo
     }
 }
 
-// Encodes one unit range of text; a character the encoding lacks becomes lossByte, or ends
-// the conversion when lossByte is 0. Returns the number of units converted.
-size_t EncodeUnits(char16_t const* units, size_t count, CFStringEncoding encoding, UInt8 lossByte,
-                   std::string& out)
+// Encodes whole characters of units into out[0, room): a character the encoding lacks becomes
+// lossByte, or ends the conversion when lossByte is 0; the conversion also ends before the
+// first character that does not fit. used receives the bytes written; returns the units
+// converted.
+size_t EncodeInto(char16_t const* units, size_t count, CFStringEncoding encoding, UInt8 lossByte, UInt8* out,
+                  size_t room, size_t& used)
 {
-    out.clear();
+    used = 0;
     switch (encoding) {
     case kCFStringEncodingUTF8:
-        return text::EncodeUTF8(units, count, lossByte, out);
-    case kCFStringEncodingUnicode:
-        out.assign(reinterpret_cast<char const*>(units), count * 2);
-        return count;
+        return text::EncodeUTF8(units, count, lossByte, reinterpret_cast<char*>(out), room, used);
+    case kCFStringEncodingUnicode: {
+        size_t fits = std::min(count, room / 2);
+        if (fits < count && fits > 0 && U16_IS_LEAD(units[fits - 1]) && U16_IS_TRAIL(units[fits]))
+            --fits; // a surrogate pair goes whole or not at all
+        if (fits > 0)
+            std::memcpy(out, units, fits * 2);
+        used = fits * 2;
+        return fits;
+    }
     case kCFStringEncodingMacRoman:
     case kCFStringEncodingASCII:
     case kCFStringEncodingISOLatin1: {
-        for (size_t i = 0; i < count; ++i) {
-            uint8_t byte = 0;
-            bool ok;
-            if (encoding == kCFStringEncodingMacRoman)
-                ok = text::UnicodeToMacRoman(units[i], byte);
-            else {
-                ok = units[i] < (encoding == kCFStringEncodingASCII ? 0x80 : 0x100);
-                byte = static_cast<uint8_t>(units[i]);
-            }
+        char16_t const limit = encoding == kCFStringEncodingASCII ? 0x80 : 0x100;
+        size_t i = 0;
+        size_t n = 0;
+        for (; i < count && n < room; ++i) {
+            char16_t const unit = units[i];
+            uint8_t byte = static_cast<uint8_t>(unit);
+            bool const ok = unit < 0x80 || (encoding == kCFStringEncodingMacRoman ? text::UnicodeToMacRoman(unit, byte)
+                                                                                  : unit < limit);
             if (!ok) {
                 if (lossByte == 0)
-                    return i;
+                    break;
                 byte = lossByte;
-                if (U16_IS_LEAD(units[i]) && i + 1 < count && U16_IS_TRAIL(units[i + 1]))
+                if (U16_IS_LEAD(unit) && i + 1 < count && U16_IS_TRAIL(units[i + 1]))
                     ++i; // one loss byte for the whole character
             }
-            out.push_back(static_cast<char>(byte));
+            out[n++] = byte;
         }
-        return count;
+        used = n;
+        return i;
     }
     default:
         return 0;
     }
+}
+
+// Encodes one unit range of text without a limit on its size, as EncodeInto does.
+size_t EncodeUnits(char16_t const* units, size_t count, CFStringEncoding encoding, UInt8 lossByte,
+                   std::string& out)
+{
+    // Room for the worst case, then cut to what was used.
+    size_t const width = encoding == kCFStringEncodingUTF8 ? 3 : encoding == kCFStringEncodingUnicode ? 2 : 1;
+    out.resize(count * width);
+    size_t used = 0;
+    size_t const done = EncodeInto(units, count, encoding, lossByte, reinterpret_cast<UInt8*>(out.data()), out.size(),
+                                   used);
+    out.resize(used);
+    return done;
 }
 
 // The whole text in an 8-bit or Unicode encoding without substitution. Mac OS Roman is
@@ -262,38 +285,29 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
     auto const* s = StringOf(theString);
     if (!RangeIsValid(s, range) || maxBufLen < 0)
         return 0;
-    std::string bytes;
-    if (isExternalRepresentation && encoding == kCFStringEncodingUnicode) {
-        char16_t bom = 0xFEFF;
-        bytes.append(reinterpret_cast<char const*>(&bom), 2);
-    }
     char16_t const* units = s->units.data() + range.location;
     size_t const count = static_cast<size_t>(range.length);
-    size_t done = 0;
-    std::string piece;
-    // The whole range at once when it fits (or only the size is asked for); otherwise
-    // character by character, so that only whole characters are delivered into a short buffer.
-    size_t const whole = EncodeUnits(units, count, encoding, lossByte, piece);
-    if (!buffer || bytes.size() + piece.size() <= static_cast<size_t>(maxBufLen)) {
-        bytes += piece;
-        done = whole;
+    size_t const markSize = isExternalRepresentation && encoding == kCFStringEncodingUnicode ? 2 : 0;
+    size_t used = 0;
+    size_t done;
+    if (!buffer) {
+        // Only the size is asked for: the whole range counts.
+        std::string bytes;
+        done = EncodeUnits(units, count, encoding, lossByte, bytes);
+        used = bytes.size();
     } else {
-        while (done < count) {
-            size_t width = U16_IS_LEAD(units[done]) && done + 1 < count && U16_IS_TRAIL(units[done + 1]) ? 2 : 1;
-            if (EncodeUnits(units + done, width, encoding, lossByte, piece) < width)
-                break;
-            if (bytes.size() + piece.size() > static_cast<size_t>(maxBufLen))
-                break;
-            bytes += piece;
-            done += width;
+        // Straight into the buffer, whole characters only, so a short buffer receives those that fit.
+        size_t const room = static_cast<size_t>(maxBufLen);
+        if (room < markSize)
+            return 0; // not even the byte-order mark fits
+        if (markSize > 0) {
+            char16_t const mark = 0xFEFF;
+            std::memcpy(buffer, &mark, markSize);
         }
+        done = EncodeInto(units, count, encoding, lossByte, buffer + markSize, room - markSize, used);
     }
-    if (buffer && bytes.size() > static_cast<size_t>(maxBufLen))
-        bytes.clear(); // not even the byte-order mark fits
-    if (buffer && !bytes.empty())
-        std::memcpy(buffer, bytes.data(), bytes.size());
     if (usedBufLen)
-        *usedBufLen = static_cast<CFIndex>(bytes.size());
+        *usedBufLen = static_cast<CFIndex>(markSize + used);
     return static_cast<CFIndex>(done);
 }
 

@@ -5,16 +5,48 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform::text {
 
 bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out)
 {
-    out.clear();
-    out.reserve(count);
+    // No character takes fewer bytes than UTF-16 units, so count units are room enough.
+    out.resize(count);
+    char16_t* p = out.data();
     size_t i = 0;
     while (i < count) {
         if (bytes[i] < 0x80) {
-            out.push_back(static_cast<char16_t>(bytes[i++]));
+            *p++ = static_cast<char16_t>(bytes[i++]);
+            continue;
+        }
+        UChar32 c;
+        int32_t pos = 0;
+        int32_t rest = count - i > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count - i);
+        U8_NEXT(bytes + i, pos, rest, c);
+        if (c < 0) {
+            out.resize(static_cast<size_t>(p - out.data())); // what decoded before the fault
+            return false;
+        }
+        i += static_cast<size_t>(pos);
+        if (c <= 0xFFFF) {
+            *p++ = static_cast<char16_t>(c);
+        } else {
+            *p++ = static_cast<char16_t>(U16_LEAD(c));
+            *p++ = static_cast<char16_t>(U16_TRAIL(c));
+        }
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
+    return true;
+}
+
+bool IsUTF8(uint8_t const* bytes, size_t count)
+{
+    size_t i = 0;
+    while (i < count) {
+        if (bytes[i] < 0x80) {
+            ++i;
             continue;
         }
         UChar32 c;
@@ -24,59 +56,116 @@ bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out)
         if (c < 0)
             return false;
         i += static_cast<size_t>(pos);
-        if (c <= 0xFFFF) {
-            out.push_back(static_cast<char16_t>(c));
-        } else {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        }
     }
     return true;
+}
+
+namespace {
+
+// What an unpaired surrogate becomes.
+enum class Unpaired { LossByte, ReplacementCharacter };
+
+// The one UTF-16 to UTF-8 encoder behind the conversions; unitAt(k) reads unit k. Whole
+// characters go into out[0, room); it stops before one that does not fit, or at an unpaired
+// surrogate that is to become a lossByte of 0. Returns the units converted.
+template <class UnitAt>
+size_t EncodeUnits(UnitAt const& unitAt, size_t count, Unpaired unpaired, uint8_t lossByte, char* out, size_t room,
+                   size_t& used)
+{
+    char* p = out;
+    size_t left = room;
+    size_t i = 0;
+    while (i < count) {
+        // A run of ASCII, a byte a unit, as far as there is room.
+        size_t const runStart = i;
+        size_t const runEnd = i + std::min(count - i, left);
+        for (; i < runEnd; ++i) {
+            uint32_t const unit = unitAt(i);
+            if (unit >= 0x80)
+                break;
+            p[i - runStart] = static_cast<char>(unit);
+        }
+        p += i - runStart;
+        left -= i - runStart;
+        if (i == count)
+            break;
+        uint32_t c = unitAt(i);
+        if (c < 0x80)
+            break; // no room for it
+        size_t width = 1;
+        if (U16_IS_SURROGATE(c)) {
+            if (U16_IS_LEAD(c) && i + 1 < count && U16_IS_TRAIL(unitAt(i + 1))) {
+                c = U16_GET_SUPPLEMENTARY(c, unitAt(i + 1));
+                width = 2;
+            } else if (unpaired == Unpaired::ReplacementCharacter) {
+                c = 0xFFFD;
+            } else {
+                if (lossByte == 0 || left == 0)
+                    break;
+                *p++ = static_cast<char>(lossByte);
+                --left;
+                ++i;
+                continue;
+            }
+        }
+        if (c < 0x800) {
+            if (left < 2)
+                break;
+            p[0] = static_cast<char>(0xC0 | (c >> 6));
+            p[1] = static_cast<char>(0x80 | (c & 0x3F));
+            p += 2;
+            left -= 2;
+        } else if (c < 0x10000) {
+            if (left < 3)
+                break;
+            p[0] = static_cast<char>(0xE0 | (c >> 12));
+            p[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            p[2] = static_cast<char>(0x80 | (c & 0x3F));
+            p += 3;
+            left -= 3;
+        } else {
+            if (left < 4)
+                break;
+            p[0] = static_cast<char>(0xF0 | (c >> 18));
+            p[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            p[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            p[3] = static_cast<char>(0x80 | (c & 0x3F));
+            p += 4;
+            left -= 4;
+        }
+        i += width;
+    }
+    used = static_cast<size_t>(p - out);
+    return i;
+}
+
+} // namespace
+
+size_t EncodeUTF8(char16_t const* units, size_t count, uint8_t lossByte, char* out, size_t room, size_t& used)
+{
+    return EncodeUnits([units](size_t k) { return units[k]; }, count, Unpaired::LossByte, lossByte, out, room, used);
 }
 
 size_t EncodeUTF8(char16_t const* units, size_t count, uint8_t lossByte, std::string& out)
 {
     // Written into room for the worst case (three bytes a unit), then cut to what was used.
     out.resize(count * 3);
-    char* const start = out.data();
-    char* p = start;
-    size_t i = 0;
-    while (i < count) {
-        uint32_t c = units[i];
-        if (c < 0x80) {
-            *p++ = static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if (c < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (c >> 6));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-            ++i;
-            continue;
-        }
-        if (U16_IS_SURROGATE(c)) {
-            if (U16_IS_LEAD(c) && i + 1 < count && U16_IS_TRAIL(units[i + 1])) {
-                c = U16_GET_SUPPLEMENTARY(c, units[i + 1]);
-                *p++ = static_cast<char>(0xF0 | (c >> 18));
-                *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                *p++ = static_cast<char>(0x80 | (c & 0x3F));
-                i += 2;
-                continue;
-            }
-            if (lossByte == 0)
-                break;
-            *p++ = static_cast<char>(lossByte);
-            ++i;
-            continue;
-        }
-        *p++ = static_cast<char>(0xE0 | (c >> 12));
-        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        ++i;
-    }
-    out.resize(static_cast<size_t>(p - start));
-    return i;
+    size_t used = 0;
+    size_t const done = EncodeUTF8(units, count, lossByte, out.data(), out.size(), used);
+    out.resize(used);
+    return done;
+}
+
+size_t UTF8FromUTF16Bytes(uint8_t const* bytes, size_t size, char* out)
+{
+    auto unitAt = [bytes](size_t k) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + 2 * k, sizeof unit);
+        return unit;
+    };
+    size_t used = 0;
+    EncodeUnits(unitAt, size / 2, Unpaired::ReplacementCharacter, 0, out, UTF8RoomForUTF16Bytes(size), used);
+    return used;
 }
 
 namespace {

@@ -31,7 +31,8 @@ private:
     static Boolean Item(void* refCon, long depth, long, PlatformCMItemRecord const* record)
     {
         auto* self = static_cast<Reader*>(refCon);
-        MenuItem item;
+        std::vector<MenuItem>& items = *self->mLists.back();
+        MenuItem& item = items.emplace_back(); // filled in place
         item.plugIn = self->mIndex;
         if (record->title != nullptr)
             item.title.assign(record->title, record->titleLength);
@@ -40,8 +41,6 @@ private:
         if (record->hasAttributes)
             item.attributes = record->attributes;
         item.isSubmenu = record->hasSubmenu;
-        std::vector<MenuItem>& items = *self->mLists.back();
-        items.push_back(std::move(item));
         if (!record->hasSubmenu)
             return false;
         if (depth >= kMaximumDepth) {

@@ -1,8 +1,6 @@
 #include "OutputText.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -49,13 +47,29 @@ bool IsControl(uint32_t codePoint)
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
 
-// The number of bytes from i on that are printable ASCII other than the escaped characters: a
-// run that the output takes as it is.
-size_t PlainRun(std::string const& bytes, size_t i, char const* escaped)
+// Which bytes a form of text takes as they are: printable ASCII other than the characters it
+// escapes. Every other byte starts a character that is looked at on its own.
+struct PlainBytes {
+    bool plain[256];
+
+    constexpr explicit PlainBytes(char const* escaped) : plain()
+    {
+        for (int byte = 0x20; byte < 0x7F; ++byte)
+            plain[byte] = true;
+        for (; *escaped != '\0'; ++escaped)
+            plain[uint8_t(*escaped)] = false;
+    }
+};
+
+constexpr PlainBytes kTerminalPlain("");
+constexpr PlainBytes kJSONPlain("\"\\");
+
+// The number of bytes from i on that the output takes as they are.
+size_t PlainRun(std::string const& bytes, size_t i, PlainBytes const& table)
 {
+    char const* const data = bytes.data();
     size_t end = i;
-    while (end < bytes.size() && uint8_t(bytes[end]) >= 0x20 && uint8_t(bytes[end]) < 0x7F &&
-           std::strchr(escaped, bytes[end]) == nullptr)
+    while (end < bytes.size() && table.plain[uint8_t(data[end])])
         ++end;
     return end - i;
 }
@@ -69,11 +83,15 @@ bool IsLayoutControl(uint32_t codePoint)
            (codePoint >= 0x2028 && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
-void AppendHex(std::string& out, char const* format, unsigned value)
+// prefix, then value in digits hexadecimal digits.
+void AppendHex(std::string& out, char const* prefix, unsigned value, int digits, bool upper)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    out += buffer;
+    char const* const hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char buffer[8];
+    for (int k = digits - 1; k >= 0; --k, value >>= 4)
+        buffer[k] = hex[value & 0xF];
+    out += prefix;
+    out.append(buffer, size_t(digits));
 }
 
 } // namespace
@@ -81,7 +99,7 @@ void AppendHex(std::string& out, char const* format, unsigned value)
 void AppendTerminalText(std::string const& bytes, std::string& out)
 {
     for (size_t i = 0; i < bytes.size();) {
-        size_t const plain = PlainRun(bytes, i, "");
+        size_t const plain = PlainRun(bytes, i, kTerminalPlain);
         if (plain > 0) {
             out.append(bytes, i, plain);
             i += plain;
@@ -90,13 +108,13 @@ void AppendTerminalText(std::string const& bytes, std::string& out)
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {
-            AppendHex(out, "\\x%02X", uint8_t(bytes[i]));
+            AppendHex(out, "\\x", uint8_t(bytes[i]), 2, true);
             ++i;
         } else {
             if (IsControl(codePoint))
-                AppendHex(out, "\\x%02X", codePoint);
+                AppendHex(out, "\\x", codePoint, 2, true);
             else if (IsLayoutControl(codePoint))
-                AppendHex(out, "\\u%04X", codePoint);
+                AppendHex(out, "\\u", codePoint, 4, true);
             else
                 out.append(bytes, i, length);
             i += length;
@@ -116,7 +134,7 @@ void AppendJSONString(std::string const& bytes, std::string& out)
 {
     out += '"';
     for (size_t i = 0; i < bytes.size();) {
-        size_t const plain = PlainRun(bytes, i, "\"\\");
+        size_t const plain = PlainRun(bytes, i, kJSONPlain);
         if (plain > 0) {
             out.append(bytes, i, plain);
             i += plain;
@@ -134,7 +152,7 @@ void AppendJSONString(std::string const& bytes, std::string& out)
         else if (codePoint == '\\')
             out += "\\\\";
         else if (IsControl(codePoint))
-            AppendHex(out, "\\u%04x", codePoint);
+            AppendHex(out, "\\u", codePoint, 4, false);
         else
             out.append(bytes, i, length);
         i += length;
