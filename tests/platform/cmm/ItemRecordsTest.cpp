@@ -99,6 +99,13 @@ TEST(ItemRecords, TitlesInEveryFormAndNumbersByCoercion)
         {"Mac OS Roman", {{keyAEName, typeChar, "Caf\x8E"}}, "1.1 \"Café\"\n"},
         {"UTF-16 with an unpaired surrogate", {{keyAEName, typeUnicodeText, U16Bytes(u"a\xD800" u"b")}},
          "1.1 \"a\xEF\xBF\xBD" "b\"\n"},
+        {"UTF-16 in one to four bytes of UTF-8", {{keyAEName, typeUnicodeText, U16Bytes(u"a\u00E9\u20AC\U0001F600")}},
+         "1.1 \"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"\n"},
+        {"UTF-16 with a lone trail surrogate at the end and an odd byte",
+         {{keyAEName, typeUnicodeText, U16Bytes(u"ab\xDC00") + "z"}}, "1.1 \"ab\xEF\xBF\xBD\"\n"},
+        {"UTF-16 pair the wrong way round", {{keyAEName, typeUnicodeText, U16Bytes(u"\xDE00\xD83D")}},
+         "1.1 \"\xEF\xBF\xBD\xEF\xBF\xBD\"\n"},
+        {"empty UTF-16", {{keyAEName, typeUnicodeText, ""}}, "1.1 \"\"\n"},
         {"UTF-8", {{keyAEName, typeUTF8Text, "\xC3\xA9t\xC3\xA9"}}, "1.1 \"été\"\n"},
         {"invalid UTF-8 is no title", {{keyAEName, typeUTF8Text, "\xFF"}}, "1.1 untitled\n"},
         {"a number coerced to text", {{keyAEName, typeSInt32, Raw<SInt32>(42)}}, "1.1 \"42\"\n"},
@@ -197,4 +204,18 @@ TEST(ItemRecords, AListThatCannotBeReadIsTheResult)
     EXPECT_EQ(trace.lines, "");
     PlatformCMItemReader incomplete{&trace, Trace::Item, nullptr, Trace::BadItem, Trace::BadList};
     EXPECT_EQ(PlatformCMReadItems(&record, &incomplete), paramErr);
+}
+
+// The title buffer is shared by the items: a short title after a long one is only its own text.
+TEST(ItemRecords, EachTitleIsOnlyItsOwnText)
+{
+    OwnedDesc list;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    PutRecord(list, {{keyAEName, typeUnicodeText, U16Bytes(u"a much longer title \u20AC")}});
+    PutRecord(list, {{keyAEName, typeUnicodeText, U16Bytes(u"ab")}});
+    PutRecord(list, {{keyAEName, typeUTF8Text, "c"}});
+    PutRecord(list, {{keyAEName, typeUnicodeText, U16Bytes(u"\u00E9")}});
+    Trace trace;
+    EXPECT_EQ(trace.Read(list), noErr);
+    EXPECT_EQ(trace.lines, "1.1 \"a much longer title \xE2\x82\xAC\"\n1.2 \"ab\"\n1.3 \"c\"\n1.4 \"\xC3\xA9\"\n");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,67 @@ TEST(CFString, GetBytesDeliversWholeCharactersOnly)
     EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used), 4);
     EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(3, 5), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used), 0);
     CFRelease(s);
+}
+
+// A buffer too short for the whole range receives the characters that fit, never part of one,
+// in every encoding; the bytes past what is reported used are left alone.
+TEST(CFString, GetBytesIntoAShortBufferStopsAtAWholeCharacter)
+{
+    std::u16string const mixed = u"a\u00E9\u20AC\U0001F600b"; // 1, 2, 3 and 4 bytes in UTF-8
+    std::u16string const pair = u"a\U0001F600";
+    std::u16string const unpaired = u"x\xD800y";
+    struct Case {
+        char const* what;
+        std::u16string const& text;
+        CFStringEncoding encoding;
+        UInt8 lossByte;
+        bool external;
+        CFIndex room;
+        CFIndex converted;
+        std::string bytes;
+    } const cases[] = {
+        {"UTF-8, no room", mixed, kCFStringEncodingUTF8, '?', false, 0, 0, ""},
+        {"UTF-8, one byte", mixed, kCFStringEncodingUTF8, '?', false, 1, 1, "a"},
+        {"UTF-8, half of e acute", mixed, kCFStringEncodingUTF8, '?', false, 2, 1, "a"},
+        {"UTF-8, e acute", mixed, kCFStringEncodingUTF8, '?', false, 3, 2, "a\xC3\xA9"},
+        {"UTF-8, part of the euro", mixed, kCFStringEncodingUTF8, '?', false, 5, 2, "a\xC3\xA9"},
+        {"UTF-8, the euro", mixed, kCFStringEncodingUTF8, '?', false, 6, 3, "a\xC3\xA9\xE2\x82\xAC"},
+        {"UTF-8, part of the pair", mixed, kCFStringEncodingUTF8, '?', false, 9, 3, "a\xC3\xA9\xE2\x82\xAC"},
+        {"UTF-8, the pair", mixed, kCFStringEncodingUTF8, '?', false, 10, 5,
+         "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"UTF-8, all", mixed, kCFStringEncodingUTF8, '?', false, 11, 6,
+         "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"},
+        {"UTF-8, room to spare", mixed, kCFStringEncodingUTF8, '?', false, 30, 6,
+         "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b"},
+        {"UTF-8, unpaired surrogate as loss byte", unpaired, kCFStringEncodingUTF8, '?', false, 2, 2, "x?"},
+        {"UTF-8, unpaired surrogate ends without one", unpaired, kCFStringEncodingUTF8, 0, false, 9, 1, "x"},
+        {"UTF-16, half a unit", pair, kCFStringEncodingUnicode, '?', false, 1, 0, ""},
+        {"UTF-16, pair not split", pair, kCFStringEncodingUnicode, '?', false, 4, 1, std::string("a\0", 2)},
+        {"UTF-16, pair", pair, kCFStringEncodingUnicode, '?', false, 6, 3,
+         std::string("a\0\x3D\xD8\x00\xDE", 6)},
+        {"UTF-16, no room for the mark", pair, kCFStringEncodingUnicode, '?', true, 1, 0, ""},
+        {"UTF-16, the mark alone", pair, kCFStringEncodingUnicode, '?', true, 3, 0, "\xFF\xFE"},
+        {"UTF-16, mark and a unit", pair, kCFStringEncodingUnicode, '?', true, 4, 1, std::string("\xFF\xFE" "a\0", 4)},
+        {"Mac OS Roman, one loss byte for a pair", mixed, kCFStringEncodingMacRoman, '?', false, 4, 5,
+         "a\x8E\xDB?"},
+        {"Mac OS Roman, without loss byte", mixed, kCFStringEncodingMacRoman, 0, false, 9, 3, "a\x8E\xDB"},
+        {"ASCII", mixed, kCFStringEncodingASCII, '?', false, 2, 2, "a?"},
+        {"Latin-1", mixed, kCFStringEncodingISOLatin1, 0, false, 9, 2, "a\xE9"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFStringRef s = CFStringCreateWithCharacters(nullptr, reinterpret_cast<UniChar const*>(c.text.data()),
+                                                     CFIndex(c.text.size()));
+        UInt8 buffer[32];
+        std::memset(buffer, 0xA5, sizeof buffer);
+        CFIndex used = -1;
+        CFRange const all = CFRangeMake(0, CFIndex(c.text.size()));
+        EXPECT_EQ(CFStringGetBytes(s, all, c.encoding, c.lossByte, c.external, buffer, c.room, &used), c.converted);
+        EXPECT_EQ(std::string(reinterpret_cast<char const*>(buffer), size_t(used)), c.bytes);
+        for (size_t i = size_t(used); i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], 0xA5) << "byte " << i;
+        CFRelease(s);
+    }
 }
 
 TEST(CFString, CompareOptions)
