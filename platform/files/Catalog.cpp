@@ -196,7 +196,7 @@ bool SameTime(struct timespec const& a, struct timespec const& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool IsDotName(std::string const& name)
+bool IsDotName(std::string_view name)
 {
     return !name.empty() && name[0] == '.';
 }
@@ -271,7 +271,7 @@ void SwapFields(UInt8 const* from, UInt8* to, int const (&widths)[N], bool toHos
     }
 }
 
-void ApplyDerivedFlags(UInt8 raw[32], std::string const& name, bool isLink, bool listedHidden)
+void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool listedHidden)
 {
     UInt16 flags = Get16(raw + 8);
     if (isLink)
@@ -343,21 +343,27 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
         ino_t ino;
         unsigned char type;
         bool isSidecar;
+        bool hasSidecar;
     };
-    alignas(8) char buffer[32768];
-    std::string names;
+    // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
+    // read in one load however short the name is.
+    alignas(8) char buffer[32768 + 8];
+    std::string& names = listing->names;
+    size_t namesUsed = 0;
     std::vector<RawEntry> raw;
     bool hasHidden = false;
     int readError = 0;
     for (;;) {
-        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer - 8);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
             readError = count < 0 ? errno : 0;
             break;
         }
-        names.reserve(names.size() + size_t(count));
+        std::memset(buffer + count, 0, 8);
+        // The names of a batch are shorter than its records.
+        names.resize(namesUsed + size_t(count));
         for (long offset = 0; offset < count;) {
             auto const* d = reinterpret_cast<struct dirent64 const*>(buffer + offset);
             offset += d->d_reclen;
@@ -365,11 +371,14 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
             size_t length = std::strlen(name);
-            UInt64 prefix = 0;
-            for (size_t i = 0; i < 8; ++i)
-                prefix = prefix << 8 | (i < length ? UInt8(name[i]) : 0);
-            RawEntry entry{prefix, UInt32(names.size()), UInt32(length), d->d_ino, d->d_type, false};
-            names.append(name, length);
+            UInt64 first;
+            std::memcpy(&first, name, 8);
+            UInt64 prefix = __builtin_bswap64(first);
+            if (length < 8)
+                prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
+            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false};
+            std::memcpy(names.data() + namesUsed, name, length);
+            namesUsed += length;
             if (entry.type == DT_UNKNOWN) {
                 struct stat es;
                 if (fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
@@ -379,13 +388,13 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
             raw.push_back(entry);
         }
     }
+    names.resize(namesUsed);
     auto nameOf = [&names](RawEntry const& e) { return std::string_view(names.data() + e.nameOffset, e.nameLength); };
     // Names cannot hold a zero byte, so the padded prefixes order as the names do.
     std::sort(raw.begin(), raw.end(), [&nameOf](RawEntry const& a, RawEntry const& b) {
         return a.prefix != b.prefix ? a.prefix < b.prefix : nameOf(a) < nameOf(b);
     });
     // A "._NAME" beside an existing NAME is NAME's sidecar, not an item of its own.
-    std::vector<bool> hasSidecar(raw.size(), false);
     size_t sidecars = 0;
     for (auto& e : raw) {
         std::string_view name = nameOf(e);
@@ -394,7 +403,7 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
             auto target = std::lower_bound(raw.begin(), raw.end(), item,
                                            [&nameOf](RawEntry const& r, std::string_view n) { return nameOf(r) < n; });
             if (target != raw.end() && nameOf(*target) == item) {
-                hasSidecar[size_t(target - raw.begin())] = true;
+                target->hasSidecar = true;
                 e.isSidecar = true;
                 ++sidecars;
             }
@@ -409,7 +418,7 @@ OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
         entry.name = nameOf(raw[i]);
         entry.ino = raw[i].ino;
         entry.type = raw[i].type;
-        entry.hasSidecar = hasSidecar[i];
+        entry.hasSidecar = raw[i].hasSidecar;
     }
     if (hasHidden)
         ReadHiddenFile(fd, *listing);
@@ -710,7 +719,16 @@ std::string_view NodeNameView(Node const& node)
 
 bool IsASCII(std::string_view bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+    UInt64 high = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        UInt64 word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        high |= UInt8(bytes[i]);
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 std::string_view NodeShortNameView(Node& node)
@@ -773,7 +791,7 @@ void SetNodePath(Node& node, std::string path)
     ++node.pathVersion;
 }
 
-std::string ChildPath(Node const& dir, std::string const& name)
+std::string ChildPath(Node const& dir, std::string_view name)
 {
     std::string path;
     path.reserve(dir.path.size() + 1 + name.size());
@@ -784,7 +802,7 @@ std::string ChildPath(Node const& dir, std::string const& name)
     return path;
 }
 
-bool IsChildPath(Node const& dir, std::string const& name, std::string const& path)
+bool IsChildPath(Node const& dir, std::string_view name, std::string const& path)
 {
     size_t folder = dir.path == "/" ? 1 : dir.path.size() + 1;
     return path.size() == folder + name.size() && path.compare(folder, name.size(), name) == 0 &&
@@ -913,7 +931,7 @@ ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
         return nullptr;
     }
     auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
-                               [](ListingEntry const& e, std::string_view n) { return std::string_view(e.name) < n; });
+                               [](ListingEntry const& e, std::string_view n) { return e.name < n; });
     return it != listing.entries.end() && it->name == name ? &*it : nullptr;
 }
 
@@ -947,7 +965,7 @@ OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& nam
             for (auto const& candidate : listing->entries) {
                 bool candidateAscii = std::all_of(candidate.name.begin(), candidate.name.end(),
                                                   [](char c) { return (unsigned char)c < 0x80; });
-                if (!candidateAscii && text::ComposeNFC(NameFromBytes(candidate.name)) == composed) {
+                if (!candidateAscii && text::ComposeNFC(NameFromBytes(std::string(candidate.name))) == composed) {
                     entry = &candidate;
                     break;
                 }
@@ -1038,7 +1056,8 @@ void EntryFinderInfo(std::string const& dirPath, ListingEntry const& entry, UInt
         if (folder + 3 + entry.name.size() < sizeof path) {
             std::memcpy(path, dirPath.data(), folder);
             std::memcpy(path + folder, "/._", 3);
-            std::memcpy(path + folder + 3, entry.name.c_str(), entry.name.size() + 1);
+            std::memcpy(path + folder + 3, entry.name.data(), entry.name.size());
+            path[folder + 3 + entry.name.size()] = 0;
             SidecarSummary sidecar;
             if (ReadSidecarSummary(path, sidecar)) {
                 if (sidecar.hasFinderInfo)
@@ -1058,8 +1077,9 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
         *resourceForkSize = 0;
     if (IsVolumeRoot(node) && node.path == "/")
         return;
+    std::string name = NodeNameBytes(node);
     ListingEntry entry;
-    entry.name = NodeNameBytes(node);
+    entry.name = name;
     entry.type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
     entry.hasSidecar = true;
     Node* parent = nullptr;

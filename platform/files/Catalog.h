@@ -70,7 +70,7 @@ struct Node {
 };
 
 struct ListingEntry {
-    std::string name;
+    std::string_view name; // in the listing's block of names
     ino_t ino = 0;
     unsigned char type = 0; // DT_DIR, DT_REG, DT_LNK, or another DT_ value
     bool hasSidecar = false;
@@ -84,12 +84,17 @@ struct ListingEntry {
 };
 
 struct Listing {
+    Listing() = default;
+    Listing(Listing const&) = delete;
+    Listing& operator=(Listing const&) = delete;
+
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
     bool racy = false;
     CheckStamp checked;
     std::vector<ListingEntry> entries;
+    std::string names; // the entries' names, one after another
     // Open-addressed table of entry positions + 1 by name hash, made on the first lookup by name.
     mutable std::vector<UInt32> nameIndex;
     bool hasHiddenFile = false;
@@ -125,8 +130,8 @@ bool IsASCII(std::string_view bytes);
 // The Str63 name; a short ASCII name is read in place from the path.
 std::string_view NodeShortNameView(Node& node);
 void SetNodePath(Node& node, std::string path);
-std::string ChildPath(Node const& dir, std::string const& name);
-bool IsChildPath(Node const& dir, std::string const& name, std::string const& path);
+std::string ChildPath(Node const& dir, std::string_view name);
+bool IsChildPath(Node const& dir, std::string_view name, std::string const& path);
 OSErr ParentIDOf(Node& node, UInt32& parentID);
 OSErr ParentNodeOf(Node& node, Node*& parent);
 OSErr SpecFromNode(Node& node, FSSpec* spec);

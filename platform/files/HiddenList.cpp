@@ -25,7 +25,7 @@ std::vector<std::string> ParseHiddenList(char const* bytes, size_t count)
     return names;
 }
 
-bool IsListedHidden(std::vector<std::string> const& sortedNames, std::string const& name)
+bool IsListedHidden(std::vector<std::string> const& sortedNames, std::string_view name)
 {
     return std::binary_search(sortedNames.begin(), sortedNames.end(), name);
 }

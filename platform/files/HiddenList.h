@@ -4,6 +4,7 @@
 // (junk simply matches nothing). Only the first kMaxHiddenFileSize bytes are read.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::files {
@@ -13,6 +14,6 @@ constexpr size_t kMaxHiddenFileSize = 1024 * 1024;
 // The names listed, sorted by byte order.
 std::vector<std::string> ParseHiddenList(char const* bytes, size_t count);
 
-bool IsListedHidden(std::vector<std::string> const& sortedNames, std::string const& name);
+bool IsListedHidden(std::vector<std::string> const& sortedNames, std::string_view name);
 
 } // namespace platform::files
