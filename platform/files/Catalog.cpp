@@ -139,21 +139,21 @@ void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
     dir.listing = listing;
 }
 
-std::string DirName(std::string const& path)
+std::string DirName(std::string_view path)
 {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0)
         return "/";
-    return path.substr(0, slash);
+    return std::string(path.substr(0, slash));
 }
 
-std::string BaseName(std::string const& path)
+std::string BaseName(std::string_view path)
 {
     size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-Volume& VolumeFor(dev_t dev, std::string const& path)
+Volume& VolumeFor(dev_t dev, std::string_view path)
 {
     State& s = TheState();
     if (s.lastVolume != nullptr && s.lastVolume->dev == dev)
@@ -161,7 +161,7 @@ Volume& VolumeFor(dev_t dev, std::string const& path)
     auto found = s.volumes.find(dev);
     if (found != s.volumes.end())
         return *(s.lastVolume = &found->second);
-    std::string top = path;
+    std::string top(path);
     while (top != "/") {
         std::string up = DirName(top);
         struct stat st;
@@ -177,7 +177,7 @@ Volume& VolumeFor(dev_t dev, std::string const& path)
     root.parentID = fsRtParID;
     root.dev = dev;
     root.ino = rootSt.st_ino;
-    root.path = top;
+    root.path.Assign(top);
     NoteNamePart(root);
     s.byIdentity.Insert(dev, rootSt.st_ino, &root);
     return s.volumes.emplace(dev, Volume{root.vRefNum, dev, &root}).first->second;
@@ -312,11 +312,11 @@ void ReadHiddenFile(int dirFD, Listing& listing)
         entry.listedHidden = IsListedHidden(hidden, entry.name);
 }
 
-OSErr ReadListing(std::string const& path, std::shared_ptr<Listing>& out)
+OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
 {
     struct timespec before;
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
     auto listing = std::make_shared<Listing>();
@@ -581,7 +581,7 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
     node.parentID = parent ? parent->id : 0;
     node.dev = st.st_dev;
     node.ino = st.st_ino;
-    node.path = path;
+    node.path.Assign(path);
     NoteNamePart(node);
     s.byID.push_back(&node);
     s.byIdentity.Insert(node.dev, node.ino, &node);
@@ -631,12 +631,8 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.ino = entry.ino;
     node.identityFromListing = true;
     bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
-    node.path.reserve(dir.path.size() + 1 + entry.name.size());
-    node.path.append(dir.path);
-    if (!atRoot)
-        node.path.push_back('/');
-    node.nameStart = UInt32(node.path.size());
-    node.path.append(entry.name);
+    node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
+    node.nameStart = UInt32(node.path.size() - entry.name.size());
     node.nameIsASCII = IsASCII(entry.name);
     node.checked = listing.checked;
     s.byID.push_back(&node);
@@ -783,9 +779,9 @@ std::string const& NodeShortName(Node& node)
     return shortName;
 }
 
-void SetNodePath(Node& node, std::string path)
+void SetNodePath(Node& node, std::string_view path)
 {
-    node.path = std::move(path);
+    node.path.Assign(path);
     NoteNamePart(node);
     node.names.reset();
     ++node.pathVersion;
@@ -802,7 +798,7 @@ std::string ChildPath(Node const& dir, std::string_view name)
     return path;
 }
 
-bool IsChildPath(Node const& dir, std::string_view name, std::string const& path)
+bool IsChildPath(Node const& dir, std::string_view name, std::string_view path)
 {
     size_t folder = dir.path == "/" ? 1 : dir.path.size() + 1;
     return path.size() == folder + name.size() && path.compare(folder, name.size(), name) == 0 &&
@@ -877,7 +873,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
         }
         DropListing(dir);
     }
-    OSErr err = ReadListing(dir.path, listing);
+    OSErr err = ReadListing(dir.path.c_str(), listing);
     if (err != noErr)
         return err;
     listing->checked = CurrentStamp();
@@ -935,7 +931,7 @@ ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
     return it != listing.entries.end() && it->name == name ? &*it : nullptr;
 }
 
-void InvalidateListing(std::string const& dirPath)
+void InvalidateListing(std::string_view dirPath)
 {
     State& s = TheState();
     for (Node* dir : s.listedFolders)
@@ -1043,7 +1039,7 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
     return noErr;
 }
 
-void EntryFinderInfo(std::string const& dirPath, ListingEntry const& entry, UInt8 raw[32],
+void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],
                      UInt64* resourceForkSize)
 {
     std::memset(raw, 0, 32);

@@ -26,6 +26,7 @@
 //
 // The catalog is plain process-wide state, used from the system's one thread; nothing locks it.
 #include "carbon/Files.h"
+#include "files/NodePath.h"
 
 #include <memory>
 #include <string>
@@ -56,7 +57,7 @@ struct Node {
     dev_t dev = 0;
     ino_t ino = 0;
     CheckStamp checked;
-    std::string path; // absolute, without symbolic links in its folders; set with SetNodePath
+    NodePath path; // absolute, without symbolic links in its folders; set with SetNodePath
     // The listing last read for this folder, kept until the folder changes or the catalog
     // drops its cached listings; ListingOf checks it against the disk before it is used.
     std::shared_ptr<Listing> listing;
@@ -129,9 +130,9 @@ std::string_view NodeNameView(Node const& node);
 bool IsASCII(std::string_view bytes);
 // The Str63 name; a short ASCII name is read in place from the path.
 std::string_view NodeShortNameView(Node& node);
-void SetNodePath(Node& node, std::string path);
+void SetNodePath(Node& node, std::string_view path);
 std::string ChildPath(Node const& dir, std::string_view name);
-bool IsChildPath(Node const& dir, std::string_view name, std::string const& path);
+bool IsChildPath(Node const& dir, std::string_view name, std::string_view path);
 OSErr ParentIDOf(Node& node, UInt32& parentID);
 OSErr ParentNodeOf(Node& node, Node*& parent);
 OSErr SpecFromNode(Node& node, FSSpec* spec);
@@ -148,7 +149,7 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
 // The same from the listing of the folder dirID when that was checked in the current tick;
 // false when the folder has no such listing or the listing lacks the name.
 bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child);
-void InvalidateListing(std::string const& dirPath);
+void InvalidateListing(std::string_view dirPath);
 // The listing most recently read for dir, without checking it against the disk; may be null.
 Listing const* CachedListing(Node const& dir);
 
@@ -160,7 +161,7 @@ void MoveNode(Node& node, std::string const& newPath, UInt32 parentID);
 // Finder information as stored on disk (big-endian, 32 bytes), with the flags this layer adds:
 // kIsAlias for symbolic links, kIsInvisible for dot names and names in ".hidden".
 // resourceForkSize gets the sidecar's resource fork length (0 without one).
-void EntryFinderInfo(std::string const& dirPath, ListingEntry const& entry, UInt8 raw[32],
+void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],
                      UInt64* resourceForkSize);
 void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* resourceForkSize);
 

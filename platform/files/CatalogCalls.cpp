@@ -58,10 +58,10 @@ int StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32])
     return WriteSidecar(path, sidecar);
 }
 
-std::string ParentPathOf(std::string const& path)
+std::string ParentPathOf(std::string_view path)
 {
     size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    return slash == 0 || slash == std::string::npos ? "/" : std::string(path.substr(0, slash));
 }
 
 void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap which, FSCatalogInfo* info)
@@ -348,7 +348,7 @@ OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
             std::memcpy(ext, catalogInfo->extFinderInfo, 16);
         UInt8 raw[32];
         FinderInfoFromHost(info, ext, isFolder, raw);
-        if (int error = StoreFinderInfo(node->path, raw))
+        if (int error = StoreFinderInfo(node->path.str(), raw))
             return OSErrFromErrno(error);
         InvalidateListing(ParentPathOf(node->path));
     }
@@ -436,7 +436,7 @@ OSErr FSDeleteObject(FSRef const* ref)
         return fBsyErr;
     if ((S_ISDIR(st.st_mode) ? rmdir(node->path.c_str()) : unlink(node->path.c_str())) != 0)
         return OSErrFromErrno(errno);
-    unlink(SidecarPath(node->path).c_str());
+    unlink(SidecarPath(node->path.str()).c_str());
     InvalidateListing(ParentPathOf(node->path));
     ForgetNode(*node);
     return noErr;
@@ -464,7 +464,7 @@ OSErr FSRenameUnicode(FSRef const* ref, UniCharCount nameLength, UniChar const* 
         if (renameat2(AT_FDCWD, node->path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0 &&
             (errno != EINVAL || rename(node->path.c_str(), newPath.c_str()) != 0))
             return OSErrFromErrno(errno);
-        std::string oldSidecar = SidecarPath(node->path);
+        std::string oldSidecar = SidecarPath(node->path.str());
         std::string newSidecar = SidecarPath(newPath);
         if (rename(oldSidecar.c_str(), newSidecar.c_str()) != 0)
             unlink(newSidecar.c_str());

@@ -132,7 +132,7 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
             return err;
         if (S_ISDIR(st.st_mode))
             return notAFileErr;
-        fork.itemPath = node->path;
+        fork.itemPath = node->path.str();
     }
     bool wantsWrite = permissions != fsRdPerm;
     if (!fork.resource) {

@@ -281,6 +281,58 @@ void WaitForNextCheckTick()
     while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
 }
 
+std::string PathOfRef(FSRef const& ref)
+{
+    UInt8 path[4096];
+    if (FSRefMakePath(&ref, path, sizeof path) != noErr)
+        return "";
+    return reinterpret_cast<char const*>(path);
+}
+
+// A folder renamed through the catalog, or moved behind its back, between short names and
+// names far longer than most paths: the folder's reference follows it, and once the folder is
+// listed again, so do the references of the items inside.
+TEST(Catalog, ReferencesFollowRenamesBetweenShortAndLongPaths)
+{
+    TempDir dir;
+    dir.MakeDir("f");
+    dir.WriteFile("f/item", "x");
+    FSRef folder = RefOf(dir / "f");
+    FSRef item = RefOf(dir / "f/item");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    std::string const longName(200, 'n');
+    std::string current = "f";
+    struct Step {
+        std::string name;
+        bool throughCatalog;
+    } const steps[] = {{longName, true}, {"g", true}, {longName + "2", false}, {"h", false}, {"i" + longName, true}};
+    for (auto const& step : steps) {
+        SCOPED_TRACE(step.name.substr(0, 8) + (step.throughCatalog ? " through the catalog" : " behind its back"));
+        if (step.throughCatalog) {
+            std::u16string name(step.name.begin(), step.name.end());
+            ASSERT_EQ(FSRenameUnicode(&folder, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
+                                      0, nullptr),
+                      noErr);
+        } else {
+            ASSERT_EQ(rename((dir / current).c_str(), (dir / step.name).c_str()), 0);
+            ASSERT_EQ(ListFolder(vRefNum, dirID).size(), 1u);
+        }
+        current = step.name;
+        EXPECT_EQ(PathOfRef(folder), dir / current);
+        EXPECT_EQ(NameOf(folder), std::u16string(current.begin(), current.end()));
+        SInt16 folderVRefNum;
+        SInt32 folderID;
+        FolderIDs(dir / current, folderVRefNum, folderID);
+        auto items = ListFolder(folderVRefNum, folderID);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].name, "item");
+        EXPECT_EQ(PathOfRef(item), dir / current + "/item");
+        EXPECT_EQ(NameOf(item), u"item");
+    }
+}
+
 TEST(Catalog, ListedItemChangedBehindTheCatalogsBackIsMissingOnceTheCheckIsOld)
 {
     TempDir dir;
