@@ -344,6 +344,7 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
         unsigned char type;
         bool isSidecar;
         bool hasSidecar;
+        bool ascii;
     };
     // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
     // read in one load however short the name is.
@@ -376,7 +377,9 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
             UInt64 prefix = __builtin_bswap64(first);
             if (length < 8)
                 prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
-            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false};
+            // The first word's high bits answer for a short name; a longer one is checked whole.
+            bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : IsASCII(std::string_view(name, length));
+            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii};
             std::memcpy(names.data() + namesUsed, name, length);
             namesUsed += length;
             if (entry.type == DT_UNKNOWN) {
@@ -419,6 +422,7 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
         entry.ino = raw[i].ino;
         entry.type = raw[i].type;
         entry.hasSidecar = raw[i].hasSidecar;
+        entry.ascii = raw[i].ascii;
     }
     if (hasHidden)
         ReadHiddenFile(fd, *listing);
@@ -633,7 +637,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
     node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
     node.nameStart = UInt32(node.path.size() - entry.name.size());
-    node.nameIsASCII = IsASCII(entry.name);
+    node.nameIsASCII = entry.ascii;
     node.checked = listing.checked;
     s.byID.push_back(&node);
     s.byIdentity.Insert(node.dev, node.ino, &node);
@@ -892,12 +896,31 @@ Listing const* CachedListing(Node const& dir)
 namespace {
 constexpr size_t kIndexedListingSize = 8;
 
+// Eight bytes at a time; the last zero to seven are read as overlapping pieces that together
+// cover each byte, and the length is mixed in, so equal hashes need equal pieces.
 UInt64 NameHash(std::string_view name)
 {
-    UInt64 hash = 14695981039346656037ull;
-    for (char c : name)
-        hash = (hash ^ UInt8(c)) * 1099511628211ull;
-    return hash;
+    constexpr UInt64 kMultiplier = 0xff51afd7ed558ccdull;
+    char const* p = name.data();
+    size_t n = name.size();
+    UInt64 hash = 0x9E3779B97F4A7C15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        UInt64 word;
+        std::memcpy(&word, p, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    UInt64 tail = 0;
+    if (n >= 4) {
+        UInt32 head, end;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&end, p + n - 4, 4);
+        tail = UInt64(head) << 32 | end;
+    } else if (n > 0) {
+        tail = UInt64(UInt8(p[0])) << 16 | UInt64(UInt8(p[n / 2])) << 8 | UInt8(p[n - 1]);
+    }
+    hash = (hash ^ tail) * kMultiplier;
+    return hash ^ (hash >> 29);
 }
 } // namespace
 

@@ -76,6 +76,7 @@ struct ListingEntry {
     unsigned char type = 0; // DT_DIR, DT_REG, DT_LNK, or another DT_ value
     bool hasSidecar = false;
     bool listedHidden = false;
+    bool ascii = true; // the name holds only ASCII bytes
     // The node last answered for this entry, so that walking the listing again finds it at once.
     mutable Node* node = nullptr;
     // The path versions of that node and of the folder when the node was found to be the
