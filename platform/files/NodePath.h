@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,17 +23,14 @@ public:
     void Assign(std::string_view first, std::string_view second = {}, std::string_view third = {})
     {
         size_t size = first.size() + second.size() + third.size();
-        bool overlaps = Views(first) || Views(second) || Views(third);
         char* data = mData;
-        if (size > mCapacity || overlaps)
-            data = size < kInline && !overlaps ? mInline : new char[size + 1];
-        char* end = data;
-        for (std::string_view part : {first, second, third}) {
-            if (!part.empty())
-                std::memcpy(end, part.data(), part.size());
-            end += part.size();
-        }
-        *end = 0;
+        // A part that views this path is read before anything is written over it.
+        if (size > mCapacity || Views(first) || Views(second) || Views(third))
+            data = size < kInline && mData != mInline ? mInline : new char[size + 1];
+        Put(data, first);
+        Put(data + first.size(), second);
+        Put(data + first.size() + second.size(), third);
+        data[size] = 0;
         if (data != mData) {
             Release();
             mData = data;
@@ -66,6 +62,12 @@ private:
         auto at = reinterpret_cast<uintptr_t>(part.data());
         auto start = reinterpret_cast<uintptr_t>(mData);
         return !part.empty() && at >= start && at <= start + mCapacity;
+    }
+
+    static void Put(char* to, std::string_view part)
+    {
+        if (!part.empty())
+            std::memcpy(to, part.data(), part.size());
     }
 
     void Release()
