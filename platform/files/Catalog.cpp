@@ -363,8 +363,9 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
             break;
         }
         std::memset(buffer + count, 0, 8);
-        // The names of a batch are shorter than its records.
+        // The names of a batch are shorter than its records, which are at least 24 bytes each.
         names.resize(namesUsed + size_t(count));
+        raw.reserve(raw.size() + size_t(count) / 24);
         for (long offset = 0; offset < count;) {
             auto const* d = reinterpret_cast<struct dirent64 const*>(buffer + offset);
             offset += d->d_reclen;
@@ -1116,8 +1117,9 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
 
 void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16])
 {
-    static UInt8 const kNone[32] = {};
-    if (std::memcmp(raw, kNone, 32) == 0) {
+    UInt64 words[4];
+    std::memcpy(words, raw, 32);
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) {
         std::memset(info, 0, 16);
         std::memset(extInfo, 0, 16);
         return;
