@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -331,6 +332,38 @@ TEST(Catalog, ReferencesFollowRenamesBetweenShortAndLongPaths)
         EXPECT_EQ(PathOfRef(item), dir / current + "/item");
         EXPECT_EQ(NameOf(item), u"item");
     }
+}
+
+// Enough items to grow the catalog's tables, then every third one deleted
+// through the catalog: each remaining item keeps its node ID when its folder is listed again.
+TEST(Catalog, NodeIDsStayWhileManyItemsComeAndGo)
+{
+    TempDir dir;
+    constexpr int kItems = 900;
+    for (int i = 0; i < kItems; ++i)
+        dir.WriteFile("item " + std::to_string(i), "");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    auto before = ListFolder(vRefNum, dirID);
+    ASSERT_EQ(before.size(), size_t(kItems));
+    std::map<std::string, SInt32> ids;
+    for (size_t i = 0; i < before.size(); ++i) {
+        ids[before[i].name] = before[i].id;
+        if (i % 3 != 0)
+            continue;
+        FSSpec spec = {vRefNum, dirID, {}};
+        spec.name[0] = UInt8(before[i].name.size());
+        std::memcpy(spec.name + 1, before[i].name.data(), before[i].name.size());
+        FSRef ref;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr) << before[i].name;
+        ASSERT_EQ(FSDeleteObject(&ref), noErr) << before[i].name;
+        ids.erase(before[i].name);
+    }
+    auto after = ListFolder(vRefNum, dirID);
+    ASSERT_EQ(after.size(), ids.size());
+    for (auto const& item : after)
+        EXPECT_EQ(item.id, ids[item.name]) << item.name;
 }
 
 TEST(Catalog, ListedItemChangedBehindTheCatalogsBackIsMissingOnceTheCheckIsOld)
