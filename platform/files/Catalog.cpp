@@ -45,7 +45,7 @@ struct State {
     size_t nodesInLastBlock = kNodesPerBlock;
     std::map<dev_t, Volume> volumes;
     std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
-    IdentityTable byIdentity;
+    IdentityTable<Node> byIdentity;
     // The folders that hold a listing (with some that held one since), and how many hold one.
     std::vector<Node*> listedFolders;
     size_t listingCount = 0;
@@ -179,7 +179,7 @@ Volume& VolumeFor(dev_t dev, std::string_view path)
     root.ino = rootSt.st_ino;
     root.path.Assign(top);
     NoteNamePart(root);
-    s.byIdentity.Insert(dev, rootSt.st_ino, &root);
+    s.byIdentity.Insert(&root);
     return s.volumes.emplace(dev, Volume{root.vRefNum, dev, &root}).first->second;
 }
 
@@ -559,11 +559,11 @@ OSErr ValidateNode(Node& node, struct stat& st)
     ListingEntry const* entry = FindEntry(*listing, BaseName(node.path));
     if (entry == nullptr || entry->ino != node.ino || listing->dev != node.dev)
         return fnfErr;
-    s.byIdentity.Erase(node.dev, node.ino, &node);
+    s.byIdentity.Erase(&node);
     node.dev = st.st_dev;
     node.ino = st.st_ino;
     node.identityFromListing = false;
-    s.byIdentity.Insert(node.dev, node.ino, &node);
+    s.byIdentity.Insert(&node);
     node.checked = CurrentStamp();
     return noErr;
 }
@@ -589,7 +589,7 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
     node.path.Assign(path);
     NoteNamePart(node);
     s.byID.push_back(&node);
-    s.byIdentity.Insert(node.dev, node.ino, &node);
+    s.byIdentity.Insert(&node);
     return &node;
 }
 
@@ -641,7 +641,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.nameIsASCII = entry.ascii;
     node.checked = listing.checked;
     s.byID.push_back(&node);
-    s.byIdentity.Insert(node.dev, node.ino, &node);
+    s.byIdentity.Insert(&node);
     entry.node = &node;
     entry.nodePathVersion = node.pathVersion;
     entry.dirPathVersion = dir.pathVersion;
@@ -651,7 +651,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 void ForgetNode(Node& node)
 {
     State& s = TheState();
-    s.byIdentity.Erase(node.dev, node.ino, &node);
+    s.byIdentity.Erase(&node);
     DropListing(node);
     s.enumeration = EnumerationState();
     node.gone = true;

@@ -1,9 +1,11 @@
 #pragma once
 // The catalog's table from an item's identity (device and inode) to its node: open addressing
-// with linear probing over a power-of-two array of slots that hold the key beside the node, so
-// a lookup reads one cache line and follows no pointer until it has found the entry. The table
-// is at most half full; erasing shifts the following entries of the probe run back, so there
-// are no tombstones.
+// with linear probing over a power-of-two array of slots that hold the inode beside the node,
+// so a lookup that misses reads one cache line and follows no pointer; the device is checked
+// in the entry itself once the inode matches. The table is at most half full; erasing shifts
+// the following entries of the probe run back, so there are no tombstones.
+//
+// Entry has the members dev and ino, which must not change while the entry is in the table.
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -11,55 +13,49 @@
 
 namespace platform::files {
 
-struct Node;
-
-class IdentityTable {
+template <typename Entry> class IdentityTable {
 public:
-    // The node stored for the identity; null when there is none.
-    Node* Find(dev_t dev, ino_t ino) const
+    // The entry stored for the identity; null when there is none.
+    Entry* Find(dev_t dev, ino_t ino) const
     {
         if (mCount == 0)
             return nullptr;
         for (size_t i = Home(dev, ino);; i = (i + 1) & Mask()) {
             Slot const& slot = mSlots[i];
-            if (slot.node == nullptr)
+            if (slot.entry == nullptr)
                 return nullptr;
-            if (slot.ino == ino && slot.dev == dev)
-                return slot.node;
+            if (slot.ino == ino && slot.entry->dev == dev)
+                return slot.entry;
         }
     }
 
-    // Adds the node under the identity unless the identity already has one.
-    void Insert(dev_t dev, ino_t ino, Node* node)
+    // Adds the entry under its identity unless the identity already has one.
+    void Insert(Entry* entry)
     {
         Reserve(mCount + 1);
-        size_t i = Home(dev, ino);
-        for (; mSlots[i].node != nullptr; i = (i + 1) & Mask())
-            if (mSlots[i].ino == ino && mSlots[i].dev == dev)
+        size_t i = Home(entry->dev, entry->ino);
+        for (; mSlots[i].entry != nullptr; i = (i + 1) & Mask())
+            if (mSlots[i].ino == entry->ino && mSlots[i].entry->dev == entry->dev)
                 return;
-        mSlots[i] = Slot{dev, ino, node};
+        mSlots[i] = Slot{entry->ino, entry};
         ++mCount;
     }
 
-    // Removes the identity if it names that node.
-    void Erase(dev_t dev, ino_t ino, Node const* node)
+    // Removes the entry if the table holds it under its identity.
+    void Erase(Entry const* entry)
     {
         if (mCount == 0)
             return;
-        size_t hole = Home(dev, ino);
-        for (;; hole = (hole + 1) & Mask()) {
-            Slot const& slot = mSlots[hole];
-            if (slot.node == nullptr)
+        size_t hole = Home(entry->dev, entry->ino);
+        while (mSlots[hole].entry != entry) {
+            if (mSlots[hole].entry == nullptr)
                 return;
-            if (slot.ino == ino && slot.dev == dev)
-                break;
+            hole = (hole + 1) & Mask();
         }
-        if (mSlots[hole].node != node)
-            return;
         // Move back every later entry of the run that may sit in the hole, so that each entry
         // stays reachable from its home slot without passing an empty one.
-        for (size_t next = (hole + 1) & Mask(); mSlots[next].node != nullptr; next = (next + 1) & Mask()) {
-            size_t home = Home(mSlots[next].dev, mSlots[next].ino);
+        for (size_t next = (hole + 1) & Mask(); mSlots[next].entry != nullptr; next = (next + 1) & Mask()) {
+            size_t home = Home(mSlots[next].entry->dev, mSlots[next].ino);
             bool homeInHoleToNext = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
             if (homeInHoleToNext)
                 continue;
@@ -84,10 +80,10 @@ public:
         old.swap(mSlots);
         mShift = shift;
         for (Slot const& slot : old) {
-            if (slot.node == nullptr)
+            if (slot.entry == nullptr)
                 continue;
-            size_t i = Home(slot.dev, slot.ino);
-            while (mSlots[i].node != nullptr)
+            size_t i = Home(slot.entry->dev, slot.ino);
+            while (mSlots[i].entry != nullptr)
                 i = (i + 1) & Mask();
             mSlots[i] = slot;
         }
@@ -95,9 +91,8 @@ public:
 
 private:
     struct Slot {
-        dev_t dev = 0;
         ino_t ino = 0;
-        Node* node = nullptr;
+        Entry* entry = nullptr;
     };
 
     size_t Mask() const { return mSlots.size() - 1; }

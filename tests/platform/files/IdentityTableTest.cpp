@@ -4,57 +4,58 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <random>
-#include <vector>
 
 namespace {
 
-using platform::files::IdentityTable;
-using platform::files::Node;
+struct Item {
+    dev_t dev;
+    ino_t ino;
+};
 
-Node* FakeNode(size_t n) { return reinterpret_cast<Node*>(uintptr_t(16 * (n + 1))); }
+using Table = platform::files::IdentityTable<Item>;
 
 TEST(IdentityTable, AgreesWithAMapThroughInsertsAndErases)
 {
-    IdentityTable table;
-    std::map<std::pair<dev_t, ino_t>, Node*> expected;
+    Table table;
+    std::map<std::pair<dev_t, ino_t>, Item*> expected;
     std::mt19937_64 random(42);
-    std::vector<std::pair<dev_t, ino_t>> keys;
+    std::deque<Item> items;
     for (size_t round = 0; round < 6; ++round) {
         for (size_t i = 0; i < 3000; ++i) {
             // Few devices, inodes in a narrow band: many keys share their home slots' neighbourhood.
-            std::pair<dev_t, ino_t> key{dev_t(random() % 3), ino_t(random() % 20000)};
-            Node* node = FakeNode(keys.size());
-            table.Insert(key.first, key.second, node);
-            expected.emplace(key, node); // an identity already present keeps its node
-            keys.push_back(key);
+            Item& item = items.emplace_back(Item{dev_t(random() % 3), ino_t(random() % 20000)});
+            table.Insert(&item);
+            expected.emplace(std::make_pair(item.dev, item.ino), &item); // a known identity keeps its item
         }
-        for (size_t i = 0; i < keys.size(); i += 2) {
-            auto found = expected.find(keys[i]);
-            // Erasing with another node leaves the entry alone.
-            table.Erase(keys[i].first, keys[i].second, FakeNode(keys.size() + 1));
-            if (found == expected.end())
-                continue;
-            table.Erase(keys[i].first, keys[i].second, found->second);
-            expected.erase(found);
+        for (size_t i = 0; i < items.size(); i += 2) {
+            // An item the table does not hold under its identity is left alone.
+            table.Erase(&items[i]);
+            auto found = expected.find({items[i].dev, items[i].ino});
+            if (found != expected.end() && found->second == &items[i])
+                expected.erase(found);
         }
         ASSERT_EQ(table.Count(), expected.size()) << round;
-        for (auto const& key : keys) {
-            auto found = expected.find(key);
-            EXPECT_EQ(table.Find(key.first, key.second), found == expected.end() ? nullptr : found->second)
-                << round << ": " << key.first << "/" << key.second;
+        for (Item const& item : items) {
+            auto found = expected.find({item.dev, item.ino});
+            EXPECT_EQ(table.Find(item.dev, item.ino), found == expected.end() ? nullptr : found->second)
+                << round << ": " << item.dev << "/" << item.ino;
         }
     }
 }
 
 TEST(IdentityTable, EmptyTableFindsAndErasesNothing)
 {
-    IdentityTable table;
+    Table table;
+    Item item{1, 2};
     EXPECT_EQ(table.Find(1, 2), nullptr);
-    table.Erase(1, 2, FakeNode(0));
-    table.Insert(1, 2, FakeNode(0));
-    table.Erase(1, 2, FakeNode(0));
+    table.Erase(&item);
+    table.Insert(&item);
+    EXPECT_EQ(table.Find(1, 2), &item);
+    EXPECT_EQ(table.Find(2, 2), nullptr);
+    table.Erase(&item);
     EXPECT_EQ(table.Find(1, 2), nullptr);
     EXPECT_EQ(table.Count(), 0u);
 }
