@@ -1,6 +1,6 @@
 // The catalog's identity table against a plain map, with keys spread at random so that probe
 // runs form, grow and are cut by erasing.
-#include "../../../platform/files/IdentityTable.h"
+#include "files/IdentityTable.h"
 
 #include <gtest/gtest.h>
 
