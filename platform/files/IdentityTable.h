@@ -6,6 +6,8 @@
 // the following entries of the probe run back, so there are no tombstones.
 //
 // Entry has the members dev and ino, which must not change while the entry is in the table.
+#include "memory/ProbeRun.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -52,17 +54,9 @@ public:
                 return;
             hole = (hole + 1) & Mask();
         }
-        // Move back every later entry of the run that may sit in the hole, so that each entry
-        // stays reachable from its home slot without passing an empty one.
-        for (size_t next = (hole + 1) & Mask(); mSlots[next].entry != nullptr; next = (next + 1) & Mask()) {
-            size_t home = Home(mSlots[next].entry->dev, mSlots[next].ino);
-            bool homeInHoleToNext = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-            if (homeInHoleToNext)
-                continue;
-            mSlots[hole] = mSlots[next];
-            hole = next;
-        }
-        mSlots[hole] = Slot{};
+        platform::memory::CloseProbeHole(
+            mSlots.data(), Mask(), hole, [](Slot const& slot) { return slot.entry == nullptr; },
+            [this](Slot const& slot) { return Home(slot.entry->dev, slot.ino); });
         --mCount;
     }
 

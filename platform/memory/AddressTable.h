@@ -8,6 +8,8 @@
 // A table is meant to live as long as the process: it has no destructor, so that a namespace-
 // scope table is ready before any static constructor runs and still there while static
 // destructors dispose of their blocks, and costs no guard on each use.
+#include "memory/ProbeRun.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -60,17 +62,9 @@ public:
             hole = (hole + 1) & Mask();
         }
         value = mSlots[hole].value;
-        // Move back every later entry of the run that may sit in the hole, so that each entry
-        // stays reachable from its home slot without passing an empty one.
-        for (size_t next = (hole + 1) & Mask(); mSlots[next].key != nullptr; next = (next + 1) & Mask()) {
-            size_t home = Home(mSlots[next].key);
-            bool homeInHoleToNext = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-            if (homeInHoleToNext)
-                continue;
-            mSlots[hole] = mSlots[next];
-            hole = next;
-        }
-        mSlots[hole] = Slot{};
+        CloseProbeHole(
+            mSlots, Mask(), hole, [](Slot const& slot) { return slot.key == nullptr; },
+            [this](Slot const& slot) { return Home(slot.key); });
         --mCount;
         return true;
     }
