@@ -4,6 +4,8 @@
 
 #include "CException.h"
 #include "CFSObject.h"
+#include "FrameworkChecks.h"
+#include "PathRef.h"
 #include "UMacFiles.h"
 
 #include <carbon/Carbon.h>
@@ -22,28 +24,6 @@ namespace {
 
 constexpr unsigned long kText = 0x54455854; // 'TEXT'
 constexpr unsigned long kTtro = 0x7474726F; // 'ttro'
-
-long CodeOf(std::function<void()> const& f)
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
-
-std::string Text(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), size_t(s.GetLength()));
-}
-
-FSRef RefOf(std::string const& path)
-{
-    FSRef ref;
-    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
-    return ref;
-}
 
 void SetTypeAndCreator(std::string const& path, OSType type, OSType creator)
 {

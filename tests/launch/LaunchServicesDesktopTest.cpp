@@ -1,5 +1,6 @@
 // Launch Services on the private desktop: the default application of an item and opening
 // documents with each kind of application.
+#include "PathRef.h"
 #include "PrivateDesktop.h"
 
 #include <carbon/Carbon.h>
@@ -13,13 +14,6 @@
 using namespace desktop;
 
 namespace {
-
-FSRef RefOf(std::string const& path)
-{
-    FSRef ref;
-    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
-    return ref;
-}
 
 } // namespace
 

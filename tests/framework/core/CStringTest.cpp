@@ -1,5 +1,6 @@
 #include "CException.h"
 #include "CString.h"
+#include "FrameworkChecks.h"
 
 #include <carbon/CFString.h>
 
@@ -20,16 +21,6 @@ std::string Bytes(CString const& s)
 CString Utf8(std::string const& bytes)
 {
     return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
-long CodeOf(std::function<void()> const& f)
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
 }
 
 std::string const kPrecomposedE = "\xC3\xA9"; // U+00E9

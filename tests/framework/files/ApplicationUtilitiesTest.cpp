@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "FrameworkChecks.h"
+#include "PathRef.h"
 #include "TempDir.h"
 
 namespace {
@@ -40,28 +42,6 @@ constexpr unsigned long kVers = 0x76657273;
 constexpr unsigned long kCarb = 0x63617262;
 constexpr unsigned long kPlst = 0x706C7374;
 constexpr unsigned long kIcnList = 0x49434E23; // 'ICN#'
-
-long CodeOf(std::function<void()> const& f)
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
-
-std::string Text(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), size_t(s.GetLength()));
-}
-
-FSRef RefOf(std::string const& path)
-{
-    FSRef ref;
-    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
-    return ref;
-}
 
 std::string Plist(std::string const& body)
 {

@@ -13,21 +13,12 @@
 #include <filesystem>
 #include <string>
 
+#include "FrameworkChecks.h"
 #include "TempDir.h"
 
 namespace {
 
 constexpr unsigned long kText = 0x54455854; // 'TEXT'
-
-long CodeOf(std::function<void()> const& f)
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 CFSObject Folder(TempDir const& dir)
 {

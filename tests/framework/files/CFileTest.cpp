@@ -12,19 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "FrameworkChecks.h"
 #include "TempDir.h"
 
 namespace {
-
-long CodeOf(std::function<void()> const& f)
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 CFSObject Item(TempDir const& dir, char const* name)
 {

@@ -14,22 +14,13 @@
 #include <functional>
 #include <string>
 
+#include "FrameworkChecks.h"
 #include "TempDir.h"
 
 namespace {
 
 constexpr unsigned long kText = 0x54455854; // 'TEXT'
 constexpr unsigned long kIcon = 0x49434F4E; // 'ICON'
-
-long CodeOf(std::function<void()> const& f)
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 std::basic_string<unsigned char> PStr(std::string const& text)
 {

@@ -2,6 +2,7 @@
 #include "CDataStream.h"
 #include "CException.h"
 #include "CString.h"
+#include "FrameworkChecks.h"
 #include "SwapValue.h"
 
 #include <carbon/MacMemory.h>
@@ -17,16 +18,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-long CodeOf(std::function<void()> const& f)
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 // Writes with one operation into a roomy buffer and returns the bytes written.
 Bytes Written(std::function<void(CStream&)> const& write)

@@ -1,6 +1,7 @@
 // File references out of every descriptor form that names a file, and the helpers around them.
 #include "AEFileReferences.h"
 #include "CAEDesc.h"
+#include "PathRef.h"
 #include "TempDir.h"
 
 #include <carbon/MacErrors.h>
@@ -16,13 +17,6 @@
 namespace {
 
 std::u16string Utf16(std::string const& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-FSRef RefOf(std::string const& path)
-{
-    FSRef ref;
-    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
-    return ref;
-}
 
 bool SameItem(FSRef const& a, FSRef const& b) { return FSCompareFSRefs(&a, &b) == noErr; }
 

@@ -1,4 +1,5 @@
 #include "AEDescTestSupport.h"
+#include "PathRef.h"
 #include "TempDir.h"
 
 #include <carbon/Files.h>
@@ -11,13 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-FSRef RefOf(std::string const& path)
-{
-    FSRef ref;
-    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
-    return ref;
-}
 
 std::string PathOf(FSRef const& ref)
 {

@@ -4,14 +4,6 @@
 
 #include <cstring>
 
-FSRef RefOf(std::string const& path)
-{
-    FSRef ref = {};
-    OSStatus err = FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr);
-    EXPECT_EQ(err, noErr) << path;
-    return ref;
-}
-
 std::u16string U16(char const* utf8)
 {
     CFStringRef s = CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8);

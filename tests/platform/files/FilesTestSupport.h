@@ -1,12 +1,12 @@
 #pragma once
 // Helpers shared by the File Manager tests.
+#include "PathRef.h"
 #include "carbon/Carbon.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-FSRef RefOf(std::string const& path);
 std::u16string U16(char const* utf8);
 HFSUniStr255 UniName(std::u16string const& name);
 std::u16string NameOf(FSRef const& ref);
