@@ -1,0 +1,231 @@
+#include "OrdinaryUser.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOther = 65533;
+
+void WriteAll(int fd, std::string const& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return text;
+        text.append(buffer, size_t(n));
+    }
+}
+
+// A failure travels as "file\0line\0message\0".
+void SendFailure(int fd, char const* file, int line, std::string const& message)
+{
+    std::string record = file ? file : "";
+    record += '\0';
+    record += std::to_string(line);
+    record += '\0';
+    record += message;
+    record += '\0';
+    WriteAll(fd, record);
+}
+
+// Runs PREPARE then PIECE in a forked child and records in the calling test whatever failed
+// there. PREPARE gives an error text when the child cannot be set up.
+void RunInChild(std::function<std::string()> const& prepare, std::function<void()> const& piece)
+{
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0) << std::strerror(errno);
+    std::fflush(nullptr);
+    pid_t const pid = fork();
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+        close(fds[0]);
+        std::string const why = prepare();
+        if (!why.empty()) {
+            SendFailure(fds[1], __FILE__, __LINE__, "the child could not be set up: " + why);
+            _exit(0);
+        }
+        testing::TestPartResultArray results;
+        {
+            testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            try {
+                piece();
+            } catch (std::exception const& e) {
+                SendFailure(fds[1], __FILE__, __LINE__, std::string("the piece threw: ") + e.what());
+            } catch (...) {
+                SendFailure(fds[1], __FILE__, __LINE__, "the piece threw");
+            }
+        }
+        for (int i = 0; i < results.size(); ++i) {
+            auto const& r = results.GetTestPartResult(i);
+            if (r.failed())
+                SendFailure(fds[1], r.file_name(), r.line_number(), r.message());
+        }
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string const records = ReadAll(fds[0]);
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    size_t at = 0;
+    while (at < records.size()) {
+        std::string parts[3];
+        for (auto& part : parts) {
+            size_t end = records.find('\0', at);
+            if (end == std::string::npos)
+                end = records.size();
+            part = records.substr(at, end - at);
+            at = end + 1;
+        }
+        ADD_FAILURE_AT(parts[0].c_str(), std::atoi(parts[1].c_str())) << parts[2];
+    }
+    if (WIFSIGNALED(status))
+        ADD_FAILURE() << "the child died of signal " << WTERMSIG(status);
+    else if (WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "the child exited with " << WEXITSTATUS(status);
+}
+
+std::string Errno(char const* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::string WriteFileText(char const* path, std::string const& text)
+{
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Errno(path);
+    ssize_t n = write(fd, text.data(), text.size());
+    int const saved = errno;
+    close(fd);
+    errno = saved;
+    return n == ssize_t(text.size()) ? std::string() : Errno(path);
+}
+
+} // namespace
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+TestUser OrdinaryUser()
+{
+    if (RunningAsRoot())
+        return {kNobody, kNobody};
+    return {geteuid(), getegid()};
+}
+
+TestUser OtherUser()
+{
+    if (RunningAsRoot())
+        return {kOther, kOther};
+    return {geteuid(), getegid()};
+}
+
+void GiveTo(TestUser user, std::string const& path)
+{
+    if (!RunningAsRoot())
+        return;
+    std::error_code ec;
+    lchown(path.c_str(), user.uid, user.gid);
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        lchown(it->path().c_str(), user.uid, user.gid);
+    // The temporary folders above are root's and private; let others pass through them.
+    for (fs::path up = fs::path(path).parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path()) {
+        struct stat st;
+        if (stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
+            chmod(up.c_str(), (st.st_mode & 07777) | S_IXOTH);
+    }
+}
+
+void RunAsUser(TestUser user, std::function<void()> const& piece)
+{
+    RunInChild(
+        [user]() -> std::string {
+            if (!RunningAsRoot())
+                return user.uid == geteuid() ? std::string() : "only root can become another user";
+            if (setgroups(0, nullptr) != 0)
+                return Errno("setgroups");
+            if (setgid(user.gid) != 0)
+                return Errno("setgid");
+            if (setuid(user.uid) != 0)
+                return Errno("setuid");
+            if (setuid(0) == 0)
+                return "root could be regained";
+            return {};
+        },
+        piece);
+}
+
+void RunInPrivateMounts(std::function<void()> const& piece)
+{
+    RunInChild(
+        []() -> std::string {
+            if (RunningAsRoot()) {
+                if (unshare(CLONE_NEWNS) != 0)
+                    return Errno("unshare(CLONE_NEWNS)");
+            } else {
+                uid_t const uid = geteuid();
+                gid_t const gid = getegid();
+                if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                    return Errno("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
+                std::string why = WriteFileText("/proc/self/setgroups", "deny");
+                if (why.empty())
+                    why = WriteFileText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+                if (why.empty())
+                    why = WriteFileText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+                if (!why.empty())
+                    return why;
+            }
+            // Mounts made here must not propagate back to the machine's namespace.
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return Errno("making / private");
+            return {};
+        },
+        piece);
+}
+
+std::string MountTmpfs(std::string const& path, std::string const& options)
+{
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        return Errno("mount tmpfs");
+    return {};
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Pieces of a test that must run as an ordinary user or in a private mount namespace.
+//
+// The suite runs as root in CI, where file permissions do not hold. A piece that needs them runs
+// in a forked child that drops to an unprivileged uid and gid first; as an ordinary user already,
+// it runs in a forked child all the same, so that it behaves alike either way. Failures that the
+// piece records with EXPECT_* or ASSERT_* are sent back and recorded in the calling test, with
+// their own file and line; a piece that throws or dies fails the calling test too.
+#include <functional>
+#include <string>
+
+#include <sys/types.h>
+
+struct TestUser {
+    uid_t uid;
+    gid_t gid;
+};
+
+bool RunningAsRoot();
+
+// The user that RunAsOrdinaryUser runs as: nobody (65534) when this process is root, else this
+// process's own user.
+TestUser OrdinaryUser();
+
+// A second unprivileged user, not OrdinaryUser(); as an ordinary user this is the user itself,
+// since only root can hand files to someone else.
+TestUser OtherUser();
+
+// Makes PATH and everything under it (links themselves, not their targets) belong to USER, and
+// lets the folders above PATH be searched, so that a piece running as USER can reach what the
+// test made. Does nothing when this process is not root.
+void GiveTo(TestUser user, std::string const& path);
+
+// Runs PIECE in a child process as USER.
+void RunAsUser(TestUser user, std::function<void()> const& piece);
+inline void RunAsOrdinaryUser(std::function<void()> const& piece) { RunAsUser(OrdinaryUser(), piece); }
+
+// Runs PIECE in a child process with a private mount namespace, where it may mount file systems
+// (a small tmpfs, a read-only bind) that vanish with the child. As root the namespace is a plain
+// mount namespace; as an ordinary user it comes with a user namespace in which the user is root.
+// PIECE may itself call RunAsUser (as root). Fails the calling test when no namespace can be made.
+void RunInPrivateMounts(std::function<void()> const& piece);
+
+// Mounts a tmpfs of OPTIONS (for example "size=64k") at PATH, creating PATH; meant for pieces run
+// by RunInPrivateMounts. Gives the errno text on failure, empty on success.
+std::string MountTmpfs(std::string const& path, std::string const& options);
