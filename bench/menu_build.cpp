@@ -7,6 +7,7 @@
 // memory; then a selection beside 30,000 files against the same selection in a small parent, the
 // start-up cost on a folder of 10 subfolders, and which targets are met.
 // Usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--floor PATH] [--plugins DIR]
+//        menu_build --make-trees DIR [--sizes A,B,...]   only makes the trees in DIR
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -345,6 +346,7 @@ int main(int argc, char** argv)
                 self.parent_path().parent_path().string(), 7};
     std::vector<long> asciiSizes{1000, 10000, 50000};
     std::vector<long> mixedSizes{10000, 50000, 200000};
+    std::string treesOnly; // with --make-trees DIR: only make the trees there, to look at them
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
         auto value = [&]() -> std::string {
@@ -362,9 +364,11 @@ int main(int argc, char** argv)
             tools.floor = value();
         else if (arg == "--plugins")
             tools.plugIns = value();
+        else if (arg == "--make-trees")
+            treesOnly = value();
         else {
             std::fprintf(stderr, "usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--floor PATH] "
-                                 "[--plugins DIR]\n");
+                                 "[--plugins DIR] [--make-trees DIR]\n");
             return 2;
         }
     }
@@ -388,6 +392,13 @@ int main(int argc, char** argv)
         shapes.push_back({MixedShape(n), n});
     shapes.push_back({{"30,000 in one", 30000, 0, 0, true}, 30000});
 
+    if (!treesOnly.empty()) {
+        MakeFolder(treesOnly);
+        for (size_t i = 0; i < shapes.size(); ++i)
+            MakeTree(treesOnly + "/tree-" + std::to_string(i), shapes[i].first);
+        fs::remove_all(work);
+        return 0;
+    }
     std::printf("cmhost menu against menu_floor (the same menu, least work) and find TREE -mindepth 1 -maxdepth 3 "
                 "-type d:\nmedians of %d runs in turn, warm cache; ratios: the median of the ratios of runs side by "
                 "side\n\n",
