@@ -889,6 +889,35 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     return noErr;
 }
 
+OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing)
+{
+    if (dirID > SInt32(fsRtDirID)) {
+        Node* node = FindNodeByID(UInt32(dirID));
+        if (node != nullptr && !node->gone && !node->listing) {
+            // Without a listing to compare, the folder is read at once: its own descriptor tells
+            // whether it is still the node's item, so its path is walked once, not twice.
+            std::shared_ptr<Listing> fresh;
+            if (ReadListing(node->path.c_str(), fresh) == noErr && fresh->dev == node->dev &&
+                fresh->ino == node->ino) {
+                node->identityFromListing = false;
+                node->checked = CurrentStamp();
+                fresh->checked = node->checked;
+                State& s = TheState();
+                s.byIdentity.Reserve(s.byIdentity.Count() + fresh->entries.size());
+                KeepListing(*node, fresh);
+                dir = node;
+                listing = std::move(fresh);
+                return noErr;
+            }
+        }
+    }
+    struct stat dirSt;
+    OSErr err = NodeFromDirID(vRefNum, dirID, dir, dirSt);
+    if (err != noErr)
+        return err;
+    return ListingOf(*dir, dirSt, listing);
+}
+
 Listing const* CachedListing(Node const& dir)
 {
     return dir.listing.get();
@@ -1009,7 +1038,7 @@ bool IsPlainMacRomanName(std::string_view bytes)
 bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
-    if (dirID <= SInt32(fsRtDirID) || length == 0 || !IsPlainMacRomanName(bytes))
+    if (dirID <= SInt32(fsRtDirID) || length == 0)
         return false;
     Node* dir = FindNodeByID(UInt32(dirID));
     CheckStamp now = CurrentStamp();
@@ -1023,10 +1052,33 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     Listing const& listing = *dir->listing;
     if (listing.racy || !inThisTick(listing.checked))
         return false;
-    ListingEntry const* entry = FindEntry(listing, bytes);
-    if (entry == nullptr)
+    if (IsPlainMacRomanName(bytes)) {
+        ListingEntry const* entry = FindEntry(listing, bytes);
+        if (entry == nullptr)
+            return false;
+        child = NodeForEntry(*dir, listing, *entry);
+        return true;
+    }
+    // Another Mac OS Roman name: the item of that name as it is spelled on disk, else the item
+    // whose shortened "#ID" form it is, when that node was answered or checked in this tick.
+    // Anything else is left to the lookup on the disk.
+    std::u16string const unicode = NameFromMacRoman(name, length);
+    std::string spelled;
+    if (text::EncodeUTF8(unicode.data(), unicode.size(), 0, spelled) == unicode.size()) {
+        if (ListingEntry const* entry = FindEntry(listing, spelled)) {
+            child = NodeForEntry(*dir, listing, *entry);
+            return true;
+        }
+    }
+    std::string const query(bytes);
+    UInt32 id;
+    if (!ParseShortName(query, id))
         return false;
-    child = NodeForEntry(*dir, listing, *entry);
+    Node* node = FindNodeByID(id);
+    if (node == nullptr || node->gone || node->parentID != dir->id || !inThisTick(node->checked) ||
+        !IsChildPath(*dir, NodeNameView(*node), node->path) || NodeShortName(*node) != query)
+        return false;
+    child = node;
     return true;
 }
 

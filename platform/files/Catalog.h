@@ -140,6 +140,8 @@ OSErr SpecFromNode(Node& node, FSSpec* spec);
 
 // Listings.
 OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing);
+// The folder dirID, validated, and its listing: the same as NodeFromDirID and ListingOf.
+OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing);
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name);
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
 // The child of dir with that catalog name (spelling variants and composed forms matched).

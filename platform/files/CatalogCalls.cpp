@@ -230,12 +230,8 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
         // Continuing a walk through the folder: answer from the listing its first step read.
         dir = e.dir;
     } else {
-        struct stat dirSt;
-        OSErr err = NodeFromDirID(f.ioVRefNum, f.ioDirID, dir, dirSt);
-        if (err != noErr)
-            return err;
         std::shared_ptr<Listing> listing;
-        if ((err = ListingOf(*dir, dirSt, listing)) != noErr)
+        if (OSErr err = ListingOfDirID(f.ioVRefNum, f.ioDirID, dir, listing); err != noErr)
             return err;
         e.listing = std::move(listing);
     }
