@@ -1059,26 +1059,26 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
         child = NodeForEntry(*dir, listing, *entry);
         return true;
     }
-    // Another Mac OS Roman name: the item of that name as it is spelled on disk, else the item
-    // whose shortened "#ID" form it is, when that node was answered or checked in this tick.
+    // Another Mac OS Roman name: the item whose shortened "#ID" form it is, when that node was
+    // answered or checked in this tick, else the item of that name as it is spelled on disk.
     // Anything else is left to the lookup on the disk.
-    std::u16string const unicode = NameFromMacRoman(name, length);
-    std::string spelled;
-    if (text::EncodeUTF8(unicode.data(), unicode.size(), 0, spelled) == unicode.size()) {
-        if (ListingEntry const* entry = FindEntry(listing, spelled)) {
-            child = NodeForEntry(*dir, listing, *entry);
+    UInt32 id;
+    if (ParseShortName(std::string(bytes), id)) {
+        Node* node = FindNodeByID(id);
+        if (node != nullptr && !node->gone && node->parentID == dir->id && inThisTick(node->checked) &&
+            IsChildPath(*dir, NodeNameView(*node), node->path) && NodeShortName(*node) == bytes) {
+            child = node;
             return true;
         }
     }
-    std::string const query(bytes);
-    UInt32 id;
-    if (!ParseShortName(query, id))
+    std::u16string const unicode = NameFromMacRoman(name, length);
+    std::string spelled;
+    if (text::EncodeUTF8(unicode.data(), unicode.size(), 0, spelled) != unicode.size())
         return false;
-    Node* node = FindNodeByID(id);
-    if (node == nullptr || node->gone || node->parentID != dir->id || !inThisTick(node->checked) ||
-        !IsChildPath(*dir, NodeNameView(*node), node->path) || NodeShortName(*node) != query)
+    ListingEntry const* entry = FindEntry(listing, spelled);
+    if (entry == nullptr)
         return false;
-    child = node;
+    child = NodeForEntry(*dir, listing, *entry);
     return true;
 }
 
