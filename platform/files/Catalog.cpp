@@ -281,19 +281,15 @@ void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool l
     Put16(raw + 8, flags);
 }
 
-void ReadHiddenFile(int dirFD, Listing& listing)
+// The names that the ".hidden" file of a folder lists; false when there is no such regular file.
+bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st)
 {
-    listing.hasHiddenFile = false;
     int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return;
-    struct stat st;
+        return false;
     std::vector<char> bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        listing.hasHiddenFile = true;
-        listing.hiddenMtime = st.st_mtim;
-        listing.hiddenSize = st.st_size;
-        listing.hiddenIno = st.st_ino;
+    bool const regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
         bytes.resize(std::min<size_t>(size_t(st.st_size), kMaxHiddenFileSize));
         size_t done = 0;
         while (done < bytes.size()) {
@@ -307,7 +303,20 @@ void ReadHiddenFile(int dirFD, Listing& listing)
         bytes.resize(done);
     }
     close(fd);
-    std::vector<std::string> hidden = ParseHiddenList(bytes.data(), bytes.size());
+    hidden = ParseHiddenList(bytes.data(), bytes.size());
+    return regular;
+}
+
+void ReadHiddenFile(int dirFD, Listing& listing)
+{
+    std::vector<std::string> hidden;
+    struct stat st;
+    listing.hasHiddenFile = ReadHiddenNames(dirFD, hidden, st);
+    if (listing.hasHiddenFile) {
+        listing.hiddenMtime = st.st_mtim;
+        listing.hiddenSize = st.st_size;
+        listing.hiddenIno = st.st_ino;
+    }
     for (auto& entry : listing.entries)
         entry.listedHidden = IsListedHidden(hidden, entry.name);
 }
@@ -1086,6 +1095,18 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
                           Node*& child)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
+    if (IsPlainMacRomanName(bytes) && !dir.listing && !(length > 2 && name[0] == '.' && name[1] == '_')) {
+        // Without a listing of the folder, a plain name is spelled the same on disk and is
+        // looked at directly: one look at the item, not a reading of the whole folder (an item
+        // selected among thousands). Sidecar names need the listing to tell what they are.
+        std::string path = ChildPath(dir, bytes);
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+        child = RegisterNode(path, st, &dir);
+        child->checked = CurrentStamp();
+        return noErr;
+    }
     if (IsPlainMacRomanName(bytes)) {
         std::shared_ptr<Listing> listing;
         OSErr err = ListingOf(dir, dirSt, listing);
@@ -1157,14 +1178,26 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
     Node* parent = nullptr;
     struct stat parentSt;
     std::shared_ptr<Listing> listing;
-    if (ParentNodeOf(node, parent) == noErr && ValidateNode(*parent, parentSt) == noErr &&
-        ListingOf(*parent, parentSt, listing) == noErr) {
+    std::string const dirPath = DirName(node.path);
+    if (ParentNodeOf(node, parent) == noErr && !parent->listing) {
+        // No listing of the folder to read: the item's sidecar (if any) and the folder's
+        // ".hidden" file are looked at directly, whatever the size of the folder.
+        std::vector<std::string> hidden;
+        struct stat hiddenSt;
+        int dirFD = open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFD >= 0) {
+            if (ReadHiddenNames(dirFD, hidden, hiddenSt))
+                entry.listedHidden = IsListedHidden(hidden, entry.name);
+            close(dirFD);
+        }
+    } else if (parent != nullptr && ValidateNode(*parent, parentSt) == noErr &&
+               ListingOf(*parent, parentSt, listing) == noErr) {
         if (ListingEntry const* listed = FindEntry(*listing, entry.name)) {
             entry.hasSidecar = listed->hasSidecar;
             entry.listedHidden = listed->listedHidden;
         }
     }
-    EntryFinderInfo(DirName(node.path), entry, raw, resourceForkSize);
+    EntryFinderInfo(dirPath, entry, raw, resourceForkSize);
 }
 
 void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16])

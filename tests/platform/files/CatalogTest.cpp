@@ -69,6 +69,50 @@ TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
     EXPECT_EQ(ListFolder(vRefNum, dirID).size(), std::size(expected) + 1);
 }
 
+// A lookup by name in a folder that was never listed looks at the item directly; it answers
+// as the listing does: sidecars are no items of their own, Finder flags come from the sidecar
+// and the ".hidden" list, and a missing name is missing.
+TEST(Catalog, LookupsByNameAnswerAsTheListingDoesBeforeAnyListing)
+{
+    TempDir dir;
+    for (char const* folder : {"shown", "veiled", "hid"})
+        dir.MakeDir(folder);
+    dir.WriteFile("._veiled", SidecarBytes(0, kIsInvisible));
+    dir.WriteFile("._orphan", "not a sidecar of anything");
+    dir.WriteFile(".hidden", "hid\n");
+    struct Case {
+        char const* name;
+        OSErr result;
+        uint16_t flags;
+    } const cases[] = {
+        {"shown", noErr, 0}, {"veiled", noErr, kIsInvisible}, {"hid", noErr, kIsInvisible},
+        {"._veiled", fnfErr, 0}, {"._orphan", noErr, kIsInvisible}, {"absent", fnfErr, 0},
+    };
+    for (bool listedFirst : {false, true}) {
+        SInt16 vRefNum;
+        SInt32 dirID;
+        FolderIDs(dir.Path(), vRefNum, dirID);
+        if (listedFirst)
+            ListFolder(vRefNum, dirID);
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (listedFirst ? " after a listing" : " before any listing"));
+            CInfoPBRec pb = {};
+            Str255 name;
+            name[0] = UInt8(std::strlen(c.name));
+            std::memcpy(name + 1, c.name, name[0]);
+            pb.hFileInfo.ioVRefNum = vRefNum;
+            pb.hFileInfo.ioDirID = dirID;
+            pb.hFileInfo.ioNamePtr = name;
+            ASSERT_EQ(PBGetCatInfoSync(&pb), c.result);
+            if (c.result != noErr)
+                continue;
+            bool const folder = (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0;
+            EXPECT_EQ(folder ? pb.dirInfo.ioDrUsrWds.finderFlags : pb.hFileInfo.ioFlFndrInfo.finderFlags, c.flags);
+            EXPECT_EQ(folder ? pb.dirInfo.ioDrParID : pb.hFileInfo.ioFlParID, dirID);
+        }
+    }
+}
+
 TEST(Catalog, ListingsFollowTheByteOrderOfLongAndSharedPrefixes)
 {
     TempDir dir;
