@@ -67,13 +67,17 @@ int Run(Options const& options)
         Diagnose(problem);
         return kExitFailure;
     }
+    if (options.command == Command::Menu) {
+        // Printed as the records are read: the menu itself is not needed afterwards.
+        Print(options.json ? MenuJSONOf(host, selection.List()) : MenuTextOf(host, selection.List()));
+        CleanUpMenu(host);
+        return finder.DispatchEvents() ? 0 : kExitFailure;
+    }
     Menu const menu = BuildMenu(host, selection.List());
     switch (options.command) {
-    case Command::Menu:
-        Print(options.json ? MenuJSON(menu) : MenuText(menu));
-        return Perform(host, selection, menu, nullptr, finder);
     case Command::Choose:
         return Perform(host, selection, menu, FindCommand(menu, int32_t(options.commandID)), finder);
+    case Command::Menu:
     case Command::Integrate:
         break;
     case Command::Popup: {
