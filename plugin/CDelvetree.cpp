@@ -163,6 +163,7 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
 
     CAEDesc topMenu;
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &topMenu));
+    mOpenText = UResources::GetString(str_OpenText);
     std::vector<FolderSpec> subfolders;
     ListSubfolders(selected.vRefNum, dirID, subfolders);
     if (subfolders.empty())
@@ -190,7 +191,9 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
         UErrors::ThrowIfError(AddCommandToAEDescList(name, id, parentList));
         return;
     }
-    CString openText = UResources::GetString(str_OpenText).Format(name);
+    if (mOpenText.GetLength() == 0)
+        mOpenText = UResources::GetString(str_OpenText);
+    CString openText = CString(mOpenText).Format(name);
     UErrors::ThrowIfError(AddCommandToAEDescList(openText, id, submenu));
     UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
     std::sort(subfolders.begin(), subfolders.end(), FolderSpecLess);

@@ -6,6 +6,7 @@
 #include "files/FileNames.h"
 #include "files/HiddenList.h"
 #include "files/IdentityTable.h"
+#include "text/MacRoman.h"
 #include "text/Unicode.h"
 
 #include <algorithm>
@@ -1072,7 +1073,7 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     // answered or checked in this tick, else the item of that name as it is spelled on disk.
     // Anything else is left to the lookup on the disk.
     UInt32 id;
-    if (ParseShortName(std::string(bytes), id)) {
+    if (std::memchr(name, '#', length) != nullptr && ParseShortName(std::string(bytes), id)) {
         Node* node = FindNodeByID(id);
         if (node != nullptr && !node->gone && node->parentID == dir->id && inThisTick(node->checked) &&
             IsChildPath(*dir, NodeNameView(*node), node->path) && NodeShortName(*node) == bytes) {
@@ -1080,11 +1081,17 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
             return true;
         }
     }
-    std::u16string const unicode = NameFromMacRoman(name, length);
-    std::string spelled;
-    if (text::EncodeUTF8(unicode.data(), unicode.size(), 0, spelled) != unicode.size())
+    // At most 255 bytes, each at most three bytes of UTF-8.
+    if (length > 255)
         return false;
-    ListingEntry const* entry = FindEntry(listing, spelled);
+    char16_t units[255];
+    for (size_t i = 0; i < length; ++i)
+        units[i] = text::MacRomanToUnicode(name[i]);
+    char spelled[255 * 3];
+    size_t used = 0;
+    if (text::EncodeUTF8(units, length, 0, spelled, sizeof spelled, used) != length)
+        return false;
+    ListingEntry const* entry = FindEntry(listing, std::string_view(spelled, used));
     if (entry == nullptr)
         return false;
     child = NodeForEntry(*dir, listing, *entry);
