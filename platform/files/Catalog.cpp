@@ -38,6 +38,13 @@ struct Volume {
     Node* root;
 };
 
+// A node ID handed out for an item that has no node yet, with the item's identity.
+struct ReservedID {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    UInt32 id = 0;
+};
+
 struct State {
     UInt32 instance = 0;
     UInt32 nextID = kFirstNodeID;
@@ -47,6 +54,13 @@ struct State {
     std::map<dev_t, Volume> volumes;
     std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
     IdentityTable<Node> byIdentity;
+    // IDs answered for listed items other than folders that no node stands for yet (a walk by
+    // position looks at every file beside the folders): the node made later for such an item,
+    // and the item listed again, keep the ID. Records are reused once a node takes their ID.
+    IdentityTable<ReservedID> reserved;
+    std::vector<std::unique_ptr<ReservedID[]>> reservedBlocks;
+    size_t reservedInLastBlock = kNodesPerBlock;
+    std::vector<ReservedID*> freeReserved;
     // The folders that hold a listing (with some that held one since), and how many hold one.
     std::vector<Node*> listedFolders;
     size_t listingCount = 0;
@@ -82,6 +96,45 @@ Node& NewNode()
         s.nodesInLastBlock = 0;
     }
     return s.nodeBlocks.back()[s.nodesInLastBlock++];
+}
+
+// A new node's ID: the one reserved for its identity, else the next.
+void AssignID(Node& node)
+{
+    State& s = TheState();
+    if (s.reserved.Count() > 0) {
+        if (ReservedID* reserved = s.reserved.Find(node.dev, node.ino)) {
+            node.id = reserved->id;
+            s.byID[node.id - kFirstNodeID] = &node;
+            s.reserved.Erase(reserved);
+            s.freeReserved.push_back(reserved);
+            return;
+        }
+    }
+    node.id = s.nextID++;
+    s.byID.push_back(&node);
+}
+
+UInt32 ReserveID(dev_t dev, ino_t ino)
+{
+    State& s = TheState();
+    if (ReservedID* reserved = s.reserved.Find(dev, ino))
+        return reserved->id;
+    ReservedID* record;
+    if (!s.freeReserved.empty()) {
+        record = s.freeReserved.back();
+        s.freeReserved.pop_back();
+    } else {
+        if (s.reservedInLastBlock == kNodesPerBlock) {
+            s.reservedBlocks.push_back(std::make_unique<ReservedID[]>(kNodesPerBlock));
+            s.reservedInLastBlock = 0;
+        }
+        record = &s.reservedBlocks.back()[s.reservedInLastBlock++];
+    }
+    *record = ReservedID{dev, ino, s.nextID++};
+    s.byID.push_back(nullptr);
+    s.reserved.Insert(record);
+    return record->id;
 }
 
 // Notes where the last part of the node's path begins and whether it is all ASCII.
@@ -592,13 +645,12 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
     }
     Node& node = NewNode();
     node.vRefNum = volume.vRefNum;
-    node.id = s.nextID++;
     node.parentID = parent ? parent->id : 0;
     node.dev = st.st_dev;
     node.ino = st.st_ino;
+    AssignID(node);
     node.path.Assign(path);
     NoteNamePart(node);
-    s.byID.push_back(&node);
     s.byIdentity.Insert(&node);
     return &node;
 }
@@ -640,22 +692,41 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     Volume& volume = VolumeFor(listing.dev, dir.path);
     Node& node = NewNode();
     node.vRefNum = volume.vRefNum;
-    node.id = s.nextID++;
     node.parentID = dir.id;
     node.dev = listing.dev;
     node.ino = entry.ino;
+    AssignID(node);
     node.identityFromListing = true;
     bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
     node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
     node.nameStart = UInt32(node.path.size() - entry.name.size());
     node.nameIsASCII = entry.ascii;
     node.checked = listing.checked;
-    s.byID.push_back(&node);
     s.byIdentity.Insert(&node);
     entry.node = &node;
     entry.nodePathVersion = node.pathVersion;
     entry.dirPathVersion = dir.pathVersion;
     return &node;
+}
+
+Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry)
+{
+    if (entry.type == DT_DIR || (entry.node != nullptr && !entry.node->gone))
+        return nullptr;
+    if (TheState().byIdentity.Find(listing.dev, entry.ino) != nullptr)
+        return nullptr;
+    static Node standIn;
+    standIn.vRefNum = VolumeFor(listing.dev, dir.path).vRefNum;
+    standIn.id = ReserveID(listing.dev, entry.ino);
+    standIn.parentID = dir.id;
+    standIn.dev = listing.dev;
+    standIn.ino = entry.ino;
+    standIn.names.reset();
+    bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
+    standIn.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
+    standIn.nameStart = UInt32(standIn.path.size() - entry.name.size());
+    standIn.nameIsASCII = entry.ascii;
+    return &standIn;
 }
 
 void ForgetNode(Node& node)

@@ -243,12 +243,14 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
     e.dir = dir;
     e.index = index;
     ListingEntry const& entry = listing.entries[size_t(index) - 1];
-    Node* node = NodeForEntry(*dir, listing, entry);
     UInt8 raw[32];
     UInt64 rsrcSize = 0;
     EntryFinderInfo(dir->path, entry, raw, &rsrcSize);
     // Answered from the listing alone, without a look at the item: sizes and dates come from
     // a lookup by name.
+    Node* node = StandInForEntry(*dir, listing, entry);
+    if (node == nullptr)
+        node = NodeForEntry(*dir, listing, entry);
     FillParamBlock(pb, *node, dir->id, entry.type == DT_DIR, raw, nullptr, rsrcSize);
     WriteStr(f.ioNamePtr, NodeShortNameView(*node));
     return noErr;

@@ -410,6 +410,50 @@ TEST(Catalog, NodeIDsStayWhileManyItemsComeAndGo)
         EXPECT_EQ(item.id, ids[item.name]) << item.name;
 }
 
+// Files answered by position have an ID before anything else looks at them; reaching one by
+// name, by path or by a second walk gives that ID, and a new item gets an ID of its own.
+TEST(Catalog, ItemsListedByPositionKeepTheirIDsWhenReachedOtherwise)
+{
+    TempDir dir;
+    dir.WriteFile("by name", "");
+    dir.WriteFile("by path", "");
+    ASSERT_EQ(symlink("by name", (dir / "a link").c_str()), 0);
+    dir.MakeDir("folder");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    std::map<std::string, SInt32> ids;
+    for (auto const& item : ListFolder(vRefNum, dirID))
+        ids[item.name] = item.id;
+    ASSERT_EQ(ids.size(), 4u);
+
+    auto nodeID = [](FSRef const& ref) {
+        FSCatalogInfo info;
+        EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), noErr);
+        return SInt32(info.nodeID);
+    };
+    for (char const* name : {"by name", "a link"}) {
+        FSSpec spec = {vRefNum, dirID, {}};
+        spec.name[0] = UInt8(std::strlen(name));
+        std::memcpy(spec.name + 1, name, spec.name[0]);
+        FSRef ref;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr) << name;
+        EXPECT_EQ(nodeID(ref), ids[name]) << name;
+    }
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>((dir / "by path").c_str()), &ref, nullptr), noErr);
+    EXPECT_EQ(nodeID(ref), ids["by path"]);
+
+    dir.WriteFile("new", "");
+    std::map<std::string, SInt32> again;
+    for (auto const& item : ListFolder(vRefNum, dirID))
+        again[item.name] = item.id;
+    for (auto const& [name, id] : ids)
+        EXPECT_EQ(again[name], id) << name;
+    for (auto const& [name, id] : ids)
+        EXPECT_NE(again["new"], id) << name;
+}
+
 TEST(Catalog, ListedItemChangedBehindTheCatalogsBackIsMissingOnceTheCheckIsOld)
 {
     TempDir dir;
