@@ -21,6 +21,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -99,13 +102,65 @@ TEST(OrdinaryUser, ThePieceRunsWithoutPrivilegeAndPermissionsHold)
     }
 }
 
+// The failures that a piece records in the calling test, as their messages.
+std::vector<std::string> FailuresOf(std::function<void()> const& run)
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+                                                           &results);
+        run();
+    }
+    std::vector<std::string> messages;
+    for (int i = 0; i < results.size(); ++i)
+        messages.push_back(results.GetTestPartResult(i).message());
+    return messages;
+}
+
+bool Contains(std::string const& text, std::string const& part) { return text.find(part) != std::string::npos; }
+
 TEST(OrdinaryUser, FailuresOfThePieceFailTheCallingTest)
 {
-    EXPECT_NONFATAL_FAILURE(RunAsOrdinaryUser([] { ADD_FAILURE() << "seen in the child"; }), "seen in the child");
-    EXPECT_NONFATAL_FAILURE(RunAsOrdinaryUser([] { ASSERT_EQ(1, 2) << "stopped early"; }), "stopped early");
-    EXPECT_NONFATAL_FAILURE(RunAsOrdinaryUser([] { throw std::runtime_error("thrown"); }), "thrown");
-    EXPECT_NONFATAL_FAILURE(RunAsOrdinaryUser([] { raise(SIGKILL); }), "signal");
-    EXPECT_NONFATAL_FAILURE(RunInPrivateMounts([] { ADD_FAILURE() << "seen with mounts"; }), "seen with mounts");
+    auto failures = FailuresOf([] { RunAsOrdinaryUser([] { ADD_FAILURE() << "seen in the child"; }); });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(Contains(failures[0], "seen in the child")) << failures[0];
+
+    failures = FailuresOf([] {
+        RunAsOrdinaryUser([] {
+            ASSERT_EQ(1, 2) << "stopped early";
+            ADD_FAILURE() << "not reached";
+        });
+    });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(Contains(failures[0], "stopped early")) << failures[0];
+
+    failures = FailuresOf([] { RunAsOrdinaryUser([] { throw std::runtime_error("thrown"); }); });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(Contains(failures[0], "thrown")) << failures[0];
+
+    // What failed before the piece died is kept.
+    failures = FailuresOf([] {
+        RunAsOrdinaryUser([] {
+            ADD_FAILURE() << "before the end";
+            raise(SIGKILL);
+        });
+    });
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_TRUE(Contains(failures[0], "before the end")) << failures[0];
+    EXPECT_TRUE(Contains(failures[1], "signal 9")) << failures[1];
+
+    // A piece sees its own failures; a piece inside a piece reports through both.
+    failures = FailuresOf([] {
+        RunInPrivateMounts([] {
+            EXPECT_FALSE(PieceHasFailed());
+            RunAsOrdinaryUser([] { ADD_FAILURE() << "inner"; });
+            if (PieceHasFailed())
+                ADD_FAILURE() << "the outer piece saw it";
+        });
+    });
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_TRUE(Contains(failures[0], "inner")) << failures[0];
+    EXPECT_TRUE(Contains(failures[1], "the outer piece saw it")) << failures[1];
 }
 
 TEST(OrdinaryUser, PrivateMountsStayInTheChild)
