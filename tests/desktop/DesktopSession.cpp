@@ -1,6 +1,8 @@
 #include "DesktopSession.h"
 #include "ChildEnvironment.h"
 
+#include <glib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -62,15 +64,9 @@ std::optional<std::string> ReadLineFrom(int fd, int milliseconds)
 
 std::string MarkupText(std::string const& text)
 {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
+    gchar* escaped = g_markup_escape_text(text.c_str(), gssize(text.size()));
+    std::string out = escaped;
+    g_free(escaped);
     return out;
 }
 
