@@ -5,9 +5,6 @@
 #include "FuzzInput.h"
 #include "files/AppleDouble.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -15,7 +12,6 @@ using namespace platform::files;
 
 namespace {
 
-std::string sFolder;
 std::string sSidecar;
 
 // The readers, each reduced to "read, and what it read" so that how they report a failure
@@ -47,35 +43,11 @@ bool Empty(SidecarSummary const& summary)
     return Agrees(summary, AppleDouble());
 }
 
-void WriteSidecar(std::string const& bytes)
-{
-    int fd = open(sSidecar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        FuzzFail("cannot write the sidecar file");
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            FuzzFail("cannot write the sidecar file");
-        written += size_t(n);
-    }
-    close(fd);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char const* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-sidecar-XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr)
-        FuzzFail("cannot make a temporary folder");
-    sFolder = pattern;
-    sSidecar = sFolder + "/._item";
-    std::atexit([] {
-        unlink(sSidecar.c_str());
-        rmdir(sFolder.c_str());
-    });
+    sSidecar = FuzzTemporaryFolder("fuzz-sidecar") + "/._item";
     return 0;
 }
 
@@ -108,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         FuzzFail("a summary that asks for more left information behind");
     }
 
-    WriteSidecar(bytes);
+    FuzzWriteFile(sSidecar, bytes.data(), bytes.size());
     bool const read = ReadFromFile(summary);
     if (read != valid)
         FuzzFail("the sidecar file's summary and the whole reader disagree on validity");
