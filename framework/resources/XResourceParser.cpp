@@ -277,8 +277,12 @@ void XResourceParser::ParseControl(XControl& control)
 
 CString XResourceParser::StoredCleanText(CString const& raw)
 {
+    CString text = CleanText(raw);
+    if (IsStorableText(text))
+        return text;
+    // Not a mistake when two halves made one character: then nothing is replaced.
     bool replaced = false;
-    CString text = StorableText(CleanText(raw), &replaced);
+    text = StorableText(text, &replaced);
     if (replaced)
         LogError(CString("text must be valid Unicode"));
     return text;
