@@ -250,6 +250,9 @@ TEST_F(DelvetreeMenuTest, BadBytesInTheResourceFilesKeepTheMenu)
          MenuTitle(), "invalid token = '?'"},
         {"text", "delvetree_strings.xml", ">" + MenuTitle() + "<", ">Open &#xD800; Sub\xFE" "folder<",
          "Open \xEF\xBF\xBD Sub\xEF\xBF\xBD" "folder", "error = 'text must be valid Unicode'"},
+        // A zero byte in a comment ends the file there, silently: the texts after it are not read.
+        {"comment", "delvetree_strings.xml", "<strings>", std::string("<strings><!-- \0 -->", 19), "dv_menu_text",
+         ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,8 +270,8 @@ TEST_F(DelvetreeMenuTest, BadBytesInTheResourceFilesKeepTheMenu)
             Cmhost({"menu", "--plugins", plugIns, temp / "Top"}, "", {{"PLATFORM_DEBUG_LOG", debugLog}});
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.out, Lines({c.title + " >", "  Inner [100]"}));
-        EXPECT_EQ(temp.ReadFile(debugLog.substr(temp.Path().size() + 1)),
-                  Lines({"Delvetree: " + c.message + ", line " + std::to_string(line)}));
+        std::string const logged = fs::exists(debugLog) ? temp.ReadFile(debugLog.substr(temp.Path().size() + 1)) : "";
+        EXPECT_EQ(logged, c.message.empty() ? "" : Lines({"Delvetree: " + c.message + ", line " + std::to_string(line)}));
     }
 }
 
