@@ -1,5 +1,6 @@
 #include "FrameworkChecks.h"
 #include "StoredText.h"
+#include "XResourceData.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +68,31 @@ TEST(StoredText, LoggableTextHasACStringForm)
     CString const logged = LoggableText(Utf8("caf\xC3\xA9 \xFF \xE6\x97\xA5 \xED\xA0\x80"));
     EXPECT_EQ(Text(logged), "caf\xC3\xA9 ? ? ?");
     EXPECT_STREQ(logged.GetCString(), "caf\x8E ? ? ?");
+}
+
+// The store itself refuses keys without a platform string, so that its tables can always order
+// their keys: a bad first key used to make every later insertion and lookup throw.
+TEST(StoredText, TheStoreHoldsNoKeyWithoutAPlatformString)
+{
+    CString const bad = Utf8("\xFF");
+    XResourceData store;
+    store.AddString(bad, CString("x"));
+    store.AddString(CString("a"), CString("A"));
+    XMenu menu;
+    menu.name = bad;
+    store.AddMenu(menu);
+    store.AddMenuToMenuBar(bad);
+    XWindow window;
+    window.name = bad;
+    window.kind = CString("dialog");
+    store.AddWindow(window);
+    window.name = CString("w");
+    store.AddWindow(window);
+
+    EXPECT_EQ(Text(store.GetString(CString("a"))), "A");
+    EXPECT_EQ(Text(store.GetString(bad)), "\xFF");
+    EXPECT_TRUE(store.GetMenuBar().empty());
+    EXPECT_EQ(store.GetMenu(bad).name.GetLength(), 0);
+    EXPECT_EQ(store.GetWindow(bad).kind.GetLength(), 0);
+    EXPECT_EQ(Text(store.GetWindow(CString("w")).kind), "dialog");
 }
