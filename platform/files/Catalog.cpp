@@ -497,6 +497,18 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
     return noErr;
 }
 
+// Room for a node per folder of the listing (a walk by position makes nodes for those alone),
+// so that a first walk through the folder grows no table; the table at least doubles when it
+// grows.
+void ReserveNodesFor(Listing const& listing)
+{
+    size_t folders = 0;
+    for (ListingEntry const& entry : listing.entries)
+        folders += entry.type == DT_DIR;
+    State& s = TheState();
+    s.byIdentity.Reserve(s.byIdentity.Count() + folders);
+}
+
 CheckStamp CurrentStamp()
 {
     struct timespec now;
@@ -938,7 +950,6 @@ OSErr SpecFromNode(Node& node, FSSpec* spec)
 
 OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing)
 {
-    State& s = TheState();
     if (!S_ISDIR(dirSt.st_mode))
         return dirNFErr;
     if (dir.listing) {
@@ -963,9 +974,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     if (err != noErr)
         return err;
     listing->checked = CurrentStamp();
-    // Room for a node per entry, so that a first walk through the folder grows no table;
-    // the table at least doubles when it grows.
-    s.byIdentity.Reserve(s.byIdentity.Count() + listing->entries.size());
+    ReserveNodesFor(*listing);
     KeepListing(dir, listing);
     return noErr;
 }
@@ -983,8 +992,7 @@ OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<L
                 node->identityFromListing = false;
                 node->checked = CurrentStamp();
                 fresh->checked = node->checked;
-                State& s = TheState();
-                s.byIdentity.Reserve(s.byIdentity.Count() + fresh->entries.size());
+                ReserveNodesFor(*fresh);
                 KeepListing(*node, fresh);
                 dir = node;
                 listing = std::move(fresh);
