@@ -1,0 +1,234 @@
+#include "corefoundation/PropertyListBounds.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace platform::cf {
+
+namespace {
+
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kTrailerSize = 32;
+// Every nesting level of an XML property list is at least one element: the bound leaves room
+// for the plist element itself and the leaves.
+constexpr unsigned kMaxXMLDepth = kMaxPropertyListDepth + 2;
+
+uint64_t ReadBigEndian(uint8_t const* p, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+bool IsWidth(size_t width)
+{
+    return width == 1 || width == 2 || width == 4 || width == 8;
+}
+
+struct BinaryList {
+    uint8_t const* bytes;
+    size_t objectsEnd; // where the offset table starts
+    size_t refWidth;
+    uint64_t objectCount;
+    std::vector<uint64_t> offsets;
+};
+
+// One object's references: where they start and how many (0 for a leaf); false when its
+// marker, count or bytes do not fit.
+bool ObjectReferences(BinaryList const& list, uint64_t object, size_t& first, uint64_t& count)
+{
+    size_t at = size_t(list.offsets[object]);
+    size_t const end = list.objectsEnd;
+    uint8_t const marker = list.bytes[at++];
+    unsigned const kind = marker >> 4;
+    uint64_t length = marker & 0x0F;
+    first = at;
+    count = 0;
+    auto fits = [&](uint64_t need) { return need <= end - at; };
+    switch (kind) {
+    case 0x0: // null, booleans, fill
+        return length == 0 || length == 8 || length == 9 || length == 0x0F;
+    case 0x1: // integer, real, date: 2^n bytes
+    case 0x2:
+    case 0x3:
+        return length <= 4 && fits(uint64_t(1) << length);
+    case 0x8: // UID: n + 1 bytes
+        return fits(length + 1);
+    case 0x4:
+    case 0x5:
+    case 0x6:
+    case 0xA:
+    case 0xB:
+    case 0xC:
+    case 0xD:
+        break;
+    default:
+        return false;
+    }
+    if (length == 0x0F) {
+        if (!fits(1) || (list.bytes[at] >> 4) != 0x1 || (list.bytes[at] & 0x0F) > 3)
+            return false;
+        size_t const width = size_t(1) << (list.bytes[at] & 0x0F);
+        ++at;
+        if (!fits(width))
+            return false;
+        length = ReadBigEndian(list.bytes + at, width);
+        at += width;
+    }
+    first = at;
+    switch (kind) {
+    case 0x4: // data and ASCII text: n bytes
+    case 0x5:
+        return fits(length);
+    case 0x6: // UTF-16 text: n units
+        return length <= (end - at) / 2;
+    case 0xD: // dictionary: n keys and n values
+        if (length > (end - at) / list.refWidth / 2)
+            return false;
+        count = length * 2;
+        return true;
+    default: // array and sets
+        if (length > (end - at) / list.refWidth)
+            return false;
+        count = length;
+        return true;
+    }
+}
+
+} // namespace
+
+char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count)
+{
+    if (bytes == nullptr || count < kHeaderSize + kTrailerSize || std::memcmp(bytes, "bplist", 6) != 0)
+        return "the binary property list is truncated";
+    if (count > kMaxPropertyListSize)
+        return "the property list is too large";
+    uint8_t const* trailer = bytes + count - kTrailerSize;
+    size_t const offsetWidth = trailer[6];
+    BinaryList list{bytes, 0, trailer[7], ReadBigEndian(trailer + 8, 8), {}};
+    uint64_t const top = ReadBigEndian(trailer + 16, 8);
+    uint64_t const tableStart = ReadBigEndian(trailer + 24, 8);
+    if (!IsWidth(offsetWidth) || !IsWidth(list.refWidth))
+        return "the binary property list has malformed widths";
+    if (list.objectCount == 0 || list.objectCount > kMaxPropertyListObjects)
+        return "the binary property list has too many objects";
+    if (top >= list.objectCount)
+        return "the binary property list's top object is missing";
+    size_t const tableEnd = count - kTrailerSize;
+    if (tableStart < kHeaderSize || tableStart > tableEnd || list.objectCount > (tableEnd - tableStart) / offsetWidth)
+        return "the binary property list's offset table lies outside it";
+    list.objectsEnd = size_t(tableStart);
+    list.offsets.resize(size_t(list.objectCount));
+    for (uint64_t i = 0; i < list.objectCount; ++i) {
+        uint64_t const offset = ReadBigEndian(bytes + tableStart + i * offsetWidth, offsetWidth);
+        if (offset < kHeaderSize || offset >= list.objectsEnd)
+            return "the binary property list has an object outside it";
+        list.offsets[size_t(i)] = offset;
+    }
+
+    // Depth first from the top object, each object once: its nesting depth and the number of
+    // nodes it expands into. An object met again while it is being walked is a cycle.
+    enum : uint8_t { kUnseen, kWalking, kDone };
+    std::vector<uint8_t> state(size_t(list.objectCount), kUnseen);
+    std::vector<uint32_t> depth(size_t(list.objectCount), 0);
+    std::vector<uint64_t> nodes(size_t(list.objectCount), 0);
+    struct Frame {
+        uint64_t object;
+        size_t first;
+        uint64_t count;
+        uint64_t next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](uint64_t object) -> char const* {
+        Frame frame{object, 0, 0, 0};
+        if (!ObjectReferences(list, object, frame.first, frame.count))
+            return "the binary property list has a malformed object";
+        if (stack.size() >= kMaxPropertyListDepth)
+            return "the property list is nested too deeply";
+        state[size_t(object)] = kWalking;
+        nodes[size_t(object)] = 1;
+        stack.push_back(frame);
+        return nullptr;
+    };
+    if (char const* why = enter(top))
+        return why;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.count) {
+            uint64_t const done = frame.object;
+            stack.pop_back();
+            state[size_t(done)] = kDone;
+            if (!stack.empty()) {
+                Frame const& parent = stack.back();
+                uint64_t const parentObject = parent.object;
+                if (depth[size_t(parentObject)] < depth[size_t(done)] + 1)
+                    depth[size_t(parentObject)] = depth[size_t(done)] + 1;
+                nodes[size_t(parentObject)] += nodes[size_t(done)];
+                if (nodes[size_t(parentObject)] > kMaxPropertyListObjects)
+                    return "the property list expands into too many objects";
+            }
+            continue;
+        }
+        uint64_t const child = ReadBigEndian(bytes + frame.first + frame.next * list.refWidth, list.refWidth);
+        ++frame.next;
+        if (child >= list.objectCount)
+            return "the binary property list refers to a missing object";
+        uint64_t const parentObject = frame.object;
+        switch (state[size_t(child)]) {
+        case kWalking:
+            return "the binary property list refers to itself";
+        case kDone:
+            if (depth[size_t(parentObject)] < depth[size_t(child)] + 1)
+                depth[size_t(parentObject)] = depth[size_t(child)] + 1;
+            nodes[size_t(parentObject)] += nodes[size_t(child)];
+            if (nodes[size_t(parentObject)] > kMaxPropertyListObjects)
+                return "the property list expands into too many objects";
+            break;
+        default:
+            if (char const* why = enter(child))
+                return why;
+            break;
+        }
+    }
+    return depth[size_t(top)] >= kMaxPropertyListDepth ? "the property list is nested too deeply" : nullptr;
+}
+
+char const* CheckXMLPropertyListDepth(char const* text, size_t count)
+{
+    if (text == nullptr)
+        return nullptr;
+    if (count > kMaxPropertyListSize)
+        return "the property list is too large";
+    std::string_view const xml(text, count);
+    unsigned depth = 0;
+    for (size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
+        std::string_view const rest = xml.substr(at);
+        size_t end;
+        if (rest.compare(0, 4, "<!--") == 0) {
+            end = xml.find("-->", at + 4);
+            at = end == std::string_view::npos ? count : end + 3;
+        } else if (rest.compare(0, 9, "<![CDATA[") == 0) {
+            end = xml.find("]]>", at + 9);
+            at = end == std::string_view::npos ? count : end + 3;
+        } else if (rest.size() > 1 && (rest[1] == '?' || rest[1] == '!')) {
+            end = xml.find('>', at);
+            at = end == std::string_view::npos ? count : end + 1;
+        } else if (rest.size() > 1 && rest[1] == '/') {
+            if (depth > 0)
+                --depth;
+            at += 2;
+        } else {
+            end = xml.find('>', at);
+            if (end == std::string_view::npos)
+                return nullptr;
+            if (xml[end - 1] != '/' && ++depth > kMaxXMLDepth)
+                return "the property list is nested too deeply";
+            at = end + 1;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace platform::cf
