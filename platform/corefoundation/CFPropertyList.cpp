@@ -274,7 +274,7 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
             plist_from_bin(copy.data(), size, &root);
     } else if (copy.find('\0') == std::string::npos) {
         // XML has no NUL character; text holding one is not a property list.
-        outOfBounds = platform::cf::CheckXMLPropertyListDepth(copy.data(), copy.size());
+        outOfBounds = platform::cf::CheckXMLPropertyList(copy.data(), copy.size());
         if (!outOfBounds)
             plist_from_xml(copy.data(), size, &root);
     }

@@ -22,6 +22,24 @@ uint64_t ReadBigEndian(uint8_t const* p, size_t width)
     return value;
 }
 
+// A character reference to NUL ("&#0;", "&#x00;"): no XML character, and libplist would put it
+// into keys that cannot hold it.
+char const* NulReference(std::string_view xml)
+{
+    for (size_t at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
+        size_t digits = at + 2;
+        bool const hex = digits < xml.size() && (xml[digits] == 'x' || xml[digits] == 'X');
+        if (hex)
+            ++digits;
+        size_t end = digits;
+        while (end < xml.size() && xml[end] == '0')
+            ++end;
+        if (end > digits && end < xml.size() && xml[end] == ';')
+            return "the property list holds a NUL character reference";
+    }
+    return nullptr;
+}
+
 bool IsWidth(size_t width)
 {
     return width == 1 || width == 2 || width == 4 || width == 8;
@@ -95,6 +113,32 @@ bool ObjectReferences(BinaryList const& list, uint64_t object, size_t& first, ui
         count = length;
         return true;
     }
+}
+
+// Whether an object can be a dictionary key: text (ASCII or UTF-16) without a NUL character,
+// which libplist's keys cannot hold.
+bool IsKey(BinaryList const& list, uint64_t object)
+{
+    size_t first;
+    uint64_t references;
+    if (!ObjectReferences(list, object, first, references))
+        return false;
+    uint8_t const* marker = list.bytes + list.offsets[size_t(object)];
+    unsigned const kind = *marker >> 4;
+    if (kind != 0x5 && kind != 0x6)
+        return false;
+    // The count sits in the marker or in the integer after it; the text ends at the next object
+    // at the latest, and ObjectReferences has checked that it fits.
+    uint64_t length = *marker & 0x0F;
+    if (length == 0x0F)
+        length = ReadBigEndian(marker + 2, size_t(1) << (marker[1] & 0x0F));
+    uint8_t const* text = list.bytes + first;
+    if (kind == 0x5)
+        return std::memchr(text, 0, size_t(length)) == nullptr;
+    for (uint64_t i = 0; i < length; ++i)
+        if (text[2 * i] == 0 && text[2 * i + 1] == 0)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -172,9 +216,12 @@ char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count)
             continue;
         }
         uint64_t const child = ReadBigEndian(bytes + frame.first + frame.next * list.refWidth, list.refWidth);
+        bool const isKey = (bytes[list.offsets[size_t(frame.object)]] >> 4) == 0xD && frame.next < frame.count / 2;
         ++frame.next;
         if (child >= list.objectCount)
             return "the binary property list refers to a missing object";
+        if (isKey && !IsKey(list, child))
+            return "the binary property list has a dictionary key that is no text or holds a NUL character";
         uint64_t const parentObject = frame.object;
         switch (state[size_t(child)]) {
         case kWalking:
@@ -195,13 +242,15 @@ char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count)
     return depth[size_t(top)] >= kMaxPropertyListDepth ? "the property list is nested too deeply" : nullptr;
 }
 
-char const* CheckXMLPropertyListDepth(char const* text, size_t count)
+char const* CheckXMLPropertyList(char const* text, size_t count)
 {
     if (text == nullptr)
         return nullptr;
     if (count > kMaxPropertyListSize)
         return "the property list is too large";
     std::string_view const xml(text, count);
+    if (char const* why = NulReference(xml))
+        return why;
     unsigned depth = 0;
     for (size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
         std::string_view const rest = xml.substr(at);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,12 @@ std::string const kXmlPlist = InfoPlist(
     "  <key>Blob</key><data>AAEC</data>\n"
     "  <key>Name</key><string>Caf\xC3\xA9 &amp; more</string>\n"
     "  <key>CFPlugInTypes</key><dict><key>T</key><array><string>F1</string><string>F2</string></array></dict>\n");
+
+std::string FixtureBytes(std::string const& relative)
+{
+    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 } // namespace
 
@@ -183,6 +191,12 @@ TEST(CFPropertyList, HostileShapesAreRefusedBeforeParsing)
         {"XML nested 100,000 deep", xmlNested(100000), "the property list is nested too deeply"},
         {"XML nested 400 deep", xmlNested(400), nullptr},
         {"XML tags inside a comment", commentedTags, nullptr},
+        {"binary key holding a NUL", FixtureBytes("fuzz/fuzz_bundle_info_plist/key-with-nul-character"),
+         "the binary property list has a dictionary key that is no text or holds a NUL character"},
+        {"XML key referring to NUL", "<plist version=\"1.0\"><dict><key>a&#x00;b</key><true/></dict></plist>",
+         "the property list holds a NUL character reference"},
+        {"XML key referring to a letter", "<plist version=\"1.0\"><dict><key>a&#x41;&#10;b</key><true/></dict></plist>",
+         nullptr},
     };
     for (auto const& c : cases) {
         CFStringRef error = nullptr;
