@@ -1,5 +1,6 @@
 #include "corefoundation/PropertyListBounds.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -196,6 +197,12 @@ char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count)
         stack.push_back(frame);
         return nullptr;
     };
+    // A finished child's depth and nodes count towards its parent; false past the node bound.
+    auto absorb = [&](uint64_t parent, uint64_t child) {
+        depth[size_t(parent)] = std::max(depth[size_t(parent)], depth[size_t(child)] + 1);
+        nodes[size_t(parent)] += nodes[size_t(child)];
+        return nodes[size_t(parent)] <= kMaxPropertyListObjects;
+    };
     if (char const* why = enter(top))
         return why;
     while (!stack.empty()) {
@@ -204,15 +211,8 @@ char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count)
             uint64_t const done = frame.object;
             stack.pop_back();
             state[size_t(done)] = kDone;
-            if (!stack.empty()) {
-                Frame const& parent = stack.back();
-                uint64_t const parentObject = parent.object;
-                if (depth[size_t(parentObject)] < depth[size_t(done)] + 1)
-                    depth[size_t(parentObject)] = depth[size_t(done)] + 1;
-                nodes[size_t(parentObject)] += nodes[size_t(done)];
-                if (nodes[size_t(parentObject)] > kMaxPropertyListObjects)
-                    return "the property list expands into too many objects";
-            }
+            if (!stack.empty() && !absorb(stack.back().object, done))
+                return "the property list expands into too many objects";
             continue;
         }
         uint64_t const child = ReadBigEndian(bytes + frame.first + frame.next * list.refWidth, list.refWidth);
@@ -222,15 +222,11 @@ char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count)
             return "the binary property list refers to a missing object";
         if (isKey && !IsKey(list, child))
             return "the binary property list has a dictionary key that is no text or holds a NUL character";
-        uint64_t const parentObject = frame.object;
         switch (state[size_t(child)]) {
         case kWalking:
             return "the binary property list refers to itself";
         case kDone:
-            if (depth[size_t(parentObject)] < depth[size_t(child)] + 1)
-                depth[size_t(parentObject)] = depth[size_t(child)] + 1;
-            nodes[size_t(parentObject)] += nodes[size_t(child)];
-            if (nodes[size_t(parentObject)] > kMaxPropertyListObjects)
+            if (!absorb(frame.object, child))
                 return "the property list expands into too many objects";
             break;
         default:

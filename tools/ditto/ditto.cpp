@@ -291,21 +291,35 @@ void CopyLink(std::string const& from, std::string const& to, struct stat const&
 
 void CopyItem(std::string const& from, std::string const& to, struct stat const& st);
 
+struct Item {
+    std::string name;
+    std::string path;
+    struct stat st;
+};
+
+// The items of a folder, by name, leaving out the destination: when it lies inside the source,
+// it is not copied into itself.
+std::vector<Item> ItemsToCopy(std::string const& folder)
+{
+    std::vector<Item> items;
+    for (std::string const& name : FolderNames(folder)) {
+        Item item{name, Join(folder, name), {}};
+        if (lstat(item.path.c_str(), &item.st) != 0)
+            Fail(item.path);
+        if (item.st.st_dev != gDestinationDevice || item.st.st_ino != gDestinationInode)
+            items.push_back(std::move(item));
+    }
+    return items;
+}
+
 // Copies a folder into a new folder; its own metadata is applied after its contents.
 void CopyFolder(std::string const& from, std::string const& to, struct stat const& st)
 {
     Step(to);
     if (mkdir(to.c_str(), 0700) != 0)
         Fail(to);
-    for (std::string const& name : FolderNames(from)) {
-        std::string const child = Join(from, name);
-        struct stat childStat;
-        if (lstat(child.c_str(), &childStat) != 0)
-            Fail(child);
-        if (childStat.st_dev == gDestinationDevice && childStat.st_ino == gDestinationInode)
-            continue; // the destination inside the source: not copied into itself
-        CopyItem(child, Join(to, name), childStat);
-    }
+    for (Item const& item : ItemsToCopy(from))
+        CopyItem(item.path, Join(to, item.name), item.st);
     SyncFolder(to);
     if (chmod(to.c_str(), st.st_mode & kKeptModeBits) != 0)
         Fail(to);
@@ -461,15 +475,8 @@ int main(int argc, char** argv)
             gDestinationInode = target.st_ino;
             Fd lock(-1);
             LockFolder(lock, destination);
-            for (std::string const& name : FolderNames(source)) {
-                std::string const item = Join(source, name);
-                struct stat itemStat;
-                if (lstat(item.c_str(), &itemStat) != 0)
-                    Fail(item);
-                if (itemStat.st_dev == gDestinationDevice && itemStat.st_ino == gDestinationInode)
-                    continue; // the destination inside the source: not copied into itself
-                Install(item, itemStat, destination, name);
-            }
+            for (Item const& item : ItemsToCopy(source))
+                Install(item.path, item.st, destination, item.name);
         } else {
             // A file goes to DST, or into DST under its own name when DST is a folder.
             std::string folder = destination;
