@@ -44,13 +44,14 @@ OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
 }
 
 // Writes the Finder information of an item into its sidecar, keeping the sidecar's other
-// entries; a sidecar that cannot be read whole is left as it is and its error returned. Flags
-// that this layer derives (alias) are not stored.
-OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32])
+// entries; a sidecar that cannot be read whole is left as it is and its error returned. For a
+// new item (`fresh`), a sidecar already there was left by an earlier item and is replaced.
+// Flags that this layer derives (alias) are not stored.
+OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fresh)
 {
     AppleDouble sidecar;
     std::string path = SidecarPath(itemPath);
-    if (OSErr err = ReadSidecar(path, sidecar); err != noErr && err != fnfErr)
+    if (OSErr err = fresh ? OSErr(fnfErr) : ReadSidecar(path, sidecar); err != noErr && err != fnfErr)
         return err;
     std::memcpy(sidecar.finderInfo, raw, 32);
     UInt16 flags = FinderFlags(raw) & UInt16(~kIsAlias);
@@ -149,7 +150,7 @@ OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const*
         for (UInt8 b : raw)
             hasInfo = hasInfo || b != 0;
     }
-    OSErr const stored = hasInfo ? StoreFinderInfo(path, raw) : OSErr(noErr);
+    OSErr const stored = hasInfo ? StoreFinderInfo(path, raw, true) : OSErr(noErr);
     if (!hasInfo)
         unlink(SidecarPath(path).c_str());
     if (stored != noErr) {
@@ -351,7 +352,7 @@ OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
             std::memcpy(ext, catalogInfo->extFinderInfo, 16);
         UInt8 raw[32];
         FinderInfoFromHost(info, ext, isFolder, raw);
-        if (OSErr stored = StoreFinderInfo(node->path.str(), raw); stored != noErr)
+        if (OSErr stored = StoreFinderInfo(node->path.str(), raw, false); stored != noErr)
             return stored;
         InvalidateListing(ParentPathOf(node->path));
     }

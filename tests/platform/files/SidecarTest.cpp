@@ -129,6 +129,27 @@ TEST(Sidecar, ASidecarThatCannotBeReadWholeIsNeverReplaced)
     });
 }
 
+// A sidecar left by an earlier item of the same name, readable or not, does not describe a new
+// item: creating it with Finder information replaces that sidecar.
+TEST(Sidecar, ANewItemGetsASidecarOfItsOwn)
+{
+    TempDir dir;
+    dir.WriteFile("._stale", SidecarBytes(kAPPL, 0, "old resource fork"));
+    dir.WriteFile("._broken", "not a sidecar");
+    FSRef parent = RefOf(dir.Path());
+    for (std::u16string const name : {u"stale", u"broken"}) {
+        FSCatalogInfo info = {};
+        reinterpret_cast<FileInfo*>(info.finderInfo)->fileType = kTEXT;
+        FSRef file;
+        ASSERT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
+                                      kFSCatInfoFinderInfo, &info, &file, nullptr),
+                  noErr);
+        uint64_t rsrcSize = 1;
+        EXPECT_EQ(FileTypeOf(file, &rsrcSize), kTEXT);
+        EXPECT_EQ(rsrcSize, 0u);
+    }
+}
+
 // FIFOs named like a sidecar or like the hidden list are items of their own, never opened by a
 // listing, a lookup or a change of Finder information.
 TEST(Sidecar, ItemsNamedLikeSidecarsAreOpenedOnlyWhenRegularFiles)
