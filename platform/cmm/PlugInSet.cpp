@@ -158,13 +158,12 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
         if (!untrusted.empty()) {
             Report(path, "its executable: " + untrusted);
         } else if (!CFBundleLoadExecutable(bundle)) {
+            // Either the check before loading said why, or the loader did.
             std::string const& problem = platform::cf::BundleOf(bundle)->loadProblem;
-            char const* why = problem.empty() ? dlerror() : nullptr;
-            if (!problem.empty())
-                Report(path, "its executable " + problem);
-            else
-                Report(path, std::string("its executable cannot be loaded") + (why != nullptr ? ": " : "") +
-                                 (why != nullptr ? why : ""));
+            char const* why = dlerror();
+            Report(path, !problem.empty()   ? "its executable " + problem
+                         : why != nullptr ? std::string("its executable cannot be loaded: ") + why
+                                          : std::string("its executable cannot be loaded"));
         } else {
             for (CFIndex i = 0; i < count; ++i)
                 AddInstance(path, plugIn, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
