@@ -37,7 +37,7 @@ std::string Variable(char const* name)
 
 bool StartsWith(std::string const& text, std::string const& prefix) { return text.rfind(prefix, 0) == 0; }
 
-TEST(PrivateSession, HomeAndRuntimeFolderAreFreshFoldersOfThisProgram)
+TEST(PrivateSession, HomeAndRuntimeFolderAreTemporaryFoldersOfTheProgram)
 {
     std::string const home = Variable("HOME");
     EXPECT_EQ(home, PrivateHome());
