@@ -197,6 +197,12 @@ std::string OpenTheWayIn()
     }
     if (binds.empty())
         return {};
+    if (unshare(CLONE_NEWNS) != 0)
+        return Errno("unshare(CLONE_NEWNS)");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Errno("making / private");
+    // Opened in the new namespace (a bind takes its source from the namespace it is made in),
+    // before the cover hides them.
     std::vector<int> fds;
     for (auto const& bind : binds) {
         int fd = open(bind.second.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -204,10 +210,6 @@ std::string OpenTheWayIn()
             return Errno(bind.second.c_str());
         fds.push_back(fd);
     }
-    if (unshare(CLONE_NEWNS) != 0)
-        return Errno("unshare(CLONE_NEWNS)");
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return Errno("making / private");
     std::vector<std::string> covered;
     for (size_t i = 0; i < binds.size(); ++i) {
         auto const& [closed, place] = binds[i];
