@@ -732,10 +732,18 @@ bool IsASCII(std::string_view bytes)
     return (high & 0x8080808080808080ull) == 0;
 }
 
+namespace {
+// A short ASCII name is its own Mac OS Roman name, unless it looks like a shortened one.
+bool IsOwnShortName(Node const& node, std::string_view bytes)
+{
+    return !bytes.empty() && bytes.size() <= 63 && node.nameIsASCII && !HasShortNameForm(bytes);
+}
+} // namespace
+
 std::string_view NodeShortNameView(Node& node)
 {
     std::string_view bytes = NodeNameView(node);
-    if (!bytes.empty() && bytes.size() <= 63 && node.nameIsASCII)
+    if (IsOwnShortName(node, bytes))
         return bytes;
     return NodeShortName(node);
 }
@@ -775,8 +783,7 @@ std::string const& NodeShortName(Node& node)
     std::string& shortName = NamesOf(node).shortName;
     if (shortName.empty()) {
         std::string_view bytes = NodeNameView(node);
-        // A short ASCII name is its own Mac OS Roman name.
-        if (!bytes.empty() && bytes.size() <= 63 && node.nameIsASCII)
+        if (IsOwnShortName(node, bytes))
             shortName = bytes;
         else
             shortName = ShortNameFor(NodeName(node), node.id);
@@ -1045,22 +1052,32 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
         child = NodeForEntry(dir, *listing, *entry);
         return noErr;
     }
-    OSErr err = LookupChild(dir, dirSt, NameFromMacRoman(name, length), child);
-    if (err != fnfErr)
-        return err;
-    std::string query(reinterpret_cast<char const*>(name), length);
+    // A shortened name stands for the item whose ID it holds, before any item named so.
     UInt32 id;
-    if (!ParseShortName(query, id))
-        return fnfErr;
+    if (ParseShortName(bytes, id)) {
+        Node* node = FindNodeByID(id);
+        if (node != nullptr && !node->gone && DirName(node->path) == dir.path && NodeShortName(*node) == bytes) {
+            struct stat st;
+            OSErr err = ValidateNode(*node, st);
+            if (err != noErr)
+                return err;
+            child = node;
+            return noErr;
+        }
+    }
+    return LookupChild(dir, dirSt, NameFromMacRoman(name, length), child);
+}
+
+bool RealNameOfShortName(std::string_view macRoman, std::u16string& name)
+{
+    UInt32 id;
+    if (gState == nullptr || !ParseShortName(macRoman, id))
+        return false;
     Node* node = FindNodeByID(id);
-    if (node == nullptr || node->gone || DirName(node->path) != dir.path || NodeShortName(*node) != query)
-        return fnfErr;
-    struct stat st;
-    err = ValidateNode(*node, st);
-    if (err != noErr)
-        return err;
-    child = node;
-    return noErr;
+    if (node == nullptr || node->gone || NodeShortName(*node) != macRoman)
+        return false;
+    name = NodeName(*node);
+    return true;
 }
 
 void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],

@@ -73,6 +73,28 @@ std::u16string NameFromBytes(std::string const& bytes)
     return name;
 }
 
+std::u16string DisplayNameFromBytes(std::string_view bytes)
+{
+    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
+    std::u16string name;
+    if (text::DecodeUTF8(data, bytes.size(), name))
+        return name;
+    name.clear();
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = ValidSequenceAt(data, bytes.size(), i);
+        if (length == 0) {
+            name.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        std::u16string piece;
+        text::DecodeUTF8(data + i, length, piece);
+        name += piece;
+        i += length;
+    }
+    return name;
+}
+
 std::vector<std::string> BytesFromName(std::u16string const& name)
 {
     std::vector<std::string> spellings;
@@ -130,7 +152,7 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
     // folder, would convert to the same bytes, so it gets the "#ID" form and a name of its own.
     std::string whole;
     if (text::ComposeNFC(name) == name && text::EncodeMacRoman(name, whole) && whole.size() <= kStr63Length &&
-        !whole.empty())
+        !whole.empty() && !HasShortNameForm(whole))
         return whole;
 
     std::u16string composed = text::ComposeNFC(name);
@@ -138,7 +160,7 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
     std::string extension;
     std::u16string base = composed;
     if (dot != std::u16string::npos && dot > 0 && composed.size() - dot <= kMaxExtensionLength + 1 &&
-        text::EncodeMacRoman(composed.substr(dot), extension)) {
+        text::EncodeMacRoman(composed.substr(dot), extension) && extension.find('#') == std::string::npos) {
         base = composed.substr(0, dot);
     } else {
         extension.clear();
@@ -149,21 +171,23 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
     if (suffix.size() > kStr63Length)
         suffix = id;
 
+    // Leading full stops of a name that has none of its own (the "." of "写真.夏") are left out.
+    bool dotName = !composed.empty() && composed[0] == u'.';
     std::string prefix;
     for (char16_t unit : base) {
         uint8_t byte;
         if (prefix.size() + suffix.size() >= kStr63Length)
             break;
-        if (text::UnicodeToMacRoman(unit, byte))
+        if (text::UnicodeToMacRoman(unit, byte) && (dotName || !prefix.empty() || byte != '.'))
             prefix.push_back(static_cast<char>(byte));
     }
     return prefix + suffix;
 }
 
-bool ParseShortName(std::string const& macRoman, UInt32& nodeID)
+bool ParseShortName(std::string_view macRoman, UInt32& nodeID)
 {
     size_t hash = macRoman.rfind('#');
-    if (hash == std::string::npos)
+    if (hash == std::string_view::npos || hash + 1 >= macRoman.size() || macRoman[hash + 1] == '0')
         return false;
     size_t end = hash + 1;
     uint64_t value = 0;
@@ -175,7 +199,7 @@ bool ParseShortName(std::string const& macRoman, UInt32& nodeID)
         value = value * 16 + static_cast<uint64_t>(digit);
         ++end;
     }
-    if (end == hash + 1 || (end < macRoman.size() && macRoman[end] != '.'))
+    if (end < hash + 3 || (end < macRoman.size() && macRoman[end] != '.'))
         return false;
     nodeID = static_cast<UInt32>(value);
     return true;
