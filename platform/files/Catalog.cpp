@@ -329,6 +329,8 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
     listing->dev = st.st_dev;
     listing->ino = st.st_ino;
     listing->mtime = st.st_mtim;
+    // Search permission for everyone needs no further look.
+    listing->searchable = (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
     // A change within the current timestamp tick would not move the time: such a listing is
     // read again next time.
     listing->racy = !(before.tv_sec > st.st_mtim.tv_sec ||
@@ -413,12 +415,20 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
             }
         }
     }
+    // Folders first, then symbolic links (which may be aliases to folders), then the rest, each
+    // group in name order: a walk by 16-bit position reaches every folder before any file.
+    auto groupOf = [](RawEntry const& e) { return e.type == DT_DIR ? 0 : e.type == DT_LNK ? 1 : 2; };
+    size_t groupStart[3] = {0, 0, 0};
+    for (auto const& e : raw)
+        if (!e.isSidecar && groupOf(e) < 2)
+            ++groupStart[groupOf(e) + 1];
+    groupStart[2] += groupStart[1];
     auto& entries = listing->entries;
-    entries.reserve(raw.size() - sidecars);
+    entries.resize(raw.size() - sidecars);
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i].isSidecar)
             continue;
-        ListingEntry& entry = entries.emplace_back();
+        ListingEntry& entry = entries[groupStart[groupOf(raw[i])]++];
         entry.name = nameOf(raw[i]);
         entry.ino = raw[i].ino;
         entry.type = raw[i].type;
@@ -957,9 +967,10 @@ ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
         }
         return nullptr;
     }
-    auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
-                               [](ListingEntry const& e, std::string_view n) { return e.name < n; });
-    return it != listing.entries.end() && it->name == name ? &*it : nullptr;
+    for (auto const& entry : entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
 }
 
 void InvalidateListing(std::string_view dirPath)

@@ -21,8 +21,11 @@
 //
 // Directory listings are read once per change of the folder (cached by its modification time,
 // re-read while that time is not yet in the past, so that changes inside one timestamp tick are
-// seen), sorted by the byte order of the names, with AppleDouble sidecars ("._NAME" beside an
-// existing NAME) left out and ".hidden" applied. Positional lookups are then O(1).
+// seen), with AppleDouble sidecars ("._NAME" beside an existing NAME) left out and ".hidden"
+// applied. They hold the folders first, then the symbolic links, then the other items, each
+// group in the byte order of the names, so that a walk by 16-bit position reaches every
+// subfolder however many files sit beside them. Positional lookups are then O(1). A folder
+// that cannot be searched lists no item by position: its items cannot be looked at.
 //
 // The catalog is plain process-wide state, used from the system's one thread; nothing locks it.
 #include "carbon/Files.h"
@@ -94,6 +97,7 @@ struct Listing {
     ino_t ino = 0;
     struct timespec mtime = {};
     bool racy = false;
+    bool searchable = true; // this process may search the folder (look at the items it lists)
     CheckStamp checked;
     std::vector<ListingEntry> entries;
     std::string names; // the entries' names, one after another

@@ -240,6 +240,10 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
         e.listing = std::move(listing);
     }
     Listing const& listing = *e.listing;
+    if (!listing.searchable) {
+        e = EnumerationState();
+        return afpAccessDenied;
+    }
     if (size_t(index) > listing.entries.size()) {
         e = EnumerationState();
         return fnfErr;

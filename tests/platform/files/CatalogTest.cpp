@@ -17,7 +17,8 @@ namespace {
 
 constexpr uint32_t kTEXT = 0x54455854;
 
-TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
+// Folders come first, then links, then the other items, each in the byte order of the names.
+TEST(Catalog, ListsByPositionFoldersFirstInNameOrderWithInvisibleFlags)
 {
     TempDir dir;
     for (char const* folder : {"beta", "Alpha", ".git", "Temp", "hid"})
@@ -39,9 +40,9 @@ TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
         bool folder;
         uint16_t flags;
     } const expected[] = {
-        {".git", true, kIsInvisible}, {".hidden", false, kIsInvisible}, {"Alpha", true, 0},
-        {"Temp", true, kIsInvisible}, {"beta", true, 0},                {"hid", true, kIsInvisible},
-        {"link", false, kIsAlias},    {"notes", false, 0},
+        {".git", true, kIsInvisible}, {"Alpha", true, 0},  {"Temp", true, kIsInvisible},
+        {"beta", true, 0},            {"hid", true, kIsInvisible}, {"link", false, kIsAlias},
+        {".hidden", false, kIsInvisible}, {"notes", false, 0},
     };
     ASSERT_EQ(items.size(), std::size(expected));
     for (size_t i = 0; i < items.size(); ++i) {
@@ -61,7 +62,7 @@ TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
     pb.hFileInfo.ioDirID = dirID;
     pb.hFileInfo.ioNamePtr = name;
     ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
-    EXPECT_EQ(pb.dirInfo.ioDrDirID, items[4].id);
+    EXPECT_EQ(pb.dirInfo.ioDrDirID, items[3].id);
     EXPECT_EQ(pb.dirInfo.ioDrParID, dirID);
 
     // The listing follows changes made behind the catalog's back.
