@@ -628,6 +628,10 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         }
         if (node->parentID == 0)
             node->parentID = dir.id;
+        // The listing vouches for this identity, so an item whose own differs (a mount point, a
+        // node last seen before something was mounted on it) is still this entry.
+        if (!IsVolumeRoot(*node))
+            node->identityFromListing = true;
         entry.node = node;
         entry.nodePathVersion = node->pathVersion;
         entry.dirPathVersion = dir.pathVersion;
