@@ -81,7 +81,9 @@ void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folde
         FolderSpec folder;
         if (!(flags & kIsAlias)) {
             // The listing already tells what resolving would: an item that is no alias
-            // resolves to itself, so only folders are kept and nothing else is looked up.
+            // resolves to itself, and the catalog lists by position only items it can look at
+            // (none in a folder that cannot be searched), so only folders are kept and nothing
+            // else is looked up.
             if (!isFolder)
                 continue;
             FillSpec(pb, name, pb.dirInfo.ioVRefNum, pb.dirInfo.ioDrParID, folder);
