@@ -90,7 +90,8 @@ public:
     // Printable ASCII has one primary weight per character and nothing at the secondary level,
     // so two such names compare by their characters' primary ranks alone; the ranks come from
     // the collator itself. Only for case off and diacritics on, the Finder's order. One pass
-    // over both names: a byte outside printable ASCII anywhere leaves the comparison to the keys.
+    // over both names: a byte outside printable ASCII anywhere leaves the comparison to the keys,
+    // and so does "#", which a shortened name holds.
     bool CompareAscii(std::string_view a, std::string_view b, int& result)
     {
         if (!mRanksTried) {
@@ -180,6 +181,7 @@ private:
                 ++rank;
             mRanks[static_cast<unsigned char>(chars[i].c)] = static_cast<int16_t>(rank);
         }
+        mRanks['#'] = -1;
         mHasRanks = true;
     }
 
@@ -255,17 +257,15 @@ SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensi
         return 0;
 
     RomanCollation& collation = CollationFor(caseSensitive != 0, diacSensitive != 0);
-    bool const shortA = platform::files::HasShortNameForm(a);
-    bool const shortB = platform::files::HasShortNameForm(b);
     int fast = 0;
-    if (!shortA && !shortB && collation.CompareAscii(a, b, fast))
+    if (collation.CompareAscii(a, b, fast))
         return SInt16(fast);
     if (!collation.IsUsable()) {
         int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
         return SInt16(result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1));
     }
     collation.Trim();
-    std::string const& keyA = collation.KeyFor(a, shortA);
-    std::string const& keyB = collation.KeyFor(b, shortB);
+    std::string const& keyA = collation.KeyFor(a, platform::files::HasShortNameForm(a));
+    std::string const& keyB = collation.KeyFor(b, platform::files::HasShortNameForm(b));
     return SInt16(CompareBytes(keyA, keyB));
 }
