@@ -50,18 +50,19 @@ size_t ValidSequenceAt(unsigned char const* bytes, size_t count, size_t i)
 
 } // namespace
 
-std::u16string NameFromBytes(std::string const& bytes)
+namespace {
+// UTF-8 decoded, each byte that is not part of a valid sequence given by badByte.
+template <typename BadByte> std::u16string DecodeBytes(std::string_view bytes, BadByte badByte)
 {
     auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
     std::u16string name;
     if (text::DecodeUTF8(data, bytes.size(), name))
         return name;
     name.clear();
-    size_t i = 0;
-    while (i < bytes.size()) {
+    for (size_t i = 0; i < bytes.size();) {
         size_t length = ValidSequenceAt(data, bytes.size(), i);
         if (length == 0) {
-            name.push_back(static_cast<char16_t>(kByteEscapeBase + data[i]));
+            name.push_back(badByte(data[i]));
             ++i;
             continue;
         }
@@ -72,27 +73,16 @@ std::u16string NameFromBytes(std::string const& bytes)
     }
     return name;
 }
+} // namespace
+
+std::u16string NameFromBytes(std::string const& bytes)
+{
+    return DecodeBytes(bytes, [](unsigned char byte) { return static_cast<char16_t>(kByteEscapeBase + byte); });
+}
 
 std::u16string DisplayNameFromBytes(std::string_view bytes)
 {
-    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
-    std::u16string name;
-    if (text::DecodeUTF8(data, bytes.size(), name))
-        return name;
-    name.clear();
-    for (size_t i = 0; i < bytes.size();) {
-        size_t length = ValidSequenceAt(data, bytes.size(), i);
-        if (length == 0) {
-            name.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        std::u16string piece;
-        text::DecodeUTF8(data + i, length, piece);
-        name += piece;
-        i += length;
-    }
-    return name;
+    return DecodeBytes(bytes, [](unsigned char) { return u'\uFFFD'; });
 }
 
 std::vector<std::string> BytesFromName(std::u16string const& name)
