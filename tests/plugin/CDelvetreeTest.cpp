@@ -360,10 +360,23 @@ TEST_F(DelvetreeMenu, EntriesShowAndOpenTheirOwnItemsWhateverTheirNames)
 // links to them.
 TEST_F(DelvetreeMenu, VolumeRootsAndLinksToThemListLikeAnyFolder)
 {
+    // The entries for "/" itself, which stay while the folders below may change.
+    auto topLevel = [](std::string const& menu) {
+        std::string lines;
+        for (size_t start = 0, end; start < menu.size(); start = end + 1) {
+            end = menu.find('\n', start);
+            std::string const line = menu.substr(start, end - start);
+            if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
+                lines += line.substr(0, line.rfind(' ')) + "\n";
+        }
+        return lines;
+    };
     std::string const root = Menu({"/"});
     EXPECT_EQ(root.rfind("Open Subfolder >\n", 0), 0u) << root;
     for (char const* folder : {"\n  etc ", "\n  usr "})
         EXPECT_NE(root.find(folder), std::string::npos) << folder << " in\n" << root;
+    Link("/", dir / "to root");
+    EXPECT_EQ(topLevel(Menu({dir / "to root"})), topLevel(root));
 
     RunInPrivateMounts([&] {
         ASSERT_EQ(MountTmpfs("/dev/shm", "size=64k"), "");
