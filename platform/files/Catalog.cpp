@@ -329,12 +329,15 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
     listing->dev = st.st_dev;
     listing->ino = st.st_ino;
     listing->mtime = st.st_mtim;
+    listing->ctime = st.st_ctim;
     // Search permission for everyone needs no further look.
     listing->searchable = (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
-    // A change within the current timestamp tick would not move the time: such a listing is
+    // A change within the current timestamp tick would not move the times: such a listing is
     // read again next time.
-    listing->racy = !(before.tv_sec > st.st_mtim.tv_sec ||
-                      (before.tv_sec == st.st_mtim.tv_sec && before.tv_nsec > st.st_mtim.tv_nsec));
+    auto inThePast = [&before](struct timespec const& t) {
+        return before.tv_sec > t.tv_sec || (before.tv_sec == t.tv_sec && before.tv_nsec > t.tv_nsec);
+    };
+    listing->racy = !inThePast(st.st_mtim) || !inThePast(st.st_ctim);
     // The entries are read with getdents64 (no directory stream, so no further calls on the
     // descriptor than the reads) into one block of names, sorted and sifted there, and only
     // then made into the listing's entries, each once.
@@ -884,7 +887,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     if (dir.listing) {
         Listing& cached = *dir.listing;
         bool fresh = !cached.racy && cached.dev == dirSt.st_dev && cached.ino == dirSt.st_ino &&
-                     SameTime(cached.mtime, dirSt.st_mtim);
+                     SameTime(cached.mtime, dirSt.st_mtim) && SameTime(cached.ctime, dirSt.st_ctim);
         if (fresh && cached.hasHiddenFile) {
             struct stat hs;
             std::string hiddenPath = ChildPath(dir, ".hidden");

@@ -96,6 +96,7 @@ struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
+    struct timespec ctime = {}; // changes with the folder's permissions too
     bool racy = false;
     bool searchable = true; // this process may search the folder (look at the items it lists)
     CheckStamp checked;

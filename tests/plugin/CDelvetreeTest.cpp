@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -445,11 +446,23 @@ TEST_F(DelvetreeMenu, FoldersThatCannotBeEnteredArePlainEntries)
         dir.MakeDir(std::string("Top/") + c.name + "/inside/deeper");
     GiveTo(OrdinaryUser(), dir.Path());
     std::vector<std::string> paths;
-    for (Case const& c : cases) {
+    for (Case const& c : cases)
         paths.push_back(RealPath(dir / (std::string("Top/") + c.name)));
-        ASSERT_EQ(chmod(paths.back().c_str(), c.mode), 0) << c.name;
-    }
     RunAsOrdinaryUser([&] {
+        // Taken away after a first menu whose listings of the folders would stand while the
+        // folders do not change (their times are in the past).
+        for (std::string const& path : paths) {
+            struct stat st;
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            struct timespec now;
+            do
+                clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            while (now.tv_sec < st.st_ctim.tv_sec ||
+                   (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
+        }
+        ASSERT_EQ(Menu({dir / "Top"}).find("no-search [102]"), std::string::npos);
+        for (size_t i = 0; i < paths.size(); ++i)
+            ASSERT_EQ(chmod(paths[i].c_str(), cases[i].mode), 0) << cases[i].name;
         EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n  neither [100]\n  no-read [101]\n  no-search [102]\n");
         EXPECT_EQ(Open({100, 101, 102}), paths);
         for (Case const& c : cases)
