@@ -83,6 +83,12 @@ Node& NewNode()
     return s.nodeBlocks.back()[s.nodesInLastBlock++];
 }
 
+// Whether a name is its own Str63 name: ASCII, 1 to 63 bytes, not of the shortened form.
+bool IsOwnStr63(std::string_view name, bool ascii, bool hasHash)
+{
+    return ascii && !name.empty() && name.size() <= 63 && !(hasHash && HasShortNameForm(name));
+}
+
 // Notes where the last part of the node's path begins and whether it is all ASCII.
 void NoteNamePart(Node& node)
 {
@@ -92,6 +98,8 @@ void NoteNamePart(Node& node)
     for (size_t i = node.nameStart; i < node.path.size(); ++i)
         if (UInt8(node.path[i]) >= 0x80)
             node.nameIsASCII = false;
+    std::string_view name = std::string_view(node.path).substr(node.nameStart);
+    node.nameIsOwnStr63 = IsOwnStr63(name, node.nameIsASCII, name.find('#') != std::string_view::npos);
 }
 
 // Keeping and dropping the listings cached in folder nodes, at most kMaxCachedListings at a time.
@@ -350,6 +358,7 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
         bool isSidecar;
         bool hasSidecar;
         bool ascii;
+        bool hasHash; // the name holds "#"
     };
     // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
     // read in one load however short the name is.
@@ -385,7 +394,13 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
                 prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
             // The first word's high bits answer for a short name; a longer one is checked whole.
             bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : IsASCII(std::string_view(name, length));
-            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii};
+            // A short name's "#" is a zero byte of the first word after an exclusive or; the
+            // zero padding never is one.
+            UInt64 const hashes = prefix ^ 0x2323232323232323ull;
+            bool hasHash = length <= 8 ? ((hashes - 0x0101010101010101ull) & ~hashes & 0x8080808080808080ull) != 0
+                                       : std::memchr(name, '#', length) != nullptr;
+            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii,
+                           hasHash};
             std::memcpy(names.data() + namesUsed, name, length);
             namesUsed += length;
             if (entry.type == DT_UNKNOWN) {
@@ -437,6 +452,7 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
         entry.type = raw[i].type;
         entry.hasSidecar = raw[i].hasSidecar;
         entry.ascii = raw[i].ascii;
+        entry.ownStr63 = IsOwnStr63(entry.name, entry.ascii, raw[i].hasHash);
     }
     if (hasHidden)
         ReadHiddenFile(fd, *listing);
@@ -656,6 +672,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
     node.nameStart = UInt32(node.path.size() - entry.name.size());
     node.nameIsASCII = entry.ascii;
+    node.nameIsOwnStr63 = entry.ownStr63;
     node.checked = listing.checked;
     s.byID.push_back(&node);
     s.byIdentity.Insert(&node);
@@ -749,19 +766,10 @@ bool IsASCII(std::string_view bytes)
     return (high & 0x8080808080808080ull) == 0;
 }
 
-namespace {
-// A short ASCII name is its own Mac OS Roman name, unless it looks like a shortened one.
-bool IsOwnShortName(Node const& node, std::string_view bytes)
-{
-    return !bytes.empty() && bytes.size() <= 63 && node.nameIsASCII && !HasShortNameForm(bytes);
-}
-} // namespace
-
 std::string_view NodeShortNameView(Node& node)
 {
-    std::string_view bytes = NodeNameView(node);
-    if (IsOwnShortName(node, bytes))
-        return bytes;
+    if (node.nameIsOwnStr63)
+        return NodeNameView(node);
     return NodeShortName(node);
 }
 
@@ -799,9 +807,8 @@ std::string const& NodeShortName(Node& node)
 {
     std::string& shortName = NamesOf(node).shortName;
     if (shortName.empty()) {
-        std::string_view bytes = NodeNameView(node);
-        if (IsOwnShortName(node, bytes))
-            shortName = bytes;
+        if (node.nameIsOwnStr63)
+            shortName = NodeNameView(node);
         else
             shortName = ShortNameFor(NodeName(node), node.id);
     }

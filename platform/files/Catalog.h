@@ -52,6 +52,7 @@ struct Node {
     bool identityFromListing = false;
     bool gone = false;
     bool nameIsASCII = true; // the last part of path holds only ASCII bytes
+    bool nameIsOwnStr63 = false; // the last part of path is its own Str63 name
     bool listingTracked = false; // on the catalog's list of folders that may hold a listing
     UInt32 id = 0;
     UInt32 parentID = 0; // 0 while not known
@@ -80,6 +81,7 @@ struct ListingEntry {
     bool hasSidecar = false;
     bool listedHidden = false;
     bool ascii = true; // the name holds only ASCII bytes
+    bool ownStr63 = false; // the name is its own Str63 name (ASCII, 1 to 63 bytes, no shortened form)
     // The node last answered for this entry, so that walking the listing again finds it at once.
     mutable Node* node = nullptr;
     // The path versions of that node and of the folder when the node was found to be the
