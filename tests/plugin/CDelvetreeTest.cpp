@@ -382,30 +382,32 @@ TEST_F(DelvetreeMenu, VolumeRootsAndLinksToThemListLikeAnyFolder)
     RunInPrivateMounts([&] {
         ASSERT_EQ(MountTmpfs("/dev/shm", "size=64k"), "");
         ASSERT_EQ(MountTmpfs(dir / "Top/mounted", "size=64k"), "");
-        ASSERT_EQ(MountTmpfs(dir / "Elsewhere", "size=64k"), "");
+        // A volume whose name has no Mac OS Roman form.
+        ASSERT_EQ(MountTmpfs(dir / "Флешка", "size=64k"), "");
         ASSERT_EQ(mkdir("/dev/shm/Shared", 0755), 0);
         ASSERT_EQ(mkdir("/dev/shm/Shared/Deeper", 0755), 0);
         dir.MakeDir("Top/mounted/Inside");
-        dir.MakeDir("Elsewhere/Away");
+        dir.MakeDir("Флешка/Away");
         Link("/dev/shm", dir / "Top/to shm");
-        Link(dir / "Elsewhere", dir / "Top/to elsewhere");
+        Link(dir / "Флешка", dir / "Top/на флешку");
 
         EXPECT_EQ(Menu({"/dev/shm"}), "Open Subfolder >\n"
                                       "  Shared >\n    Open “Shared” [100]\n    -\n    Deeper [101]\n");
         EXPECT_EQ(Open({100, 101}), (std::vector<std::string>{"/dev/shm/Shared", "/dev/shm/Shared/Deeper"}));
         EXPECT_EQ(Menu({dir / "Top/mounted"}), "Open Subfolder >\n  Inside [100]\n");
+        EXPECT_EQ(Menu({dir / "Флешка"}), "Open Subfolder >\n  Away [100]\n");
         EXPECT_EQ(Menu({dir / "Top/to shm"}), "Open Subfolder >\n"
                                               "  Shared >\n    Open “Shared” [100]\n    -\n    Deeper [101]\n");
         EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
                                        "  mounted >\n    Open “mounted” [100]\n    -\n    Inside [101]\n"
-                                       "  to elsewhere >\n    Open “to elsewhere” [102]\n    -\n    Away [103]\n"
-                                       "  to shm >\n    Open “to shm” [104]\n    -\n    Shared >\n"
-                                       "      Open “Shared” [105]\n      -\n      Deeper [106]\n");
+                                       "  to shm >\n    Open “to shm” [102]\n    -\n    Shared >\n"
+                                       "      Open “Shared” [103]\n      -\n      Deeper [104]\n"
+                                       "  на флешку >\n    Open “на флешку” [105]\n    -\n    Away [106]\n");
         std::string const top = RealPath(dir / "Top");
-        std::string const elsewhere = RealPath(dir / "Elsewhere");
-        EXPECT_EQ(Open({100, 101, 102, 103, 104, 106}),
-                  (std::vector<std::string>{top + "/mounted", top + "/mounted/Inside", elsewhere, elsewhere + "/Away",
-                                            "/dev/shm", "/dev/shm/Shared/Deeper"}));
+        std::string const stick = RealPath(dir / "Флешка");
+        EXPECT_EQ(Open({100, 101, 102, 104, 105, 106}),
+                  (std::vector<std::string>{top + "/mounted", top + "/mounted/Inside", "/dev/shm",
+                                            "/dev/shm/Shared/Deeper", stick, stick + "/Away"}));
     });
 }
 
