@@ -8,8 +8,8 @@
 // remembered with its device, inode and path. A node is validated on every use: its path must
 // still lstat to the same device and inode, else the item is missing (-43), never another item.
 // Nodes made from a directory listing carry the listing's inode (d_ino) until first validated.
-// A walk by position answers items other than folders without a node: their ID is reserved
-// with their identity, and the node made when the item is used further takes that ID.
+// A walk by position answers plain files without a node: their ID is reserved with their
+// identity, and the node made when the item is used further takes that ID.
 //
 // A check against the disk stands for the rest of the current tick of the coarse monotonic clock
 // (a few milliseconds) while nothing is changed through this layer: a folder whose listing was
@@ -23,8 +23,11 @@
 //
 // Directory listings are read once per change of the folder (cached by its modification time,
 // re-read while that time is not yet in the past, so that changes inside one timestamp tick are
-// seen), sorted by the byte order of the names, with AppleDouble sidecars ("._NAME" beside an
-// existing NAME) left out and ".hidden" applied. Positional lookups are then O(1).
+// seen), with AppleDouble sidecars ("._NAME" beside an existing NAME) left out and ".hidden"
+// applied. They hold the folders first, then the symbolic links, then the other items, each
+// group in the byte order of the names, so that a walk by 16-bit position reaches every
+// subfolder however many files sit beside them. Positional lookups are then O(1). A folder
+// that cannot be searched lists no item by position: its items cannot be looked at.
 //
 // The catalog is plain process-wide state, used from the system's one thread; nothing locks it.
 #include "carbon/Files.h"
@@ -51,6 +54,7 @@ struct Node {
     bool identityFromListing = false;
     bool gone = false;
     bool nameIsASCII = true; // the last part of path holds only ASCII bytes
+    bool nameIsOwnStr63 = false; // the last part of path is its own Str63 name
     bool listingTracked = false; // on the catalog's list of folders that may hold a listing
     UInt32 id = 0;
     UInt32 parentID = 0; // 0 while not known
@@ -79,6 +83,7 @@ struct ListingEntry {
     bool hasSidecar = false;
     bool listedHidden = false;
     bool ascii = true; // the name holds only ASCII bytes
+    bool ownStr63 = false; // the name is its own Str63 name (ASCII, 1 to 63 bytes, no shortened form)
     // The node last answered for this entry, so that walking the listing again finds it at once.
     mutable Node* node = nullptr;
     // The path versions of that node and of the folder when the node was found to be the
@@ -95,7 +100,9 @@ struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
+    struct timespec ctime = {}; // changes with the folder's permissions too
     bool racy = false;
+    bool searchable = true; // this process may search the folder (look at the items it lists)
     CheckStamp checked;
     std::vector<ListingEntry> entries;
     std::string names; // the entries' names, one after another
@@ -146,10 +153,11 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
 OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing);
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name);
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
-// For an entry other than a folder that no node stands for yet: a node that is not kept, with
-// the ID reserved for the item (which a node made for it later takes), valid until the next
-// call; null when the entry needs its own node. A walk by position answers files with it, so
-// that nodes are made only for the items that are used further.
+// For an entry that is neither a folder nor a link, whose name is its own Str63 name, and that
+// no node stands for yet: a node that is not kept, with the ID reserved for the item (which a
+// node made for it later takes), valid until the next call; null when the entry needs its own
+// node. A walk by position answers files with it, so that nodes are made only for the items
+// that are used further.
 Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry);
 // The child of dir with that catalog name (spelling variants and composed forms matched).
 OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child);

@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-// A divider is an item titled "-" that opens no submenu.
-inline bool IsDivider(bool isSubmenu, std::string_view title, std::optional<int32_t> const&)
+// A divider is an item titled "-" that opens no submenu and carries command ID 0 (or none): a
+// folder named "-" is an entry with its own ID.
+inline bool IsDivider(bool isSubmenu, std::string_view title, std::optional<int32_t> const& command)
 {
-    return !isSubmenu && title == "-";
+    return !isSubmenu && title == "-" && command.value_or(0) == 0;
 }
 
 struct MenuItem {
