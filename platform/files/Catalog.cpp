@@ -54,9 +54,9 @@ struct State {
     std::map<dev_t, Volume> volumes;
     std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
     IdentityTable<Node> byIdentity;
-    // IDs answered for listed items other than folders that no node stands for yet (a walk by
-    // position looks at every file beside the folders): the node made later for such an item,
-    // and the item listed again, keep the ID. Records are reused once a node takes their ID.
+    // IDs answered for listed plain files that no node stands for yet (a walk by position
+    // looks at every file beside the folders): the node made later for such a file, and the
+    // file listed again, keep the ID. Records are reused once a node takes their ID.
     IdentityTable<ReservedID> reserved;
     std::vector<std::unique_ptr<ReservedID[]>> reservedBlocks;
     size_t reservedInLastBlock = kNodesPerBlock;
