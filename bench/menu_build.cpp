@@ -36,17 +36,17 @@ namespace {
 struct Run {
     double seconds;
     long maxRSSKiB;
-    std::string output;
 };
 
-// Runs a program with stdout captured (or discarded) and stderr discarded; times it with a
-// monotonic clock and takes its resource use from wait4.
-Run RunTimed(std::vector<std::string> const& arguments, bool capture)
+// Runs a program with stdout written to the file outPath (or discarded when it is empty) and
+// stderr discarded; times it with a monotonic clock and takes its resource use from wait4.
+// A child's peak memory counts what its parent held when it was started, so outputs go to
+// files and are read from there a line at a time: this program stays small.
+Run RunTimed(std::vector<std::string> const& arguments, std::string const& outPath = std::string())
 {
-    std::string const outPath = fs::temp_directory_path() / ("menu_build-out-" + std::to_string(getpid()));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, capture ? outPath.c_str() : "/dev/null",
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.empty() ? "/dev/null" : outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = arguments;
@@ -69,14 +69,18 @@ Run RunTimed(std::vector<std::string> const& arguments, bool capture)
     auto const end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(arguments[0] + " failed on " + arguments.back());
-    Run run{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, std::string()};
-    if (capture) {
-        std::ifstream in(outPath);
-        run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        fs::remove(outPath);
-    }
-    return run;
+    return Run{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
 }
+
+// A file for one program's output, removed when it goes.
+struct OutputFile {
+    explicit OutputFile(std::string const& name)
+        : path((fs::temp_directory_path() / ("menu_build-" + std::to_string(getpid()) + "-" + name)).string())
+    {
+    }
+    ~OutputFile() { fs::remove(path); }
+    std::string path;
+};
 
 double Median(std::vector<double> values)
 {
@@ -202,27 +206,46 @@ void MakeTree(std::string const& root, Shape const& shape)
     }
 }
 
-long CountCommands(std::string const& menu)
+// The commands of a menu file: its lines that end in "]".
+long CountCommands(std::string const& path)
 {
+    std::ifstream in(path, std::ios::binary);
     long count = 0;
-    for (size_t end = menu.find('\n'); end != std::string::npos; end = menu.find('\n', end + 1))
-        if (end > 0 && menu[end - 1] == ']')
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.back() == ']')
             ++count;
     return count;
 }
 
-// Where two outputs first differ, as a line number and the two lines.
+// Whether two files hold the same bytes.
+bool SameBytes(std::string const& a, std::string const& b)
+{
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(65536), q(65536);
+    for (;;) {
+        x.read(p.data(), std::streamsize(p.size()));
+        y.read(q.data(), std::streamsize(q.size()));
+        if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), size_t(x.gcount())) != 0)
+            return false;
+        if (x.gcount() == 0)
+            return true;
+    }
+}
+
+// Where two menu files first differ, as a line number and the two lines.
 std::string FirstDifference(std::string const& a, std::string const& b)
 {
-    size_t line = 1, start = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()) && a[i] == b[i]; ++i)
-        if (a[i] == '\n')
-            ++line, start = i + 1;
-    auto lineAt = [start](std::string const& s) {
-        size_t end = s.find('\n', start);
-        return start >= s.size() ? std::string("(end)") : s.substr(start, end - start);
-    };
-    return "line " + std::to_string(line) + ": cmhost \"" + lineAt(a) + "\", floor \"" + lineAt(b) + "\"";
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::string p, q;
+    for (long line = 1;; ++line) {
+        bool const more = bool(std::getline(x, p)), moreToo = bool(std::getline(y, q));
+        if (!more)
+            p = "(end)";
+        if (!moreToo)
+            q = "(end)";
+        if (p != q || !more || !moreToo)
+            return "line " + std::to_string(line) + ": cmhost \"" + p + "\", floor \"" + q + "\"";
+    }
 }
 
 struct Tools {
@@ -250,20 +273,21 @@ Measure Compare(Tools const& tools, std::string const& tree, int runs)
     std::vector<std::string> const floor{tools.floor, tree};
     std::vector<std::string> const find{"find", tree, "-mindepth", "1", "-maxdepth", "3", "-type", "d"};
     Measure m;
-    Run const warm = RunTimed(menu, true);
-    Run const warmFloor = RunTimed(floor, true);
-    RunTimed(find, false);
-    m.sameMenu = warm.output == warmFloor.output;
+    OutputFile const menuOut("cmhost"), floorOut("floor");
+    Run const warm = RunTimed(menu, menuOut.path);
+    Run const warmFloor = RunTimed(floor, floorOut.path);
+    RunTimed(find);
+    m.sameMenu = SameBytes(menuOut.path, floorOut.path);
     if (!m.sameMenu)
-        m.difference = FirstDifference(warm.output, warmFloor.output);
-    m.commands = CountCommands(warm.output);
+        m.difference = FirstDifference(menuOut.path, floorOut.path);
+    m.commands = CountCommands(menuOut.path);
     m.maxRSSKiB = warm.maxRSSKiB;
     m.floorRSSKiB = warmFloor.maxRSSKiB;
     std::vector<double> cmhostTimes, floorTimes, findTimes, floorRatios, findRatios;
     for (int i = 0; i < runs; ++i) {
-        Run const c = RunTimed(menu, false);
-        Run const f = RunTimed(floor, false);
-        double const d = RunTimed(find, false).seconds;
+        Run const c = RunTimed(menu);
+        Run const f = RunTimed(floor);
+        double const d = RunTimed(find).seconds;
         cmhostTimes.push_back(c.seconds);
         floorTimes.push_back(f.seconds);
         findTimes.push_back(d);
@@ -287,14 +311,15 @@ struct Pair {
 
 Pair ComparePaths(Tools const& tools, std::string const& a, std::string const& b, int runs)
 {
-    Run const warmA = RunTimed(MenuCommand(tools, a), true);
-    Run const warmB = RunTimed(MenuCommand(tools, b), true);
-    if (warmA.output != warmB.output || warmA.output.empty())
+    OutputFile const outA("a"), outB("b");
+    RunTimed(MenuCommand(tools, a), outA.path);
+    RunTimed(MenuCommand(tools, b), outB.path);
+    if (!SameBytes(outA.path, outB.path) || CountCommands(outA.path) == 0)
         throw std::runtime_error("the selections " + a + " and " + b + " give different menus");
     std::vector<double> timesA, timesB, ratios;
     for (int i = 0; i < runs; ++i) {
-        timesA.push_back(RunTimed(MenuCommand(tools, a), false).seconds);
-        timesB.push_back(RunTimed(MenuCommand(tools, b), false).seconds);
+        timesA.push_back(RunTimed(MenuCommand(tools, a)).seconds);
+        timesB.push_back(RunTimed(MenuCommand(tools, b)).seconds);
         ratios.push_back(timesA.back() / timesB.back());
     }
     return {Median(timesA), Median(timesB), Median(ratios)};
