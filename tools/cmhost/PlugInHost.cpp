@@ -46,3 +46,11 @@ std::string PlugInHost::Identifier(size_t index) const
     buffer.resize(std::char_traits<char>::length(buffer.c_str()));
     return buffer;
 }
+
+std::vector<std::string> PlugInHost::Folders() const
+{
+    std::vector<std::string> folders;
+    for (ItemCount i = 0; i < PlatformCMCountPlugInFolders(mSet); ++i)
+        folders.emplace_back(PlatformCMGetPlugInFolder(mSet, i));
+    return folders;
+}
