@@ -1,6 +1,7 @@
 // The Delvetree plug-in in the real host: the menus it adds for selections and what choosing
 // an entry opens.
 #include "CmhostTestSupport.h"
+#include "OrdinaryUser.h"
 
 #include <filesystem>
 
@@ -270,13 +271,14 @@ TEST_F(DelvetreeMenuTest, ABrokenBundleBesideItIsOneLineOnStderr)
 
 TEST_F(DelvetreeMenuTest, UnreadableSubfolderIsAPlainEntry)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
     temp.MakeDir("Top/locked/inside");
+    GiveTo(OrdinaryUser(), temp.Path());
     fs::permissions(temp / "Top/locked", fs::perms::none);
-    ChildResult const result = Menu({"Top"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  locked [100]"}));
+    RunAsOrdinaryUser([&] {
+        ChildResult const result = Menu({"Top"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  locked [100]"}));
+    });
 }
 
 } // namespace
