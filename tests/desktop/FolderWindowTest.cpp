@@ -90,6 +90,21 @@ TEST_F(FolderWindowTest, WithoutAFileManagerTheDefaultApplicationOpensIt)
     EXPECT_FALSE(fs::exists(temp / "xdg-open.log"));
 }
 
+TEST_F(FolderWindowTest, ADefaultApplicationThatCannotBeStartedLeavesItToTheNextWay)
+{
+    // The default application is started over D-Bus, and the session bus cannot start it.
+    SKIP_WITHOUT_DESKTOP();
+    temp.WriteFile("home/.local/share/applications/org.example.FolderHandler.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Folder Handler\nDBusActivatable=true\nExec=" +
+                       Recorder("handler") + " %u\nMimeType=inode/directory;\n");
+    temp.WriteFile("home/.config/mimeapps.list",
+                   "[Default Applications]\ninode/directory=org.example.FolderHandler.desktop\n");
+    Recorder("xdg-open");
+    EXPECT_EQ(Show(), "route 3\n");
+    EXPECT_EQ(Recorded("xdg-open"), RealPath("My Folder \xC3\xA9") + "\n");
+    EXPECT_FALSE(fs::exists(temp / "handler.log"));
+}
+
 TEST_F(FolderWindowTest, XdgOpenIsTheLastWay)
 {
     // No session bus at all and no default application.
