@@ -14,8 +14,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-    ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux/usr/${DELVETREE_INSTALL_LIBDIR})
+# The plug-in finds the platform in its host; dpkg-shlibdeps, run in the package's staging
+# folder, finds it in the package.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${DELVETREE_INSTALL_LIBDIR})
 # Debug information stays in the build folder.
 set(CPACK_STRIP_FILES ON)
 # xdg-open is the last way cmhost opens a folder.
