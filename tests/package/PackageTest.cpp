@@ -58,7 +58,7 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
 {
     std::string const root = temp / "root";
     for (char const* file : {"/usr/bin/cmhost", "/usr/lib/delvetree/libplatform.so", "/usr/lib/delvetree/ditto",
-                             "/usr/share/man/man1/cmhost.1",
+                             "/usr/share/man/man1/cmhost.1.gz",
                              "/usr/share/Contextual Menu Items/Delvetree.plugin/Contents/Info.plist",
                              "/usr/lib/delvetree/Installer.app/Contents/MacOS/Installer"})
         EXPECT_TRUE(fs::exists(root + file)) << file;
