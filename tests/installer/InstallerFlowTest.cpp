@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,28 @@ TEST_F(InstallerFlow, InstallsAndTheHostFindsThePlugIn)
                                 {{"HOME", dir.Path()}, {"XDG_DATA_HOME", dataHome.string()}});
     EXPECT_EQ(menu.exitStatus, 0) << menu.err;
     EXPECT_NE(menu.out.find("Alpha [100]"), std::string::npos) << menu.out;
+}
+
+// The framework's first resource file with a first key that is not valid Unicode, and the
+// introduction with a lone surrogate reference and a byte that is not UTF-8: every alert is still
+// shown (the text with U+FFFD for each bad unit), and the parse log names both problems.
+TEST_F(InstallerFlow, BadBytesInTheResourceFilesKeepTheAlerts)
+{
+    ReplaceString(Resources() / "fw_error_strings.xml", "<string name=", "<string name=\"\xFF\">x</string><string name=");
+    ReplaceString(Resources() / "strings.xml", "Welcome to", "Welcome&#xD800; \xFEto");
+    auto lineOf = [&](char const* file, std::string const& text) {
+        std::string const xml = dir.ReadFile(("Installer.app/Contents/Resources/" + std::string(file)));
+        return std::to_string(1 + std::count(xml.begin(), xml.begin() + long(xml.find(text)), '\n'));
+    };
+    std::string const log = "invalid token = '?', line " + lineOf("fw_error_strings.xml", "\xFF") +
+                            "\rerror = 'text must be valid Unicode', line " + lineOf("strings.xml", "Welcome") + "\r";
+    auto alerts = Run("1,2");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, "Welcome\xEF\xBF\xBD \xEF\xBF\xBDto the installer for Delvetree 1.0");
+    EXPECT_EQ(alerts[0].ok, "Install");
+    EXPECT_EQ(alerts[1].message, "The installation was successful.");
+    EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
+    EXPECT_EQ(dir.ReadFile("xml-log.txt"), log);
 }
 
 TEST_F(InstallerFlow, SystemVersionCheck)
