@@ -83,6 +83,21 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
     EXPECT_EQ(installed.exitStatus, 0) << installed.err;
     EXPECT_TRUE(fs::exists(temp / "data/Contextual Menu Items/Delvetree.plugin/Contents/MacOS/Delvetree"));
 
+    // The file managers' Python extensions for every user call the packaged cmhost.
+    for (char const* binding : {"nautilus", "nemo", "caja", "thunarx"}) {
+        std::string const source = std::string(TEST_SOURCE_DIR) + "/tools/cmhost/extensions/" + binding + ".py";
+        if (!fs::exists(source))
+            continue;
+        std::string const installed = root + "/usr/share/" + binding + "-python/extensions/" + binding + ".py";
+        ASSERT_TRUE(fs::exists(installed)) << installed;
+        std::string const text = temp.ReadFile("root/usr/share/" + std::string(binding) + "-python/extensions/" +
+                                               binding + ".py");
+        EXPECT_NE(text.find("b'/usr/bin/cmhost'"), std::string::npos) << installed;
+        EXPECT_EQ(text.find("@CMHOST@"), std::string::npos) << installed;
+        EXPECT_EQ(text.find("@MARK@"), std::string::npos) << installed;
+        EXPECT_TRUE(fs::exists(root + "/usr/share/" + binding + "-python/extensions/delvetree_menu.py"));
+    }
+
     ChildResult const removed = RunChild({cmhost, "uninstall"}, "", Environment());
     EXPECT_EQ(removed.exitStatus, 0) << removed.err;
     EXPECT_EQ(removed.out.find("removed " + (temp / "data/Contextual Menu Items/Delvetree.plugin") + "\n"), 0u)
