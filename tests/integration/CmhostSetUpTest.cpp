@@ -148,3 +148,29 @@ TEST_F(CmhostSetUpTest, UninstallRemovesDelvetreeAndThenTheEntries)
         << other.err;
     EXPECT_TRUE(fs::exists(folder + "/Delvetree.plugin/Contents/Info.plist"));
 }
+
+// scripts/run takes one folder and refuses anything else before it does anything.
+TEST_F(CmhostSetUpTest, RunScriptRefusesAFileOrASecondFolder)
+{
+    temp.MakeDir("One");
+    temp.MakeDir("Two");
+    temp.WriteFile("file.txt", "x");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    } const cases[] = {
+        {{temp / "file.txt"}, "run: " + (temp / "file.txt") + " is not a folder"},
+        {{temp / "One", temp / "Two"}, "run: one folder at a time"},
+        {{temp / "missing"}, "run: " + (temp / "missing") + ": no such folder"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> command{"/bin/bash", std::string(TEST_SOURCE_DIR) + "/scripts/run"};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        ChildResult const result = RunChild(command);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
+        EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+    }
+}
