@@ -105,6 +105,31 @@ TEST_F(FolderWindowTest, ADefaultApplicationThatCannotBeStartedLeavesItToTheNext
     EXPECT_FALSE(fs::exists(temp / "handler.log"));
 }
 
+TEST_F(FolderWindowTest, LaunchServicesWaitsForAnApplicationStartedOverDBus)
+{
+    // Opening a document with a desktop entry that the session bus cannot start fails, where a
+    // launch that did not wait for the bus's answer would report success.
+    SKIP_WITHOUT_DESKTOP();
+    std::string const entry = temp / "home/.local/share/applications/org.example.Viewer.desktop";
+    temp.WriteFile("home/.local/share/applications/org.example.Viewer.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Viewer\nDBusActivatable=true\nExec=" +
+                       Recorder("viewer") + " %F\n");
+    temp.WriteFile("doc.txt", "x");
+    std::map<std::string, std::string> changes{{"XDG_DATA_DIRS", temp / "no-data-dirs"}};
+    EXPECT_EQ(RunToEnd({DESKTOP_PROBE_PATH, "open", entry, temp / "doc.txt"}, Environment(changes)),
+              std::optional<std::string>("error -10810\n"));
+    EXPECT_FALSE(fs::exists(temp / "viewer.log"));
+
+    // The same entry started by running its command opens the document.
+    temp.WriteFile("home/.local/share/applications/viewer.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + (temp / "bin/viewer") + " %F\n");
+    EXPECT_EQ(RunToEnd({DESKTOP_PROBE_PATH, "open", temp / "home/.local/share/applications/viewer.desktop",
+                        temp / "doc.txt"},
+                       Environment(changes)),
+              std::optional<std::string>("opened\n"));
+    EXPECT_EQ(Recorded("viewer"), RealPath("doc.txt") + "\n");
+}
+
 TEST_F(FolderWindowTest, XdgOpenIsTheLastWay)
 {
     // No session bus at all and no default application.
