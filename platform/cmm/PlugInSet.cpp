@@ -11,6 +11,8 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "cmm/PlugInFolders.h"
+#include "cmm/PlugInTrust.h"
+#include "corefoundation/CFBundleObject.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -118,6 +120,10 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
         Report(path, "not a bundle folder");
         return;
     }
+    if (std::string const reason = platform::cmm::UntrustedBundleReason(path); !reason.empty()) {
+        Report(path, reason);
+        return;
+    }
     std::string const infoPath = path + "/Contents/Info.plist";
     if (!IsFile(infoPath)) {
         Report(path, "no Contents/Info.plist");
@@ -149,11 +155,20 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
     } else if (CFURLRef executable = CFBundleCopyExecutableURL(bundle); executable == nullptr) {
         Report(path, "its executable (CFBundleExecutable in Contents/MacOS) is missing");
     } else {
+        UInt8 executablePath[4096];
+        bool const hasPath = CFURLGetFileSystemRepresentation(executable, true, executablePath, sizeof executablePath);
         CFRelease(executable);
-        if (!CFBundleLoadExecutable(bundle)) {
+        std::string const untrusted =
+            hasPath ? platform::cmm::UntrustedReason(reinterpret_cast<char const*>(executablePath)) : std::string();
+        if (!untrusted.empty()) {
+            Report(path, "its executable: " + untrusted);
+        } else if (!CFBundleLoadExecutable(bundle)) {
+            // Either the check before loading said why, or the loader did.
+            std::string const& problem = platform::cf::BundleOf(bundle)->loadProblem;
             char const* why = dlerror();
-            Report(path, std::string("its executable cannot be loaded") + (why != nullptr ? ": " : "") +
-                             (why != nullptr ? why : ""));
+            Report(path, !problem.empty()   ? "its executable " + problem
+                         : why != nullptr ? std::string("its executable cannot be loaded: ") + why
+                                          : std::string("its executable cannot be loaded"));
         } else {
             for (CFIndex i = 0; i < count; ++i)
                 AddInstance(path, plugIn, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
@@ -221,8 +236,15 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
         set->folders = platform::cmm::PlugInSearchFolders();
     for (std::string const& folder : set->folders) {
         std::vector<std::string> names;
-        if (!ListBundles(folder, names) && folderPath != nullptr)
-            return fnfErr;
+        if (!ListBundles(folder, names)) {
+            if (folderPath != nullptr)
+                return fnfErr;
+            continue;
+        }
+        if (std::string const reason = platform::cmm::UntrustedReason(folder); !reason.empty()) {
+            set->Report(folder, reason);
+            continue;
+        }
         for (std::string const& name : names)
             set->LoadBundle(folder + "/" + name);
     }

@@ -284,7 +284,7 @@ void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool l
 void ReadHiddenFile(int dirFD, Listing& listing)
 {
     listing.hasHiddenFile = false;
-    int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return;
     struct stat st;
@@ -386,9 +386,11 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
             if (entry.type == DT_UNKNOWN) {
                 struct stat es;
                 if (fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
-                    entry.type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : DT_REG;
+                    entry.type = IFTODT(es.st_mode);
             }
-            hasHidden = hasHidden || (length == 7 && std::memcmp(name, ".hidden", 7) == 0);
+            // Only a regular file is read as the hidden list or as a sidecar: a FIFO or a device
+            // of that name is never opened.
+            hasHidden = hasHidden || (length == 7 && entry.type == DT_REG && std::memcmp(name, ".hidden", 7) == 0);
             raw.push_back(entry);
         }
     }
@@ -402,7 +404,7 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
     size_t sidecars = 0;
     for (auto& e : raw) {
         std::string_view name = nameOf(e);
-        if (name.size() > 2 && name[0] == '.' && name[1] == '_') {
+        if (name.size() > 2 && name[0] == '.' && name[1] == '_' && e.type == DT_REG) {
             std::string_view item = name.substr(2);
             auto target = std::lower_bound(raw.begin(), raw.end(), item,
                                            [&nameOf](RawEntry const& r, std::string_view n) { return nameOf(r) < n; });

@@ -44,18 +44,22 @@ OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
 }
 
 // Writes the Finder information of an item into its sidecar, keeping the sidecar's other
-// entries. Flags that this layer derives (alias) are not stored.
-int StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32])
+// entries; a sidecar that cannot be read whole is left as it is and its error returned. For a
+// new item (`fresh`), a sidecar already there was left by an earlier item and is replaced.
+// Flags that this layer derives (alias) are not stored.
+OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fresh)
 {
     AppleDouble sidecar;
     std::string path = SidecarPath(itemPath);
-    ReadSidecar(path, sidecar);
+    if (OSErr err = fresh ? OSErr(fnfErr) : ReadSidecar(path, sidecar); err != noErr && err != fnfErr)
+        return err;
     std::memcpy(sidecar.finderInfo, raw, 32);
     UInt16 flags = FinderFlags(raw) & UInt16(~kIsAlias);
     sidecar.finderInfo[8] = UInt8(flags >> 8);
     sidecar.finderInfo[9] = UInt8(flags);
     sidecar.hasFinderInfo = true;
-    return WriteSidecar(path, sidecar);
+    int const error = WriteSidecar(path, sidecar);
+    return error != 0 ? OSErrFromErrno(error) : OSErr(noErr);
 }
 
 std::string ParentPathOf(std::string_view path)
@@ -146,12 +150,12 @@ OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const*
         for (UInt8 b : raw)
             hasInfo = hasInfo || b != 0;
     }
-    int error = hasInfo ? StoreFinderInfo(path, raw) : 0;
+    OSErr const stored = hasInfo ? StoreFinderInfo(path, raw, true) : OSErr(noErr);
     if (!hasInfo)
         unlink(SidecarPath(path).c_str());
-    if (error != 0) {
+    if (stored != noErr) {
         folder ? rmdir(path.c_str()) : unlink(path.c_str());
-        return OSErrFromErrno(error);
+        return stored;
     }
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
@@ -348,8 +352,8 @@ OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
             std::memcpy(ext, catalogInfo->extFinderInfo, 16);
         UInt8 raw[32];
         FinderInfoFromHost(info, ext, isFolder, raw);
-        if (int error = StoreFinderInfo(node->path.str(), raw))
-            return OSErrFromErrno(error);
+        if (OSErr stored = StoreFinderInfo(node->path.str(), raw, false); stored != noErr)
+            return stored;
         InvalidateListing(ParentPathOf(node->path));
     }
     if (whichInfo & kFSCatInfoPermissions) {

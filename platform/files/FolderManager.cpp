@@ -81,7 +81,7 @@ OSErr MakeFolders(std::string const& path, mode_t mode)
         return noErr;
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
-        OSErr err = MakeFolders(path.substr(0, slash), 0777);
+        OSErr err = MakeFolders(path.substr(0, slash), mode);
         if (err != noErr)
             return err;
     }
@@ -125,7 +125,8 @@ OSErr FSFindFolder(SInt16, OSType folderType, Boolean createFolder, FSRef* found
         return fnfErr;
     }
     if (createFolder) {
-        OSErr err = MakeFolders(path, temporary ? 0700 : 0777);
+        // Folders made for the user are the user's alone, as the XDG base directories are.
+        OSErr err = MakeFolders(path, 0700);
         if (err != noErr)
             return err;
     }

@@ -1,4 +1,6 @@
 #include "OrdinaryUser.h"
+#include "SessionFolders.h"
+#include "TempDir.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -202,8 +205,14 @@ void GiveTo(TestUser user, std::string const& path)
 
 void RunAsUser(TestUser user, std::function<void()> const& piece)
 {
+    // The program's own home is root's and closed to others: the user gets one for the piece.
+    std::unique_ptr<TempDir> session;
+    if (RunningAsRoot()) {
+        session = std::make_unique<TempDir>();
+        GiveTo(user, session->Path());
+    }
     RunInChild(
-        [user]() -> std::string {
+        [user, &session]() -> std::string {
             if (!RunningAsRoot())
                 return user.uid == geteuid() ? std::string() : "only root can become another user";
             if (setgroups(0, nullptr) != 0)
@@ -214,6 +223,7 @@ void RunAsUser(TestUser user, std::function<void()> const& piece)
                 return Errno("setuid");
             if (setuid(0) == 0)
                 return "root could be regained";
+            UseSessionFolders(session->Path());
             return {};
         },
         piece);
