@@ -1,8 +1,8 @@
 // The host side of the Contextual Menu Manager: finds the plug-in bundles of a folder (or of the
 // user's and the system's plug-in folders), makes an instance of each contextual-menu factory
 // through CFPlugIn, asks it for the contextual-menu interface and calls it. A bundle that cannot
-// be used is reported in one line and skipped; a bundle whose identifier is loaded already from
-// an earlier folder is left out, so that a user's copy wins over the system's.
+// be used is reported in one line and skipped; a bundle whose identifier was loaded from an
+// earlier folder is left out, so that a user's copy wins over the system's.
 #include "carbon/CFBundle.h"
 #include "carbon/CFDictionary.h"
 #include "carbon/CFPlugIn.h"
@@ -87,11 +87,12 @@ struct OpaqueCMPlugInSet {
     void* refCon;
     std::vector<LoadedPlugIn> plugIns;
     std::vector<std::string> folders; // searched, in order
+    size_t fromEarlierFolders = 0;     // how many of plugIns came from the folders before this one
 
-    bool IsLoaded(CFStringRef identifier) const
+    bool LoadedFromAnEarlierFolder(CFStringRef identifier) const
     {
-        for (LoadedPlugIn const& loaded : plugIns)
-            if (loaded.identifier != nullptr && CFEqual(loaded.identifier, identifier))
+        for (size_t i = 0; i < fromEarlierFolders; ++i)
+            if (plugIns[i].identifier != nullptr && CFEqual(plugIns[i].identifier, identifier))
                 return true;
         return false;
     }
@@ -144,7 +145,7 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
         CFRelease(plugIn);
         return;
     }
-    if (CFStringRef identifier = CFBundleGetIdentifier(bundle); identifier != nullptr && IsLoaded(identifier)) {
+    if (CFStringRef identifier = CFBundleGetIdentifier(bundle); identifier != nullptr && LoadedFromAnEarlierFolder(identifier)) {
         CFRelease(plugIn);
         return;
     }
@@ -245,6 +246,7 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
             set->Report(folder, reason);
             continue;
         }
+        set->fromEarlierFolders = set->plugIns.size();
         for (std::string const& name : names)
             set->LoadBundle(folder + "/" + name);
     }

@@ -6,9 +6,10 @@
 
 namespace {
 
-void ReportPlugIn(char const* message, void*)
+void ReportPlugIn(char const* message, void* reports)
 {
     Diagnose(message);
+    ++*static_cast<size_t*>(reports);
 }
 
 } // namespace
@@ -20,7 +21,7 @@ PlugInHost::~PlugInHost()
 
 bool PlugInHost::Load(std::optional<std::string> const& folder, std::string& problem)
 {
-    OSStatus status = PlatformCMLoadPlugIns(folder ? folder->c_str() : nullptr, ReportPlugIn, nullptr, &mSet);
+    OSStatus status = PlatformCMLoadPlugIns(folder ? folder->c_str() : nullptr, ReportPlugIn, &mReports, &mSet);
     if (status == noErr)
         return true;
     problem = (folder ? *folder : std::string("the Contextual Menu Items folder")) +

@@ -23,7 +23,10 @@ public:
     std::string Identifier(size_t index) const;
     // The folders loaded from or searched, in order.
     std::vector<std::string> Folders() const;
+    // How many lines about unusable bundles or refused folders the load reported.
+    size_t Reports() const { return mReports; }
 
 private:
     PlatformCMPlugInSetRef mSet = nullptr;
+    size_t mReports = 0;
 };

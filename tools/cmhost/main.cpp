@@ -105,7 +105,8 @@ int Run(Options const& options)
         Diagnose(problem);
         return kExitFailure;
     }
-    if (host.Count() == 0) {
+    // Bundles that were found but could not be used have said why already.
+    if (host.Count() == 0 && host.Reports() == 0) {
         Diagnose(NoPlugIns(host.Folders()));
         return kExitFailure;
     }

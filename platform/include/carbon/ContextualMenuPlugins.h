@@ -83,7 +83,8 @@ PLATFORM_EXTERN_C_BEGIN
 // contextual-menu factory. With a null path it searches the user's Contextual Menu Items folder
 // ($XDG_DATA_HOME/Contextual Menu Items), then "Contextual Menu Items" in each $XDG_DATA_DIRS
 // entry (default /usr/local/share:/usr/share), skipping those that do not exist; a bundle whose
-// identifier an earlier one has is left out, so a user's bundle wins over a system one.
+// identifier was loaded from an earlier folder is left out, so a user's bundle wins over a
+// system one.
 // fnfErr (and no set) when a given folder does not exist; unusable plug-ins go to diagnostics.
 PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc diagnostics,
                                             void* refCon, PlatformCMPlugInSetRef* outSet);
