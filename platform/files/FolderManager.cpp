@@ -11,6 +11,7 @@
 // that nobody else can write to; anything else at that place is refused.
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
+#include "files/BaseFolders.h"
 #include "files/ErrnoTable.h"
 
 #include <cerrno>
@@ -91,6 +92,11 @@ OSErr MakeFolders(std::string const& path, mode_t mode)
 
 } // namespace
 
+std::string platform::files::DataHome()
+{
+    return BaseFolder("XDG_DATA_HOME", "/.local/share");
+}
+
 OSErr FSFindFolder(SInt16, OSType folderType, Boolean createFolder, FSRef* foundRef)
 {
     if (foundRef == nullptr)
@@ -99,10 +105,10 @@ OSErr FSFindFolder(SInt16, OSType folderType, Boolean createFolder, FSRef* found
     bool temporary = false;
     switch (folderType) {
     case kContextualMenuItemsFolderType:
-        path = BaseFolder("XDG_DATA_HOME", "/.local/share") + "/Contextual Menu Items";
+        path = platform::files::DataHome() + "/Contextual Menu Items";
         break;
     case kApplicationSupportFolderType:
-        path = BaseFolder("XDG_DATA_HOME", "/.local/share");
+        path = platform::files::DataHome();
         break;
     case kPreferencesFolderType:
         path = BaseFolder("XDG_CONFIG_HOME", "/.config");
