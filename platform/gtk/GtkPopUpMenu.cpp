@@ -1,6 +1,8 @@
 // A popup menu at the pointer: GTK menus and submenus, separators for dividers, keyboard and
 // mouse. A menu needs a window to be placed against, and the host has none, so a 1x1 popup
-// window is put under the pointer for the time the menu is open.
+// window is put under the pointer for the time the menu is open. A closed menu is only hidden:
+// its widgets are destroyed when the next menu opens (or with the process), so that the chosen
+// entry is acted on at once, before any teardown.
 #include "gtk/GtkSupport.h"
 
 namespace platform::gtk {
@@ -13,6 +15,23 @@ struct PopUpState {
 };
 
 constexpr char kEntryKey[] = "platform-menu-entry";
+
+// The hidden menu and anchor of the menu shown last, waiting to be destroyed.
+struct ClosedMenu {
+    GtkWidget* menu = nullptr;
+    GtkWidget* anchor = nullptr;
+
+    void Destroy()
+    {
+        if (menu != nullptr)
+            gtk_widget_destroy(menu);
+        if (anchor != nullptr)
+            gtk_widget_destroy(anchor);
+        menu = anchor = nullptr;
+    }
+};
+
+ClosedMenu sClosed;
 
 void OnActivate(GtkMenuItem* item, gpointer data)
 {
@@ -86,6 +105,7 @@ int PopUpMenu(DesktopMenuEntry const* entries, size_t count, char const* cursor,
     if (chosen == nullptr || !DisplayOpen())
         return 0;
     *chosen = nullptr;
+    sClosed.Destroy();
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     if (pointer == nullptr)
@@ -127,8 +147,9 @@ int PopUpMenu(DesktopMenuEntry const* entries, size_t count, char const* cursor,
     g_signal_handlers_disconnect_by_data(menu, &state);
     if (state.quit != 0)
         g_source_remove(state.quit);
-    gtk_widget_destroy(menu);
-    gtk_widget_destroy(anchor);
+    gtk_widget_hide(menu);
+    gtk_widget_hide(anchor);
+    sClosed = ClosedMenu{menu, anchor};
     g_main_loop_unref(state.loop);
     DrainEvents();
     return shown ? 1 : 0;

@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 char const kUsage[] =
     "usage: cmhost menu [--json] [--plugins DIR] PATH...\n"
-    "       cmhost choose [--dry-run] [--plugins DIR] ID PATH...\n"
-    "       cmhost popup [--plugins DIR] PATH...\n"
+    "       cmhost choose [--dry-run] [--plugins DIR] [--title TITLE]... ID PATH...\n"
+    "       cmhost popup [--plugins DIR] [--title TITLE]... [--from N] PATH...\n"
     "       cmhost integrate [--remove]\n";
 
 namespace {
@@ -28,6 +29,20 @@ bool ParseCommandID(std::string const& text, long& value)
     if (errno != 0 || end == nullptr || *end != '\0' || number < INT32_MIN || number > INT32_MAX)
         return false;
     value = long(number);
+    return true;
+}
+
+// A count of items: a decimal number without sign.
+bool ParseCount(std::string const& text, size_t& value)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long const number = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != '\0' || number > SIZE_MAX)
+        return false;
+    value = size_t(number);
     return true;
 }
 
@@ -64,6 +79,14 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
             options.remove = true;
         } else if (argument == "--dry-run" && options.command == Command::Choose) {
             options.dryRun = true;
+        } else if (argument == "--title" && (options.command == Command::Choose || options.command == Command::Popup)) {
+            if (i + 1 >= arguments.size())
+                return Problem("--title needs a title");
+            options.titles.push_back(arguments[++i]);
+        } else if (argument == "--from" && options.command == Command::Popup) {
+            if (i + 1 >= arguments.size() || !ParseCount(arguments[i + 1], options.from))
+                return Problem("--from needs a number of items");
+            ++i;
         } else if (argument == "--plugins") {
             if (i + 1 >= arguments.size())
                 return Problem("--plugins needs a folder");

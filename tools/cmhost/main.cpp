@@ -42,6 +42,25 @@ int Perform(PlugInHost const& host, Selection& selection, Menu const& menu, Menu
     return finder.DispatchEvents() ? 0 : kExitFailure;
 }
 
+// The titles of an entry as one line: "A > B > C".
+std::string TitlePath(std::vector<std::string> const& titles)
+{
+    std::string path;
+    for (std::string const& title : titles)
+        path += (path.empty() ? "" : " > ") + title;
+    return path;
+}
+
+// The command to choose: the entry named by its titles when they are given (the one with the
+// ID when several share them, so a menu rebuilt since it was shown still opens what was
+// shown), else the item with the ID.
+MenuItem const* Chosen(Menu const& menu, Options const& options)
+{
+    if (options.titles.empty())
+        return FindCommand(menu, int32_t(options.commandID));
+    return FindEntry(menu, options.titles, int32_t(options.commandID));
+}
+
 int Run(Options const& options)
 {
     if (options.command == Command::Integrate)
@@ -72,15 +91,32 @@ int Run(Options const& options)
     case Command::Menu:
         Print(options.json ? MenuJSON(menu) : MenuText(menu));
         return Perform(host, selection, menu, nullptr, finder);
-    case Command::Choose:
-        return Perform(host, selection, menu, FindCommand(menu, int32_t(options.commandID)), finder);
+    case Command::Choose: {
+        MenuItem const* item = Chosen(menu, options);
+        if (item == nullptr && !options.titles.empty()) {
+            Diagnose("\"" + TitlePath(options.titles) + "\" is no longer in the menu");
+            Perform(host, selection, menu, nullptr, finder);
+            return kExitFailure;
+        }
+        return Perform(host, selection, menu, item, finder);
+    }
     case Command::Integrate:
         break;
     case Command::Popup: {
         std::unique_ptr<MenuPresenter> presenter = MakeDesktopPresenter();
         if (!presenter)
             presenter = MakeTerminalPresenter(stdin, stdout);
-        MenuItem const* chosen = presenter->Choose(menu);
+        std::vector<MenuItem> const* items = &menu.items;
+        if (!options.titles.empty()) {
+            MenuItem const* submenu = FindSubmenu(menu, options.titles);
+            if (submenu == nullptr) {
+                Diagnose("\"" + TitlePath(options.titles) + "\" is no longer in the menu");
+                Perform(host, selection, menu, nullptr, finder);
+                return kExitFailure;
+            }
+            items = &submenu->submenu;
+        }
+        MenuItem const* chosen = presenter->Choose(*items, options.from);
         return Perform(host, selection, menu, chosen, finder);
     }
     }
