@@ -137,6 +137,20 @@ void Edits(CString const& a, CString const& b, uint8_t choice)
     copy.SetLength(long(choice));
     if (copy.GetLength() > a.GetLength() || copy.GetLength() > long(choice))
         FuzzFail("SetLength grew the string");
+    // Assigning from the string's own text and views.
+    copy = a;
+    long const skip = a.GetLength() > 0 ? long(choice) % a.GetLength() : 0;
+    copy.Assign(copy.GetText() + skip, copy.GetLength() - skip);
+    if (copy.GetLength() != a.GetLength() - skip ||
+        (copy.GetLength() > 0 && std::memcmp(copy.GetText(), a.GetText() + skip, size_t(copy.GetLength())) != 0))
+        FuzzFail("assigning from the own text changed it");
+    try {
+        copy = a;
+        copy.Assign(copy.GetCString());
+        copy = a;
+        copy.Assign(copy.GetPString());
+    } catch (CException const&) {
+    }
     CString joined = a + b;
     if (joined.GetLength() != a.GetLength() + b.GetLength())
         FuzzFail("concatenation lost bytes");

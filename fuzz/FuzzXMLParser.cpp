@@ -1,7 +1,8 @@
 // The XML resource parser over arbitrary bytes into a fresh store, in either variant of the
 // framework, followed by the lookups the deliverables make. The program variant's messages go
 // to "xml-log.txt" beside this program, which is emptied after every input; the plug-in
-// variant's go to the debug log, pointed at /dev/null.
+// variant's go to the debug log, pointed at /dev/null. Whatever the bytes, the lookups must
+// keep working.
 #include "FuzzInput.h"
 
 #include "CException.h"
@@ -41,13 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     } catch (CException const&) {
         // A message that cannot be written ends the parse; what was stored stays.
     }
+    // Whatever the file held, every lookup works, and every text found has a platform string.
     try {
         for (char const* key : {"install_intro", "fw_disk_full", "dv_menu_text", ""})
-            store.GetString(CString(key));
-        store.GetMenuBar();
-        store.GetMenu(CString("file"));
-        store.GetWindow(CString("about"));
+            store.GetString(CString(key)).GetCFString();
+        for (XMenu const& menu : store.GetMenuBar())
+            menu.title.GetCFString();
+        store.GetMenu(CString("file")).title.GetCFString();
+        store.GetWindow(CString("about")).title.GetCFString();
     } catch (CException const&) {
+        FuzzFail("a lookup failed after a parse");
     }
     if (!sLogPath.empty())
         truncate(sLogPath.c_str(), 0);

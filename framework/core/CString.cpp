@@ -258,12 +258,22 @@ void CString::Empty()
 
 void CString::SetUniData(unsigned char const* p, long n)
 {
-    Empty();
-    if (p == nullptr || n < 1)
+    if (p == nullptr || n < 1) {
+        Empty();
         return;
-    auto* text = new unsigned char[static_cast<size_t>(n) + 1];
+    }
+    // The copy is made before the old text and views go, so p may point into this string (its
+    // text or one of its views). Without memory the string is left empty all the same.
+    unsigned char* text;
+    try {
+        text = new unsigned char[static_cast<size_t>(n) + 1];
+    } catch (...) {
+        Empty();
+        throw;
+    }
     std::memcpy(text, p, static_cast<size_t>(n));
     text[n] = 0;
+    Empty();
     mText = text;
     mLength = static_cast<int>(n);
 }

@@ -1,12 +1,20 @@
 #include "XResourceData.h"
 
+#include "StoredText.h"
+
+// The tables order keys through their platform strings, which a key that is not valid Unicode
+// lacks: such a key is never stored, and looking one up finds nothing without a comparison.
+
 void XResourceData::AddString(CString const& key, CString const& text)
 {
-    mStrings[key] = text;
+    if (IsStorableText(key))
+        mStrings[key] = text;
 }
 
 CString XResourceData::GetString(CString const& key)
 {
+    if (!IsStorableText(key))
+        return key;
     auto it = mStrings.find(key);
     if (it == mStrings.end() || it->second.GetLength() == 0)
         return key;
@@ -15,17 +23,22 @@ CString XResourceData::GetString(CString const& key)
 
 void XResourceData::AddMenu(XMenu const& menu)
 {
-    mMenus[menu.name] = menu;
+    if (IsStorableText(menu.name))
+        mMenus[menu.name] = menu;
 }
 
 XMenu XResourceData::GetMenu(CString const& name)
 {
+    if (!IsStorableText(name))
+        return XMenu();
     auto it = mMenus.find(name);
     return it == mMenus.end() ? XMenu() : it->second;
 }
 
 void XResourceData::AddMenuToMenuBar(CString const& name)
 {
+    if (!IsStorableText(name))
+        return;
     for (CString const& listed : mMenuBar)
         if (listed.Equals(name))
             return;
@@ -49,11 +62,14 @@ std::vector<XMenu> XResourceData::GetMenuBar()
 
 void XResourceData::AddWindow(XWindow const& window)
 {
-    mWindows[window.name] = window;
+    if (IsStorableText(window.name))
+        mWindows[window.name] = window;
 }
 
 XWindow XResourceData::GetWindow(CString const& name)
 {
+    if (!IsStorableText(name))
+        return XWindow();
     auto it = mWindows.find(name);
     return it == mWindows.end() ? XWindow() : it->second;
 }

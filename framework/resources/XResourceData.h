@@ -1,6 +1,7 @@
 #pragma once
 // The resource store: a string table, menus, the menu bar and windows, filled file after file
 // by the XML resource parser. A string lookup never fails: a key without text is its own text.
+// A key that is not valid Unicode is never stored and never found.
 #include "CString.h"
 #include "XObject.h"
 

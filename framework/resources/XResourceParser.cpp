@@ -1,5 +1,6 @@
 #include "XResourceParser.h"
 
+#include "StoredText.h"
 #include "XMLTags.h"
 
 #include <cstring>
@@ -84,8 +85,9 @@ void XResourceParser::ParseStrings(XResourceData& data)
     while (NextChild(kStringListTag, token, attributes)) {
         if (Is(token, kStringTag)) {
             CString name = GetAttributeValue(attributes, CString(kNameTag));
+            bool const usable = IsUsableKey(name);
             CString text = ReadText(kStringTag);
-            if (name.GetLength() > 0)
+            if (usable)
                 data.AddString(name, text);
         } else {
             LogBadToken(token);
@@ -99,7 +101,7 @@ void XResourceParser::ParseMenuBar(XResourceData& data)
     while (NextChild(kMenuBarTag, token, attributes)) {
         if (Is(token, kMenuTag)) {
             CString name = GetAttributeValue(attributes, CString(kNameTag));
-            if (name.GetLength() > 0)
+            if (IsUsableKey(name))
                 data.AddMenuToMenuBar(name);
         } else {
             LogBadToken(token);
@@ -115,11 +117,14 @@ void XResourceParser::ParseMenus(XResourceData& data)
             CString name = GetAttributeValue(attributes, CString(kNameTag));
             if (name.GetLength() == 0)
                 continue;
+            // A menu under a bad name is read all the same, so that the parse stays in step.
+            bool const usable = IsUsableKey(name);
             XMenu menu;
             menu.name = name;
             menu.attributes = attributes;
             ParseMenu(menu);
-            data.AddMenu(menu);
+            if (usable)
+                data.AddMenu(menu);
         } else {
             LogBadToken(token);
         }
@@ -148,7 +153,7 @@ void XResourceParser::ParseMenuItems(XMenu& menu)
             item.name = GetAttributeValue(attributes, CString(kNameTag));
             item.attributes = attributes;
             item.key = GetAttributeValue(attributes, CString(kKeyTag));
-            item.title = CleanText(GetTagData());
+            item.title = StoredCleanText(GetTagData());
             item.command = ReadCommand(item.name);
             if (item.key.GetLength() > 1)
                 LogError(CString("key cannot be greater than 1 character in length"));
@@ -188,8 +193,10 @@ void XResourceParser::ParseWindows(XResourceData& data)
             window.toolbar = window.GetBooleanAttribute(CString(kToolbarTag), 0);
             window.center = window.GetBooleanAttribute(CString(kCenterTag), 0);
             window.resizable = window.GetBooleanAttribute(CString(kResizableTag), 0);
+            bool const usable = IsUsableKey(window.name);
             ParseWindow(window);
-            data.AddWindow(window);
+            if (usable)
+                data.AddWindow(window);
         } else {
             LogBadToken(token);
         }
@@ -268,9 +275,32 @@ void XResourceParser::ParseControl(XControl& control)
     }
 }
 
+CString XResourceParser::StoredCleanText(CString const& raw)
+{
+    CString text = CleanText(raw);
+    if (IsStorableText(text))
+        return text;
+    // Not a mistake when two halves made one character: then nothing is replaced.
+    bool replaced = false;
+    text = StorableText(text, &replaced);
+    if (replaced)
+        LogError(CString("text must be valid Unicode"));
+    return text;
+}
+
+bool XResourceParser::IsUsableKey(CString const& name)
+{
+    if (name.GetLength() == 0)
+        return false;
+    if (IsStorableText(name))
+        return true;
+    LogBadToken(LoggableText(name));
+    return false;
+}
+
 CString XResourceParser::ReadText(char const* tag)
 {
-    CString text = CleanText(GetTagData());
+    CString text = StoredCleanText(GetTagData());
     StripNextToken(CString(tag));
     return text;
 }

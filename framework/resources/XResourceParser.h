@@ -53,6 +53,12 @@ private:
     bool NextChild(char const* own, CString& token, CString& attributes);
     // Element text, cleaned for display, followed by the element's end tag.
     CString ReadText(char const* tag);
+    // Cleaned element text as the store keeps it: a text that is not valid Unicode is reported
+    // and kept with U+FFFD in place of each bad unit.
+    CString StoredCleanText(CString const& raw);
+    // Whether a name can key a table of the store: not empty, and valid Unicode (a name that
+    // is not is reported as an invalid token).
+    bool IsUsableKey(CString const& name);
     // An element's number followed by its end tag.
     long ReadNumber(char const* tag);
     // The command code of a four-byte name; 0 (reported unless empty) for other lengths.

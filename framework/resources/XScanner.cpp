@@ -197,10 +197,11 @@ CString XScanner::GetNextToken()
         }
         if (!token.Equals(CString(kCommentTag)))
             return token;
-        // A comment runs to its first ">".
+        // A comment runs to its first ">"; a zero byte inside it stops the scan like the end.
         while (!AtStop() && *mPosition != '>')
             GetNextChar();
-        GetNextChar();
+        if (!AtStop())
+            GetNextChar();
     }
 }
 

@@ -1,6 +1,8 @@
 #include "DesktopSession.h"
 #include "ChildEnvironment.h"
 
+#include <glib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,6 +60,30 @@ std::optional<std::string> ReadLineFrom(int fd, int milliseconds)
         line.push_back(c);
     }
     return std::nullopt;
+}
+
+std::string MarkupText(std::string const& text)
+{
+    gchar* escaped = g_markup_escape_text(text.c_str(), gssize(text.size()));
+    std::string out = escaped;
+    g_free(escaped);
+    return out;
+}
+
+// Starts the program with a pipe as its fd 3 and returns the first line it writes there.
+std::optional<std::string> StartAndReadLine(BackgroundProcess& process, std::vector<std::string> const& arguments,
+                                            std::string const& errPath)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    bool const started = process.Start(arguments, {}, "/dev/null", errPath, fds[1]);
+    close(fds[1]);
+    std::optional<std::string> line = started ? ReadLineFrom(fds[0], 10000) : std::nullopt;
+    close(fds[0]);
+    if (line && line->empty())
+        line.reset();
+    return line;
 }
 
 } // namespace
@@ -170,38 +196,61 @@ DesktopSession::~DesktopSession()
 
 bool DesktopSession::Start(std::string const& folder, std::string& whyNot)
 {
-    for (char const* program : {"Xvfb", "xdotool", "import", "dbus-daemon"}) {
+    for (char const* program : {"Xvfb", "xdotool", "import"}) {
         if (!OnPath(program)) {
             whyNot = std::string(program) + " is not installed (scripts/bootstrap installs it)";
             return false;
         }
     }
-    // Xvfb picks a free display and writes its number to fd 3; the bus prints its address.
-    for (int which = 0; which < 2; ++which) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            whyNot = "no pipe";
-            return false;
-        }
-        bool started = which == 0
-            ? mServer.Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp",
-                             "-noreset"},
-                            {}, "/dev/null", folder + "/xvfb.log", fds[1])
-            : mBus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, {},
-                         "/dev/null", folder + "/dbus.log", fds[1]);
-        close(fds[1]);
-        std::optional<std::string> line = started ? ReadLineFrom(fds[0], 10000) : std::nullopt;
-        close(fds[0]);
-        if (!line || line->empty()) {
-            whyNot = which == 0 ? "Xvfb did not start: " + ReadAll(folder + "/xvfb.log")
-                                : "dbus-daemon did not start: " + ReadAll(folder + "/dbus.log");
-            return false;
-        }
-        if (which == 0)
-            mDisplay = ":" + *line;
-        else
-            mBusAddress = *line;
+    if (!StartBus(folder, whyNot))
+        return false;
+    // Xvfb picks a free display and writes its number to fd 3.
+    std::optional<std::string> number = StartAndReadLine(
+        mServer,
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp", "-noreset"},
+        folder + "/xvfb.log");
+    if (!number) {
+        whyNot = "Xvfb did not start: " + ReadAll(folder + "/xvfb.log");
+        return false;
     }
+    mDisplay = ":" + *number;
+    return true;
+}
+
+bool DesktopSession::StartBus(std::string const& folder, std::string& whyNot)
+{
+    if (!OnPath("dbus-daemon")) {
+        whyNot = "dbus-daemon is not installed (scripts/bootstrap installs it)";
+        return false;
+    }
+    // A bus of this test's own: its socket in the test's folder, and no service folders but an
+    // empty one, so that nothing installed on the machine (a real file manager, gvfs) is started
+    // for a name; only the stand-ins that a test puts on it answer.
+    std::string const services = folder + "/bus-services";
+    mkdir(services.c_str(), 0700);
+    std::string const config = folder + "/bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:dir=" << MarkupText(folder) << "</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <servicedir>" << MarkupText(services) << "</servicedir>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n";
+    // The bus prints its address to fd 3.
+    std::optional<std::string> address = StartAndReadLine(
+        mBus, {"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address=3"},
+        folder + "/dbus.log");
+    if (!address) {
+        whyNot = "dbus-daemon did not start: " + ReadAll(folder + "/dbus.log");
+        return false;
+    }
+    mBusAddress = *address;
     return true;
 }
 

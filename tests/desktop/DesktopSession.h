@@ -1,6 +1,7 @@
 #pragma once
-// What the desktop tests run on: an X server of their own (Xvfb) and a session bus of their own
-// (dbus-daemon), started as child processes and stopped with the test; programs run on them in
+// What the desktop tests run on: an X server of their own (Xvfb) and a private session bus
+// (dbus-daemon with a configuration of ours, which starts no service), started as child
+// processes and stopped with the test; programs run on them in
 // the background and are driven with xdotool; screenshots are taken with ImageMagick's import.
 #include <map>
 #include <optional>
@@ -43,8 +44,10 @@ public:
     ~DesktopSession();
 
     // Starts Xvfb (with a white root window) and a session bus; false with the reason when
-    // that cannot be done here.
+    // that cannot be done here. The files of both go into folder.
     bool Start(std::string const& folder, std::string& whyNot);
+    // Starts the session bus alone, for tests that need no display.
+    bool StartBus(std::string const& folder, std::string& whyNot);
 
     // The variables that put a program on this display and bus.
     std::map<std::string, std::string> Environment() const;

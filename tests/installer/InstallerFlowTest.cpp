@@ -1,6 +1,7 @@
 // Every road through the Installer, driven with scripted alert answers and read back from the
 // alert transcript.
 #include "ChildProcess.h"
+#include "OrdinaryUser.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +122,28 @@ TEST_F(InstallerFlow, InstallsAndTheHostFindsThePlugIn)
                                 {{"HOME", dir.Path()}, {"XDG_DATA_HOME", dataHome.string()}});
     EXPECT_EQ(menu.exitStatus, 0) << menu.err;
     EXPECT_NE(menu.out.find("Alpha [100]"), std::string::npos) << menu.out;
+}
+
+// The framework's first resource file with a first key that is not valid Unicode, and the
+// introduction with a lone surrogate reference and a byte that is not UTF-8: every alert is still
+// shown (the text with U+FFFD for each bad unit), and the parse log names both problems.
+TEST_F(InstallerFlow, BadBytesInTheResourceFilesKeepTheAlerts)
+{
+    ReplaceString(Resources() / "fw_error_strings.xml", "<string name=", "<string name=\"\xFF\">x</string><string name=");
+    ReplaceString(Resources() / "strings.xml", "Welcome to", "Welcome&#xD800; \xFEto");
+    auto lineOf = [&](char const* file, std::string const& text) {
+        std::string const xml = dir.ReadFile(("Installer.app/Contents/Resources/" + std::string(file)));
+        return std::to_string(1 + std::count(xml.begin(), xml.begin() + long(xml.find(text)), '\n'));
+    };
+    std::string const log = "invalid token = '?', line " + lineOf("fw_error_strings.xml", "\xFF") +
+                            "\rerror = 'text must be valid Unicode', line " + lineOf("strings.xml", "Welcome") + "\r";
+    auto alerts = Run("1,2");
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, "Welcome\xEF\xBF\xBD \xEF\xBF\xBDto the installer for Delvetree 1.0");
+    EXPECT_EQ(alerts[0].ok, "Install");
+    EXPECT_EQ(alerts[1].message, "The installation was successful.");
+    EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
+    EXPECT_EQ(dir.ReadFile("xml-log.txt"), log);
 }
 
 TEST_F(InstallerFlow, SystemVersionCheck)
@@ -238,8 +262,6 @@ class InstallerFault : public InstallerFlow {
 protected:
     void TearDown() override
     {
-        for (fs::path const& mount : mMounts)
-            RunChild({Tool("umount"), mount.string()});
         for (fs::path const& path : mLocked)
             fs::permissions(path, fs::perms::owner_all);
     }
@@ -250,17 +272,6 @@ protected:
             if (access((std::string(folder) + name).c_str(), X_OK) == 0)
                 return std::string(folder) + name;
         return std::string();
-    }
-
-    // A small file system of its own at path (only where this process may mount one).
-    bool MountSmall(fs::path const& path, std::string const& options)
-    {
-        fs::create_directories(path);
-        std::string const mount = Tool("mount");
-        if (mount.empty() || RunChild({mount, "-t", "tmpfs", "-o", options, "tmpfs", path.string()}).exitStatus != 0)
-            return false;
-        mMounts.push_back(path);
-        return true;
     }
 
     void Lock(fs::path const& path, fs::perms perms)
@@ -278,38 +289,40 @@ protected:
         EXPECT_EQ(alerts[1].explanation, explanation);
     }
 
-    std::vector<fs::path> mMounts;
     std::vector<fs::path> mLocked;
 };
 
 TEST_F(InstallerFault, DestinationParentCannotBeWritten)
 {
-    if (geteuid() == 0) {
-        // Permissions do not stop root; a read-only file system does.
-        if (!MountSmall(fs::path(dir.Path()) / "readonly", "size=1m,ro"))
-            GTEST_SKIP() << "root, and no read-only file system can be mounted here";
+    // A read-only file system stops everyone, root too.
+    RunInPrivateMounts([&] {
+        ASSERT_EQ(MountTmpfs(dir / "readonly", "size=1m,ro"), "");
         dataHome = fs::path(dir.Path()) / "readonly/data";
         ExpectFailedInstall(Run("1,1"), "The disk is locked. (Error -44)");
-        return;
-    }
+    });
+
+    // A folder that the user may not write to.
     fs::create_directories(dataHome);
+    GiveTo(OrdinaryUser(), dir.Path());
     Lock(dataHome, fs::perms::owner_read | fs::perms::owner_exec);
-    auto const alerts = Run("1,1");
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[1].kind, "stop");
-    EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
-    EXPECT_NE(alerts[1].explanation.find("(Error -"), std::string::npos) << alerts[1].explanation;
-    EXPECT_FALSE(fs::exists(dataHome / "Contextual Menu Items"));
+    RunAsOrdinaryUser([&] {
+        auto const alerts = Run("1,1");
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].kind, "stop");
+        EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
+        EXPECT_NE(alerts[1].explanation.find("(Error -"), std::string::npos) << alerts[1].explanation;
+        EXPECT_FALSE(fs::exists(dataHome / "Contextual Menu Items"));
+    });
 }
 
 TEST_F(InstallerFault, DiskFull)
 {
-    if (!MountSmall(fs::path(dir.Path()) / "small", "size=64k"))
-        GTEST_SKIP() << "no small file system can be mounted here (the file-size limit case covers a write that "
-                        "cannot be made)";
-    dataHome = fs::path(dir.Path()) / "small";
-    // The copy tool reports the full disk and exits with 1: the raw wait status is the code.
-    ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)");
+    RunInPrivateMounts([&] {
+        ASSERT_EQ(MountTmpfs(dir / "small", "size=64k"), "");
+        dataHome = fs::path(dir.Path()) / "small";
+        // The copy tool reports the full disk and exits with 1: the raw wait status is the code.
+        ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)");
+    });
 }
 
 TEST_F(InstallerFault, CopyToolKilledByASignal)
@@ -325,9 +338,8 @@ TEST_F(InstallerFault, CopyToolKilledByASignal)
 
 TEST_F(InstallerFault, SourceFileCannotBeRead)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file whatever its permissions";
     fs::path const file = Resources() / "Contextual Menu Items/Delvetree.plugin/Contents/Info.plist";
+    GiveTo(OrdinaryUser(), dir.Path());
     Lock(file, fs::perms::none);
-    ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)");
+    RunAsOrdinaryUser([&] { ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)"); });
 }

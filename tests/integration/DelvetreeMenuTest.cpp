@@ -1,6 +1,7 @@
 // The Delvetree plug-in in the real host: the menus it adds for selections and what choosing
 // an entry opens.
 #include "CmhostTestSupport.h"
+#include "OrdinaryUser.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -282,6 +283,47 @@ TEST_F(DelvetreeMenuTest, OpenEntryComesFromTheResourceFile)
     }
 }
 
+// A resource file whose first key is not valid Unicode, or a menu text with a lone surrogate
+// reference and a byte that is not UTF-8: the menu is still there (the text with U+FFFD for
+// each bad unit), and the debugger output names the problem.
+TEST_F(DelvetreeMenuTest, BadBytesInTheResourceFilesKeepTheMenu)
+{
+    temp.MakeDir("Top/Inner");
+    struct Case {
+        char const* name;
+        char const* file;
+        std::string from, to;
+        std::string title, message;
+    } const cases[] = {
+        {"key", "fw_error_strings.xml", "<string name=", "<string name=\"\xFF\">x</string><string name=",
+         MenuTitle(), "invalid token = '?'"},
+        {"text", "delvetree_strings.xml", ">" + MenuTitle() + "<", ">Open &#xD800; Sub\xFE" "folder<",
+         "Open \xEF\xBF\xBD Sub\xEF\xBF\xBD" "folder", "error = 'text must be valid Unicode'"},
+        // A zero byte in a comment ends the file there, silently: the texts after it are not read.
+        {"comment", "delvetree_strings.xml", "<strings>", std::string("<strings><!-- \0 -->", 19), "dv_menu_text",
+         ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const plugIns = CopyDelvetreeTo(std::string("plugins-") + c.name);
+        std::string const file = plugIns.substr(temp.Path().size() + 1) + "/Delvetree.plugin/Contents/Resources/" + c.file;
+        std::string xml = temp.ReadFile(file);
+        size_t const at = xml.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, c.from.size(), c.to);
+        temp.WriteFile(file, xml);
+        long const line = 1 + static_cast<long>(std::count(xml.begin(), xml.begin() + at, '\n'));
+
+        std::string const debugLog = temp / (std::string("debug-") + c.name + ".log");
+        ChildResult const result =
+            Cmhost({"menu", "--plugins", plugIns, temp / "Top"}, "", {{"PLATFORM_DEBUG_LOG", debugLog}});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, Lines({c.title + " >", "  Inner [100]"}));
+        std::string const logged = fs::exists(debugLog) ? temp.ReadFile(debugLog.substr(temp.Path().size() + 1)) : "";
+        EXPECT_EQ(logged, c.message.empty() ? "" : Lines({"Delvetree: " + c.message + ", line " + std::to_string(line)}));
+    }
+}
+
 TEST_F(DelvetreeMenuTest, EscapesControlCharactersInTitles)
 {
     temp.MakeDir("Top/Bell\x07 and \x1b[31mred");
@@ -320,13 +362,14 @@ TEST_F(DelvetreeMenuTest, ABrokenBundleBesideItIsOneLineOnStderr)
 
 TEST_F(DelvetreeMenuTest, UnreadableSubfolderIsAPlainEntry)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
     temp.MakeDir("Top/locked/inside");
+    GiveTo(OrdinaryUser(), temp.Path());
     fs::permissions(temp / "Top/locked", fs::perms::none);
-    ChildResult const result = Menu({"Top"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  locked [100]"}));
+    RunAsOrdinaryUser([&] {
+        ChildResult const result = Menu({"Top"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  locked [100]"}));
+    });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // names sorted without regard to case.
 #include "CmhostTestSupport.h"
 #include "JsonValue.h"
+#include "OrdinaryUser.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,9 @@ protected:
     {
         return Cmhost({"choose", "--dry-run", "--plugins", BuildPlugInsFolder(), std::to_string(id), temp / folder});
     }
+
+    // Checks the menu of top against wants, then chooses its entries.
+    void CheckMenuAndChoices(std::string const& top, std::vector<Want> const& wants) const;
 
     std::vector<std::string> mLocked;
 };
@@ -272,7 +276,6 @@ std::vector<Command> CheckMenu(HostileFolderTest const& test, ChildResult const&
 
 TEST_F(HostileFolderTest, ListsWhatTheRulesSayAndPrintsItSafely)
 {
-    bool const root = geteuid() == 0;
     std::string const top = "Hostile";
     auto make = [&](std::string const& relative) { temp.MakeDir(top + "/" + relative); };
 
@@ -345,6 +348,8 @@ TEST_F(HostileFolderTest, ListsWhatTheRulesSayAndPrintsItSafely)
     static char const kJunk[] = "\xFF\xFE junk\n\0\0\0binary\n";
     temp.WriteFile(top + "/.hidden", std::string(kJunk, sizeof kJunk - 1) + std::string(5000, 'x') +
                                          "\n\r\na21-hidden-by-list\n../../etc\n\n");
+    // cmhost runs as an ordinary user, for whom the locked folders cannot be listed.
+    GiveTo(OrdinaryUser(), temp.Path());
     Lock(top + "/a17-locked");
     Lock(top + "/a18-deep/locked2");
     Lock(top + "/a18-deep/mid/locked3");
@@ -355,10 +360,6 @@ TEST_F(HostileFolderTest, ListsWhatTheRulesSayAndPrintsItSafely)
         std::snprintf(name, sizeof name, "d%04d", i);
         many.push_back(Exactly(name, top + "/a01-many/" + name));
     }
-    // As root an unreadable folder can be listed all the same; for anyone else it is plain.
-    auto locked = [&](std::string const& name, std::string const& path, std::string const& inside) {
-        return root ? Exactly(name, path, {Exactly(inside, path + "/" + inside)}) : Exactly(name, path);
-    };
     std::string const deep = top + "/a18-deep";
     std::vector<Want> const wants = {
         Exactly("a01-many", top + "/a01-many", many),
@@ -376,18 +377,23 @@ TEST_F(HostileFolderTest, ListsWhatTheRulesSayAndPrintsItSafely)
         OneOf({"a11-Case", "a11-case"}, "a11-case"),
         OneOf({"a11-Case", "a11-case"}, "a11-case"),
         Exactly("a16-outside", "Outside", {Exactly("inner", "Outside/inner")}),
-        locked("a17-locked", top + "/a17-locked", "x"),
+        Exactly("a17-locked", top + "/a17-locked"),
         Exactly("a18-deep", deep,
-                {locked("locked2", deep + "/locked2", "y"),
+                {Exactly("locked2", deep + "/locked2"),
                  Exactly("mid", deep + "/mid",
                          {Exactly("locked3", deep + "/mid/locked3"), Exactly("plain3", deep + "/mid/plain3")})}),
         Exactly("a19-badsidecar", top + "/a19-badsidecar"),
         Exactly("a23-to-dot", "Outside/.secret"),
     };
 
+    RunAsOrdinaryUser([&] { CheckMenuAndChoices(top, wants); });
+}
+
+void HostileFolderTest::CheckMenuAndChoices(std::string const& top, std::vector<Want> const& wants) const
+{
     std::vector<Command> const commands = CheckMenu(*this, Menu(top, true), Menu(top, false), wants);
     ASSERT_FALSE(commands.empty());
-    if (HasFailure())
+    if (PieceHasFailed())
         return;
 
     // Choosing opens the folder each entry stands for; the colliding pairs open both of theirs.

@@ -65,6 +65,32 @@ void SendFailure(int fd, char const* file, int line, std::string const& message)
     WriteAll(fd, record);
 }
 
+// In the child: sends each failure to the parent as it is recorded, so that failures before a
+// crash are not lost, and remembers whether there was one.
+class FailureSender : public testing::ScopedFakeTestPartResultReporter {
+public:
+    explicit FailureSender(int fd)
+        : ScopedFakeTestPartResultReporter(INTERCEPT_ONLY_CURRENT_THREAD, &mUnused), mFd(fd)
+    {
+    }
+    void ReportTestPartResult(testing::TestPartResult const& result) override
+    {
+        if (!result.failed())
+            return;
+        sFailed = true;
+        SendFailure(mFd, result.file_name(), result.line_number(), result.message());
+    }
+
+    static bool sFailed;
+
+private:
+    testing::TestPartResultArray mUnused;
+    int mFd;
+};
+
+bool FailureSender::sFailed = false;
+bool sInPiece = false;
+
 // Runs PREPARE then PIECE in a forked child and records in the calling test whatever failed
 // there. PREPARE gives an error text when the child cannot be set up.
 void RunInChild(std::function<std::string()> const& prepare, std::function<void()> const& piece)
@@ -81,10 +107,10 @@ void RunInChild(std::function<std::string()> const& prepare, std::function<void(
             SendFailure(fds[1], __FILE__, __LINE__, "the child could not be set up: " + why);
             _exit(0);
         }
-        testing::TestPartResultArray results;
         {
-            testing::ScopedFakeTestPartResultReporter reporter(
-                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            FailureSender sender(fds[1]);
+            FailureSender::sFailed = false;
+            sInPiece = true;
             try {
                 piece();
             } catch (std::exception const& e) {
@@ -92,11 +118,6 @@ void RunInChild(std::function<std::string()> const& prepare, std::function<void(
             } catch (...) {
                 SendFailure(fds[1], __FILE__, __LINE__, "the piece threw");
             }
-        }
-        for (int i = 0; i < results.size(); ++i) {
-            auto const& r = results.GetTestPartResult(i);
-            if (r.failed())
-                SendFailure(fds[1], r.file_name(), r.line_number(), r.message());
         }
         std::fflush(nullptr);
         _exit(0);
@@ -142,6 +163,11 @@ std::string WriteFileText(char const* path, std::string const& text)
 } // namespace
 
 bool RunningAsRoot() { return geteuid() == 0; }
+
+bool PieceHasFailed()
+{
+    return sInPiece ? FailureSender::sFailed : testing::Test::HasFailure();
+}
 
 TestUser OrdinaryUser()
 {

@@ -4,8 +4,9 @@
 // The suite runs as root in CI, where file permissions do not hold. A piece that needs them runs
 // in a forked child that drops to an unprivileged uid and gid first; as an ordinary user already,
 // it runs in a forked child all the same, so that it behaves alike either way. Failures that the
-// piece records with EXPECT_* or ASSERT_* are sent back and recorded in the calling test, with
-// their own file and line; a piece that throws or dies fails the calling test too.
+// piece records with EXPECT_* or ASSERT_* are sent back as they happen and recorded in the
+// calling test, with their own file and line; a piece that throws or dies fails the calling test
+// too. A piece cannot hand values back: what it finds, it checks itself.
 #include <functional>
 #include <string>
 
@@ -34,6 +35,10 @@ void GiveTo(TestUser user, std::string const& path);
 // Runs PIECE in a child process as USER.
 void RunAsUser(TestUser user, std::function<void()> const& piece);
 inline void RunAsOrdinaryUser(std::function<void()> const& piece) { RunAsUser(OrdinaryUser(), piece); }
+
+// Whether the running piece has recorded a failure so far (a piece's failures go to the calling
+// test, so HasFailure() in the piece does not see them); outside a piece, HasFailure().
+bool PieceHasFailed();
 
 // Runs PIECE in a child process with a private mount namespace, where it may mount file systems
 // (a small tmpfs, a read-only bind) that vanish with the child. As root the namespace is a plain

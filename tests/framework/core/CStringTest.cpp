@@ -159,6 +159,39 @@ TEST(CString, AssigningToItselfLeavesItUnchanged)
     EXPECT_EQ(Bytes(s), "same");
 }
 
+// Every assigning form whose argument points into the string itself (its text, its C view,
+// its Pascal view) reads the argument before the old text goes. "caf\xC3\xA9" has views in
+// Mac OS Roman, so the view cases also take the converting path.
+TEST(CString, AssigningFromItsOwnTextOrViews)
+{
+    struct Case {
+        char const* name;
+        std::function<void(CString&)> assign;
+        std::string expected;
+    } const cases[] = {
+        {"text, cut", [](CString& s) { s.Assign(s.GetText() + 1, s.GetLength() - 1); }, "af\xC3\xA9"},
+        {"whole text", [](CString& s) { s.Assign(s.GetText(), s.GetLength()); }, "caf\xC3\xA9"},
+        {"text as C string", [](CString& s) { s.Assign(reinterpret_cast<char const*>(s.GetText()) + 3); },
+         "\xE2\x88\x9A\xC2\xA9"}, // the two UTF-8 bytes read as Mac OS Roman
+        {"C view", [](CString& s) { s.Assign(s.GetCString()); }, "caf\xC3\xA9"},
+        {"C view, ASCII part", [](CString& s) { s.Assign(s.GetCString() + 1); }, "af\xC3\xA9"},
+        {"Pascal view", [](CString& s) { s.Assign(s.GetPString()); }, "caf\xC3\xA9"},
+        {"constructed from the view", [](CString& s) { s = CString(s.GetCString()); }, "caf\xC3\xA9"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString s = Utf8("caf\xC3\xA9");
+        c.assign(s);
+        EXPECT_EQ(Bytes(s), c.expected);
+    }
+    CString ascii("abc");
+    ascii.Assign(ascii.GetCString() + 1); // the ASCII path copies the bytes as they are
+    EXPECT_EQ(Bytes(ascii), "bc");
+    unsigned char const* pascal = ascii.GetPString();
+    ascii.Assign(pascal);
+    EXPECT_EQ(Bytes(ascii), "bc");
+}
+
 TEST(CString, ViewsOfTextOutsideMacRoman)
 {
     CString s = Utf8("\xE2\x80\x83"); // em space: not in Mac OS Roman

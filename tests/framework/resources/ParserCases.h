@@ -82,6 +82,43 @@ inline std::vector<Case> const& Cases()
              ExpectString(d, "before", "Before");
              ExpectUndefined(d, "after");
          }},
+        {"comment-zero-byte.xml", {},
+         [](XResourceData& d) {
+             ExpectString(d, "before", "Before");
+             ExpectUndefined(d, "after");
+         }},
+        // A name that is not valid Unicode keys nothing; the tables keep working for the rest.
+        {"bad-keys.xml",
+         {"invalid token = '?', line 3", "invalid token = 'caf?', line 5", "invalid token = '?', line 9",
+          "invalid token = '?" "?', line 13", "invalid token = 'w?', line 21"},
+         [](XResourceData& d) {
+             ExpectString(d, "a", "A");
+             ExpectString(d, "b", "B");
+             EXPECT_EQ(Bytes(d.GetString(Utf8("\xFF"))), "\xFF");
+             std::vector<XMenu> bar = d.GetMenuBar();
+             ASSERT_EQ(bar.size(), 1u);
+             EXPECT_EQ(Bytes(bar[0].title), "M");
+             EXPECT_EQ(d.GetMenu(Utf8("\xC0\x80")).title.GetLength(), 0);
+             EXPECT_EQ(Bytes(d.GetWindow(CString("w")).title), "W");
+         }},
+        // Texts that are not valid Unicode are kept with U+FFFD for each bad unit.
+        {"bad-texts.xml",
+         {"error = 'text must be valid Unicode', line 3", "error = 'text must be valid Unicode', line 4",
+          "error = 'text must be valid Unicode', line 5", "error = 'text must be valid Unicode', line 7",
+          "error = 'text must be valid Unicode', line 12", "error = 'text must be valid Unicode', line 14"},
+         [](XResourceData& d) {
+             std::string const fffd = "\xEF\xBF\xBD";
+             ExpectString(d, "lone", "Open " + fffd + " Subfolder");
+             ExpectString(d, "latin", "caf" + fffd + " au lait");
+             ExpectString(d, "cut", "cut " + fffd);
+             ExpectString(d, "pair", "smile \xF0\x9F\x98\x80!");
+             ExpectString(d, "reversed", fffd + fffd);
+             ExpectString(d, "after", "After");
+             XMenu m = d.GetMenu(CString("m"));
+             EXPECT_EQ(Bytes(m.title), "T" + fffd);
+             ASSERT_EQ(m.items.size(), 1u);
+             EXPECT_EQ(Bytes(m.items[0].title), "O" + fffd + "pen");
+         }},
         // A stray word swallows the tag after it; the remains of end tags come back as texts,
         // each swallowing the next tag, until the tokens line up again.
         {"stray-word.xml",

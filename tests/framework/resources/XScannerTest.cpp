@@ -194,6 +194,8 @@ TEST(XScanner, GetNextTokenReadsTagNamesAndTexts)
         {"   ", {}},
         {"< >", {}},                                    // an empty name ends the input
         {std::string("<a>\0<b>", 7), {"a"}},            // nothing after a zero byte outside a tag
+        {std::string("<!-- a\0 --><tag>", 16), {}},     // a zero byte in a comment stops it too
+        {std::string("<a><!--\0><b>", 13), {"a"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.input);

@@ -1,5 +1,6 @@
 // The catalog on real folders: listing, names, creating, Finder information, forks, validation.
 #include "FilesTestSupport.h"
+#include "OrdinaryUser.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -508,13 +509,14 @@ TEST(Catalog, BadSidecarsAndUnreadableFoldersGiveNoInformation)
     SInt16 vRefNum;
     SInt32 dirID;
     FolderIDs(dir / "locked", vRefNum, dirID);
+    GiveTo(OrdinaryUser(), dir / "locked");
     chmod((dir / "locked").c_str(), 0);
-    OSErr end = noErr;
-    auto items = ListFolder(vRefNum, dirID, &end);
-    EXPECT_NE(end, noErr);
-    if (geteuid() != 0) {
+    RunAsOrdinaryUser([&] {
+        OSErr end = noErr;
+        auto items = ListFolder(vRefNum, dirID, &end);
+        EXPECT_EQ(end, afpAccessDenied);
         EXPECT_TRUE(items.empty());
-    }
+    });
     chmod((dir / "locked").c_str(), 0755);
 
     // A folder removed while it is being listed ends the listing with an error.
@@ -523,6 +525,7 @@ TEST(Catalog, BadSidecarsAndUnreadableFoldersGiveNoInformation)
     FolderIDs(dir / "gone", vRefNum, dirID);
     EXPECT_EQ(ListFolder(vRefNum, dirID).size(), 2u);
     std::filesystem::remove_all(dir / "gone");
+    OSErr end = noErr;
     auto after = ListFolder(vRefNum, dirID, &end);
     EXPECT_TRUE(after.empty());
     EXPECT_NE(end, noErr);
