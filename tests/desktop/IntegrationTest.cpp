@@ -21,7 +21,7 @@ namespace {
 // A folder name with what each format must quote: spaces, both quotes, $, `, \, &, <, >, é.
 constexpr char kOddFolder[] = "odd 'dir' \"x\" $HOME `y` \\ & <z> \xC3\xA9";
 constexpr char kSources[] = TEST_SOURCE_DIR "/tools/cmhost/extensions";
-constexpr char kHost[] = TEST_SOURCE_DIR "/tests/desktop/extensions/host.py";
+constexpr char kHost[] = TEST_SOURCE_DIR "/tests/desktop/bindings/extension_host.py";
 constexpr char const* kBindings[] = {"nautilus", "nemo", "caja", "thunarx"};
 
 // The interpreter the file managers' bindings use, which has the GObject bindings.
@@ -388,7 +388,9 @@ protected:
         if (!found)
             GTEST_SKIP() << Namespace() << " " << Version()
                          << " for Python is not installed (scripts/bootstrap installs it)";
-        SKIP_WITHOUT_DESKTOP();
+        desktop = std::make_unique<DesktopSession>();
+        std::string whyNot;
+        ASSERT_TRUE(desktop->StartBus(temp.Path(), whyNot)) << whyNot;
         ASSERT_TRUE(fileManager.Start(desktop->BusAddress()));
         IntegrationTest::SetUp();
         fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
@@ -414,25 +416,29 @@ protected:
     }
     bool IsNautilus() const { return std::string(GetParam()) == "nautilus"; }
 
+    // The host in a mode for the selection of paths (the titles after the first path, for
+    // activate and started).
+    std::vector<std::string> Run(char const* mode, std::vector<std::string> const& paths,
+                                 std::map<std::string, std::string> changes = {}, std::string folders = "") const
+    {
+        std::vector<std::string> arguments{GetParam(), folders.empty() ? Extensions(GetParam()) : folders, mode,
+                                           "files"};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        return Host(arguments, changes);
+    }
     std::vector<std::string> Items(std::vector<std::string> const& paths, std::string folders = "") const
     {
-        std::vector<std::string> arguments{GetParam(), folders.empty() ? Extensions(GetParam()) : folders, "items"};
-        arguments.insert(arguments.end(), paths.begin(), paths.end());
-        return Host(arguments);
+        return Run("menu", paths, {}, folders);
     }
 
-    // What the file manager shows of a title: Nautilus marks its submenus to keep them apart.
-    std::string Submenu(std::string const& label, int marks = 1) const
-    {
-        std::string out = label;
-        for (int n = 0; IsNautilus() && n < marks; ++n)
-            out += "\xC2\xB0";
-        return out;
-    }
+    // A submenu line and an entry line as the host prints them: folder icons where the toolkit
+    // shows icons.
+    std::string Submenu(std::string const& label) const { return label + Icon() + " >"; }
+    std::string Entry(std::string const& label) const { return label + Icon(); }
     std::string Icon() const { return IsNautilus() ? "" : " <folder>"; }
     std::string Divider() const
     {
-        return std::string(GetParam()) == "nemo" ? " (separator)" : "\xE2\x80\x94 (off)";
+        return std::string(GetParam()) == "nemo" ? " (separator)" : "\xE2\x80\x94 (insensitive)";
     }
 
     // The titles as a JSON list, as the host takes them and Python writes them.
@@ -468,47 +474,43 @@ protected:
 TEST_P(ExtensionTest, BuildsTheMenuForOneSelectedFolderOnly)
 {
     std::vector<std::string> const expected{
-        "provider",
-        Submenu(title) + Icon(),
-        "  " + Submenu("Alpha") + Icon(),
-        "    Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D" + Icon(),
+        Submenu(title),
+        "  " + Submenu("Alpha"),
+        "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
         "    " + Divider(),
-        "    Docs" + Icon(),
-        "    " + Submenu("Src") + Icon(),
-        "      Open \xE2\x80\x9C" "Src\xE2\x80\x9D" + Icon(),
+        "    " + Entry("Docs"),
+        "    " + Submenu("Src"),
+        "      " + Entry("Open \xE2\x80\x9C" "Src\xE2\x80\x9D"),
         "      " + Divider(),
-        "      lib" + Icon(),
-        "  beta" + Icon(),
-        "names unique",
+        "      " + Entry("lib"),
+        "  " + Entry("beta"),
     };
     EXPECT_EQ(Items({temp / "Projects"}), expected);
+    EXPECT_EQ(Run("names", {temp / "Projects"}), std::vector<std::string>{"unique"});
     temp.WriteFile("Projects/notes", "x");
-    std::vector<std::string> const nothing{"provider", "names unique"};
-    EXPECT_EQ(Items({temp / "Projects/notes"}), nothing);
-    EXPECT_EQ(Items({temp / "Projects/Alpha", temp / "Projects/beta"}), nothing);
-    EXPECT_EQ(Items({temp / "Projects/Alpha", temp / "Projects/notes"}), nothing);
+    EXPECT_EQ(Items({temp / "Projects/notes"}), std::vector<std::string>{});
+    EXPECT_EQ(Items({temp / "Projects/Alpha", temp / "Projects/beta"}), std::vector<std::string>{});
+    EXPECT_EQ(Items({temp / "Projects/Alpha", temp / "Projects/notes"}), std::vector<std::string>{});
 }
 
 // The menu is built, then the tree changes (a new first folder renumbers every entry after
 // it), then an entry is chosen: the folder it showed is what the file manager is asked for.
 TEST_P(ExtensionTest, ChoosingAnEntryAfterTheTreeChangedOpensTheFolderItShowed)
 {
-    std::vector<std::string> const shown = Host({GetParam(), Extensions(GetParam()), "activate",
-                                                 Titles({title, "Alpha", "Docs"}), temp / "Projects"},
-                                                {{"HOST_MAKE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Aaa"}});
-    EXPECT_EQ(shown, std::vector<std::string>{"[0]"});
+    EXPECT_EQ(Run("activate", {temp / "Projects", title, "Alpha", "Docs"},
+                  {{"HOST_MAKE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Aaa"}}),
+              std::vector<std::string>{"0"});
     EXPECT_EQ(fileManager.WaitForFolders(1, 5000),
               std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
 
-    // An entry whose folder went away opens nothing: cmhost says so and fails.
-    EXPECT_EQ(Host({GetParam(), Extensions(GetParam()), "activate", Titles({title, "Alpha", "Src", "lib"}),
-                    temp / "Projects"},
-                   {{"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Src/lib/old"}}),
-              std::vector<std::string>{"[0]"});
-    EXPECT_EQ(Host({GetParam(), Extensions(GetParam()), "activate", Titles({title, "Alpha", "Src", "lib"}),
-                    temp / "Projects"},
-                   {{"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Src/lib"}}),
-              std::vector<std::string>{"[1]"});
+    // A change elsewhere leaves the entry as it was; an entry whose folder went away opens
+    // nothing: cmhost says so and fails.
+    EXPECT_EQ(Run("activate", {temp / "Projects", title, "Alpha", "Src", "lib"},
+                  {{"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Src/lib/old"}}),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(Run("activate", {temp / "Projects", title, "Alpha", "Src", "lib"},
+                  {{"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Src/lib"}}),
+              std::vector<std::string>{"1"});
     EXPECT_EQ(fileManager.WaitForFolders(3, 500).size(), 2u);
 }
 
@@ -528,14 +530,14 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
     }
     std::vector<std::string> const lines = Items({temp / "Wide"});
     ASSERT_GT(lines.size(), 2u);
-    EXPECT_EQ(lines.back(), "names unique");
+    EXPECT_EQ(Run("names", {temp / "Wide"}), std::vector<std::string>{"unique"});
     // Items per submenu, by the indentation of their lines.
     std::map<std::string, size_t> counts;
     std::vector<std::string> parents;
-    for (size_t n = 1; n + 1 < lines.size(); ++n) {
-        size_t const depth = lines[n].find_first_not_of(' ') / 2;
+    for (std::string const& line : lines) {
+        size_t const depth = line.find_first_not_of(' ') / 2;
         parents.resize(depth + 1);
-        parents[depth] = lines[n];
+        parents[depth] = line;
         std::string parent;
         for (size_t level = 0; level < depth; ++level)
             parent += parents[level] + "/";
@@ -548,34 +550,32 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
     EXPECT_LT(lines.size(), 200u);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "  More\xE2\x80\xA6"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "    More\xE2\x80\xA6"), 1);
-    std::vector<std::string> const started = Host(
-        {GetParam(), Extensions(GetParam()), "started", Titles({title, "More\xE2\x80\xA6"}), temp / "Wide"});
-    std::vector<std::string> const more = Host({GetParam(), Extensions(GetParam()), "started",
-                                                Titles({title, "w001", "More\xE2\x80\xA6"}), temp / "Wide"});
-    EXPECT_EQ(started, std::vector<std::string>{"[" + Titles({cmhost, "popup", "--title", title, "--from", "50", "--",
-                                                              temp / "Wide"}) + "]"});
-    ASSERT_EQ(more.size(), 1u);
-    EXPECT_NE(more[0].find("\"--title\", \"w001\", \"--from\", \"50\""), std::string::npos) << more[0];
+    EXPECT_EQ(Run("started", {temp / "Wide", title, "More\xE2\x80\xA6"}),
+              std::vector<std::string>{
+                  "[" + Titles({cmhost, "popup", "--title", title, "--from", "50", "--", temp / "Wide"}) + "]"});
+    EXPECT_EQ(Run("started", {temp / "Wide", title, "w001", "More\xE2\x80\xA6"}),
+              std::vector<std::string>{"[" +
+                                       Titles({cmhost, "popup", "--title", title, "--title", "w001", "--from", "50",
+                                               "--", temp / "Wide"}) +
+                                       "]"});
 }
 
 // Two submenus with the same title in different places each hold their own entries, and
-// choosing in the second opens the second's folder.
+// choosing in the second opens the second's folder. Nautilus (GTK 4 names a menu's pages by
+// their labels) gets labels that differ by invisible marks.
 TEST_P(ExtensionTest, RepeatedTitlesKeepTheirOwnEntries)
 {
     for (char const* folder : {"Two/A/Docs/x", "Two/A/Docs/x2", "Two/B/Docs/y", "Two/B/Docs/y2"})
         temp.MakeDir(folder);
     std::vector<std::string> const lines = Items({temp / "Two"});
-    std::string const docs = "    " + Submenu("Docs") + Icon();
-    std::string const secondDocs = "    " + Submenu("Docs", 2) + Icon();
-    auto first = std::find(lines.begin(), lines.end(), docs);
+    auto first = std::find(lines.begin(), lines.end(), "    " + Submenu("Docs"));
     ASSERT_NE(first, lines.end());
-    auto second = std::find(first + 1, lines.end(), secondDocs);
+    auto second = std::find(first + 1, lines.end(), "    " + Submenu("Docs"));
     ASSERT_NE(second, lines.end());
-    EXPECT_EQ(first[4], "      x2" + Icon());
-    EXPECT_EQ(second[4], "      y2" + Icon());
-    EXPECT_EQ(lines.back(), "names unique");
-    EXPECT_EQ(Host({GetParam(), Extensions(GetParam()), "activate", Titles({title, "B", "Docs", "y"}), temp / "Two"}),
-              std::vector<std::string>{"[0]"});
+    EXPECT_EQ(first[4], "      " + Entry("x2"));
+    EXPECT_EQ(second[4], "      " + Entry("y2"));
+    EXPECT_EQ(Run("names", {temp / "Two"}), std::vector<std::string>{IsNautilus() ? "unique" : "Docs"});
+    EXPECT_EQ(Run("activate", {temp / "Two", title, "B", "Docs", "y"}), std::vector<std::string>{"0"});
     EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Two/B/Docs/y"))});
 }
 
@@ -587,8 +587,7 @@ TEST_P(ExtensionTest, TwoCopiesOfTheExtensionShowOneEntry)
     for (char const* file : {"delvetree.py", "delvetree_menu.py"})
         fs::copy_file(Extensions(GetParam()) + "/" + file, temp / ("system/" + std::string(file)));
     std::vector<std::string> const lines = Items({temp / "Projects"}, Extensions(GetParam()) + ":" + temp / "system");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "provider"), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), Submenu(title) + Icon()), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Submenu(title)), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionTest, ::testing::ValuesIn(kBindings),
