@@ -515,7 +515,7 @@ TEST_P(ExtensionTest, ChoosingAnEntryAfterTheTreeChangedOpensTheFolderItShowed)
 }
 
 // A folder of 120 subfolders, the first of them holding 60: no submenu handed to the file
-// manager holds more than 50 of its items; the last entry, "More…", shows the rest in cmhost's
+// manager holds more than 25 of its items; the last entry, "More…", shows the rest in cmhost's
 // popup menu.
 TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
 {
@@ -546,16 +546,16 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
     size_t const most = std::max_element(counts.begin(), counts.end(), [](auto const& a, auto const& b) {
                             return a.second < b.second;
                         })->second;
-    EXPECT_EQ(most, 51u);
-    EXPECT_LT(lines.size(), 200u);
+    EXPECT_EQ(most, 26u);
+    EXPECT_LT(lines.size(), 100u);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "  More\xE2\x80\xA6"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "    More\xE2\x80\xA6"), 1);
     EXPECT_EQ(Run("started", {temp / "Wide", title, "More\xE2\x80\xA6"}),
               std::vector<std::string>{
-                  "[" + Titles({cmhost, "popup", "--title", title, "--from", "50", "--", temp / "Wide"}) + "]"});
+                  "[" + Titles({cmhost, "popup", "--title", title, "--from", "25", "--", temp / "Wide"}) + "]"});
     EXPECT_EQ(Run("started", {temp / "Wide", title, "w001", "More\xE2\x80\xA6"}),
               std::vector<std::string>{"[" +
-                                       Titles({cmhost, "popup", "--title", title, "--title", "w001", "--from", "50",
+                                       Titles({cmhost, "popup", "--title", title, "--title", "w001", "--from", "25",
                                                "--", temp / "Wide"}) +
                                        "]"});
 }

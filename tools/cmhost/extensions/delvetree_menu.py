@@ -2,8 +2,11 @@
 # from "cmhost menu --json" for a selection of exactly one folder. Each file manager's extension
 # (nautilus.py, nemo.py, caja.py, thunarx.py) hands this module its own item classes.
 #
-# A submenu shows at most SCREENFUL items; its last entry, MORE, opens cmhost's popup menu on
-# the rest (the file managers cannot fill a submenu when it opens). Choosing an entry runs
+# A submenu shows at most SCREENFUL items, what a context menu's page holds on a screen; its last
+# entry, MORE, opens cmhost's popup menu on the rest (the file managers cannot fill a submenu
+# when it opens). The file managers build widgets for every item handed over before the menu
+# shows (Nautilus about half a millisecond each), so this also keeps a menu quick whatever the
+# size of the tree. Choosing an entry runs
 # "cmhost choose" with the entry's path of titles as well as its command ID, so that cmhost
 # opens the folder that the entry showed even when the tree changed after the menu was built,
 # or says that it is gone.
@@ -12,7 +15,7 @@ import json
 import os
 import subprocess
 
-SCREENFUL = 50
+SCREENFUL = 25
 MORE = 'More\u2026'
 DIVIDER = '\u2014'
 TIMEOUT = 10
