@@ -190,4 +190,27 @@ TEST_F(PopupMenuTest, ShowsTheRestOfASubmenuNamedByItsTitles)
     EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Wide/w120"))});
 }
 
+// An entry chosen in a file manager that is gone by then: the line cmhost writes is shown in an
+// alert too, since nobody reads the file manager's error output.
+TEST_F(PopupMenuTest, AnEntryThatIsGoneIsSaidInAnAlert)
+{
+    MakeExampleTree();
+    std::optional<std::string> menu =
+        RunToEnd({CMHOST_PATH, "menu", "--plugins", TEST_BUILD_DIR, temp / "Projects"}, Environment());
+    ASSERT_TRUE(menu.has_value());
+    std::string const title = menu->substr(0, menu->find(" >"));
+    ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "choose", "--plugins", TEST_BUILD_DIR, "--title", title, "--title", "Gone",
+                              "104", temp / "Projects"},
+                             Environment({{"PLATFORM_ALERT_ANSWERS", "1"}, {"PLATFORM_ALERT_LOG", temp / "alerts"}}),
+                             temp / "cmhost.out", temp / "cmhost.err"));
+    EXPECT_EQ(Finished(), 1);
+    std::string const line = "\"" + title + " > Gone\" is no longer in the menu";
+    EXPECT_EQ(temp.ReadFile("cmhost.err"), "cmhost: " + line + "\n");
+    // The log holds the message as a JSON string.
+    EXPECT_NE(temp.ReadFile("alerts").find("\"message\": \"\\\"" + title + " > Gone\\\" is no longer in the menu\""),
+              std::string::npos)
+        << temp.ReadFile("alerts");
+    EXPECT_TRUE(fileManager.WaitForFolders(1, 300).empty());
+}
+
 } // namespace

@@ -12,6 +12,12 @@
 #include "PlugInHost.h"
 #include "Selection.h"
 
+#include "carbon/CFString.h"
+#include "carbon/Desktop.h"
+#include "carbon/Dialogs.h"
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -49,6 +55,26 @@ std::string TitlePath(std::vector<std::string> const& titles)
     for (std::string const& title : titles)
         path += (path.empty() ? "" : " > ") + title;
     return path;
+}
+
+// The entry named by titles is no longer in the menu: one line on stderr and, when the choice
+// came from a file manager (no terminal to read the line on, a display), the same in an alert.
+void ReportGone(std::vector<std::string> const& titles)
+{
+    std::string const line = "\"" + TitlePath(titles) + "\" is no longer in the menu";
+    Diagnose(line);
+    if (isatty(STDERR_FILENO) || !PlatformDesktopAvailable())
+        return;
+    CFStringRef const message = CFStringCreateWithCString(nullptr, line.c_str(), kCFStringEncodingUTF8);
+    AlertStdCFStringAlertParamRec params;
+    DialogRef alert = nullptr;
+    if (message != nullptr && GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne) == 0 &&
+        CreateStandardAlert(kAlertNoteAlert, message, nullptr, &params, &alert) == 0) {
+        DialogItemIndex hit = 0;
+        RunStandardAlert(alert, nullptr, &hit);
+    }
+    if (message != nullptr)
+        CFRelease(message);
 }
 
 // The command to choose: the entry named by its titles when they are given (the one with the
@@ -94,7 +120,7 @@ int Run(Options const& options)
     case Command::Choose: {
         MenuItem const* item = Chosen(menu, options);
         if (item == nullptr && !options.titles.empty()) {
-            Diagnose("\"" + TitlePath(options.titles) + "\" is no longer in the menu");
+            ReportGone(options.titles);
             Perform(host, selection, menu, nullptr, finder);
             return kExitFailure;
         }
@@ -110,7 +136,7 @@ int Run(Options const& options)
         if (!options.titles.empty()) {
             MenuItem const* submenu = FindSubmenu(menu, options.titles);
             if (submenu == nullptr) {
-                Diagnose("\"" + TitlePath(options.titles) + "\" is no longer in the menu");
+                ReportGone(options.titles);
                 Perform(host, selection, menu, nullptr, finder);
                 return kExitFailure;
             }
