@@ -55,6 +55,23 @@ void OnDeactivate(GtkMenuShell*, gpointer data)
         state->quit = g_idle_add(QuitLoop, state);
 }
 
+// A menu item with its title, after the entry's icon when it has one.
+GtkWidget* NewItem(DesktopMenuEntry const& entry)
+{
+    std::string const title = ValidText(entry.title);
+    if (entry.icon == nullptr)
+        return gtk_menu_item_new_with_label(title.c_str());
+    GtkWidget* item = gtk_menu_item_new();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_icon_name(entry.icon, GTK_ICON_SIZE_MENU));
+    GtkWidget* label = gtk_label_new(title.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(item), box);
+    gtk_widget_show_all(box);
+    return item;
+}
+
 GtkWidget* BuildMenu(DesktopMenuEntry const* entries, size_t count, PopUpState& state)
 {
     GtkWidget* menu = gtk_menu_new();
@@ -64,7 +81,7 @@ GtkWidget* BuildMenu(DesktopMenuEntry const* entries, size_t count, PopUpState& 
         if (entry.kind == kDesktopMenuDivider) {
             item = gtk_separator_menu_item_new();
         } else {
-            item = gtk_menu_item_new_with_label(ValidText(entry.title).c_str());
+            item = NewItem(entry);
             if (entry.kind == kDesktopMenuSubmenu && entry.submenuCount > 0) {
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), BuildMenu(entry.submenu, entry.submenuCount, state));
             } else if (entry.kind == kDesktopMenuCommand) {

@@ -45,6 +45,8 @@ PlatformMenuEntry const* DesktopPresenter::Entries(std::vector<MenuItem> const& 
         entry.refCon = &mChoices.emplace_back(Choice{&item, nullptr, 0});
         entry.submenu = nullptr;
         entry.submenuCount = 0;
+        // The plug-ins' entries stand for folders.
+        entry.icon = item.IsDivider() || (!item.isSubmenu && !item.command) ? nullptr : "folder";
         if (item.IsDivider()) {
             entry.kind = kPlatformMenuDivider;
         } else if (item.isSubmenu) {
@@ -56,7 +58,7 @@ PlatformMenuEntry const* DesktopPresenter::Entries(std::vector<MenuItem> const& 
     }
     if (more)
         level.back() = PlatformMenuEntry{kMoreTitle, kPlatformMenuCommand, nullptr, 0,
-                                         &mChoices.emplace_back(Choice{nullptr, &items, first + shown})};
+                                         &mChoices.emplace_back(Choice{nullptr, &items, first + shown}), nullptr};
     count = ItemCount(level.size());
     return level.data();
 }
