@@ -287,12 +287,19 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
     EXPECT_EQ(actions.substr(0, std::string(kSystemActions).rfind("</actions>")),
               std::string(kSystemActions).substr(0, std::string(kSystemActions).rfind("</actions>")));
 
-    // The script offers the menu for one folder only; with a file it does nothing.
+    // The script offers the menu for one folder only; with a file it does nothing. On a folder
+    // without subfolders and without a display, it shows the terminal menu of the user's
+    // plug-ins (Delvetree adds nothing there) and leaves at the end of its input.
     struct stat info;
     ASSERT_EQ(stat(NautilusScript().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
     temp.WriteFile("a-file", "x");
     EXPECT_EQ(RunToEnd({NautilusScript(), temp / "a-file"}, Environment()).value_or("(failed)"), "");
+    if (!DELVETREE_BUILT)
+        GTEST_SKIP() << "this build has no Delvetree.plugin to show a menu with";
+    fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
+    fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
+             temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);
     std::optional<std::string> shown = RunToEnd({NautilusScript(), temp / "home"}, Environment());
     ASSERT_TRUE(shown.has_value());
     EXPECT_NE(shown->find("(nothing to choose)"), std::string::npos) << *shown;
