@@ -83,19 +83,18 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
     EXPECT_EQ(installed.exitStatus, 0) << installed.err;
     EXPECT_TRUE(fs::exists(temp / "data/Contextual Menu Items/Delvetree.plugin/Contents/MacOS/Delvetree"));
 
-    // The file managers' Python extensions for every user call the packaged cmhost.
+    // The file managers' Python extensions for every user call the packaged cmhost, under the
+    // name a user's own copy has.
     for (char const* binding : {"nautilus", "nemo", "caja", "thunarx"}) {
-        std::string const source = std::string(TEST_SOURCE_DIR) + "/tools/cmhost/extensions/" + binding + ".py";
-        if (!fs::exists(source))
-            continue;
-        std::string const installed = root + "/usr/share/" + binding + "-python/extensions/" + binding + ".py";
+        std::string const folder = "root/usr/share/" + std::string(binding) + "-python/extensions/";
+        std::string const installed = temp / (folder + "delvetree.py");
         ASSERT_TRUE(fs::exists(installed)) << installed;
-        std::string const text = temp.ReadFile("root/usr/share/" + std::string(binding) + "-python/extensions/" +
-                                               binding + ".py");
+        std::string const text = temp.ReadFile(folder + "delvetree.py");
+        EXPECT_NE(text.find("delvetree_menu.claim('" + std::string(binding) + "')"), std::string::npos) << installed;
         EXPECT_NE(text.find("b'/usr/bin/cmhost'"), std::string::npos) << installed;
         EXPECT_EQ(text.find("@CMHOST@"), std::string::npos) << installed;
         EXPECT_EQ(text.find("@MARK@"), std::string::npos) << installed;
-        EXPECT_TRUE(fs::exists(root + "/usr/share/" + binding + "-python/extensions/delvetree_menu.py"));
+        EXPECT_TRUE(fs::exists(temp / (folder + "delvetree_menu.py")));
     }
 
     ChildResult const removed = RunChild({cmhost, "uninstall"}, "", Environment());
