@@ -1,6 +1,7 @@
 // Loading the Installer's resource files from this program's own bundle: the Installer's list
 // ("fw_error_strings", "fw_gui_strings", "strings"), real files in Contents/Resources.
 #include "CFSObject.h"
+#include "FrameworkChecks.h"
 #include "ParserLog.h"
 #include "TempDir.h"
 #include "UResources.h"
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
 
 std::string Text(char const* key)
 {

@@ -2,6 +2,7 @@
 // bundle that carries the plug-in's identifier.
 #include "CFSObject.h"
 #include "DebugLog.h"
+#include "FrameworkChecks.h"
 #include "TempDir.h"
 #include "UGlobals.h"
 #include "UResources.h"
@@ -14,11 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
 
 std::string Text(char const* key)
 {

@@ -51,12 +51,12 @@ TEST(ApplicationsOnTheDesktop, FileInfoWithTheOpeningApplicationsCreator)
     UMacFiles::GetFileInfo(RefOf(dir / "typed.txt"), creator, type, extension);
     EXPECT_EQ(creator, kTtro);
     EXPECT_EQ(type, kText);
-    EXPECT_EQ(Text(extension), "txt");
+    EXPECT_EQ(Bytes(extension), "txt");
 
     dir.WriteFile("noext", "text without a creator");
     extension = CString("keep");
     UMacFiles::GetFileInfo(RefOf(dir / "noext"), creator, type, extension);
-    EXPECT_EQ(Text(extension), "keep");
+    EXPECT_EQ(Bytes(extension), "keep");
     EXPECT_EQ(type, 0u);
     EXPECT_EQ(creator, 0u) << "the desktop entry has no creator yet";
 

@@ -1,4 +1,5 @@
 #include "CException.h"
+#include "FrameworkChecks.h"
 #include "UAlerts.h"
 #include "UErrors.h"
 #include "UResources.h"
@@ -11,11 +12,6 @@
 #include "TempDir.h"
 
 namespace {
-
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
 
 // Runs f with scripted alert answers and returns the transcript it left. The answers are
 // process-wide and restart only when the setting changes, so each call passes a new list.

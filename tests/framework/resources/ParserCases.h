@@ -3,6 +3,7 @@
 // and in the parser's log. Shared by the tests of both framework variants: they differ only in
 // where the log lines go.
 #include "CString.h"
+#include "FrameworkChecks.h"
 #include "XResourceData.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace parser_cases {
-
-inline std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-
-inline CString Utf8(std::string const& bytes)
-{
-    return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
 
 inline unsigned long Code(char const* four)
 {

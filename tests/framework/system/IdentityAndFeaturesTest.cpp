@@ -1,4 +1,5 @@
 #include "CException.h"
+#include "FrameworkChecks.h"
 #include "UGlobals.h"
 #include "UMacFeatures.h"
 #include "dprintf.h"
@@ -13,13 +14,6 @@
 #include <string>
 
 #include "TempDir.h"
-
-namespace {
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-} // namespace
 
 TEST(UGlobals, IdentityOfTheInstaller)
 {
