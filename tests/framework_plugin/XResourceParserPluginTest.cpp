@@ -1,7 +1,7 @@
 // The plug-in variant of the parser: the same messages, prefixed with the product name, on
 // the debugger output.
-#include "CException.h"
 #include "DebugLog.h"
+#include "FrameworkChecks.h"
 #include "ParserCases.h"
 #include "UGlobals.h"
 #include "XResourceData.h"
@@ -35,12 +35,7 @@ void Parse(XResourceData& data, std::string const& bytes)
 
 long ParseCode(XResourceData& data, std::string const& bytes)
 {
-    try {
-        Parse(data, bytes);
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
+    return CodeOf([&] { Parse(data, bytes); });
 }
 
 std::string Prefix()
