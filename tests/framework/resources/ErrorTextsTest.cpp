@@ -1,5 +1,6 @@
 #include "CException.h"
 #include "FrameworkChecks.h"
+#include "ScopedEnv.h"
 #include "UAlerts.h"
 #include "UErrors.h"
 #include "UResources.h"
@@ -19,11 +20,11 @@ template <typename F>
 std::string Transcript(char const* answers, F f)
 {
     TempDir dir;
-    setenv("PLATFORM_ALERT_LOG", (dir / "alerts.jsonl").c_str(), 1);
-    setenv("PLATFORM_ALERT_ANSWERS", answers, 1);
-    f();
-    unsetenv("PLATFORM_ALERT_ANSWERS");
-    unsetenv("PLATFORM_ALERT_LOG");
+    {
+        ScopedEnv log("PLATFORM_ALERT_LOG", dir / "alerts.jsonl");
+        ScopedEnv scripted("PLATFORM_ALERT_ANSWERS", answers);
+        f();
+    }
     return dir.ReadFile("alerts.jsonl");
 }
 
