@@ -45,12 +45,16 @@ OSErr LookUpByName(SInt16 vRefNum, SInt32 parID, unsigned char const* name, CInf
     return PBGetCatInfoSync(&pb);
 }
 
-void FillSpec(CInfoPBRec const& pb, unsigned char const* name, FolderSpec& folder)
+// The folder as the lookup pb answered it, under the name that the folder listedParID lists.
+void FillSpec(CInfoPBRec const& pb, unsigned char const* name, SInt16 listedVRefNum, SInt32 listedParID,
+              FolderSpec& folder)
 {
     folder.vRefNum = pb.dirInfo.ioVRefNum;
     folder.dirID = pb.dirInfo.ioDrDirID;
     folder.parID = pb.dirInfo.ioDrParID;
     CopyName(name, folder.name);
+    folder.listedVRefNum = listedVRefNum;
+    folder.listedParID = listedParID;
 }
 
 // The visible subfolders of a directory, aliases to folders included (under the alias's name).
@@ -77,10 +81,12 @@ void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folde
         FolderSpec folder;
         if (!(flags & kIsAlias)) {
             // The listing already tells what resolving would: an item that is no alias
-            // resolves to itself, so only folders are kept and nothing else is looked up.
+            // resolves to itself, and the catalog lists by position only items it can look at
+            // (none in a folder that cannot be searched), so only folders are kept and nothing
+            // else is looked up.
             if (!isFolder)
                 continue;
-            FillSpec(pb, name, folder);
+            FillSpec(pb, name, pb.dirInfo.ioVRefNum, pb.dirInfo.ioDrParID, folder);
             folders.push_back(folder);
             continue;
         }
@@ -88,6 +94,8 @@ void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folde
         spec.vRefNum = pb.hFileInfo.ioVRefNum;
         spec.parID = isFolder ? pb.dirInfo.ioDrParID : pb.hFileInfo.ioFlParID;
         CopyName(name, spec.name);
+        SInt16 const listedVRefNum = spec.vRefNum;
+        SInt32 const listedParID = spec.parID;
         Boolean targetIsFolder = false;
         Boolean wasAliased = false;
         if (ResolveAliasFileWithMountFlagsNoUI(&spec, false, &targetIsFolder, &wasAliased, 0) != noErr ||
@@ -97,20 +105,21 @@ void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folde
             CInfoPBRec target;
             if (LookUpByName(spec.vRefNum, spec.parID, spec.name, target) != noErr)
                 continue;
-            FillSpec(target, name, folder);
+            FillSpec(target, name, listedVRefNum, listedParID, folder);
         } else {
-            FillSpec(pb, name, folder);
+            FillSpec(pb, name, listedVRefNum, listedParID, folder);
         }
         folders.push_back(folder);
     }
 }
 
-// The name the Finder shows for the folder, else its listed name.
+// The name the Finder shows for the listed item (for an alias, the alias file itself), else its
+// listed name.
 CString DisplayName(FolderSpec const& folder)
 {
     FSSpec spec;
-    spec.vRefNum = folder.vRefNum;
-    spec.parID = folder.parID;
+    spec.vRefNum = folder.listedVRefNum;
+    spec.parID = folder.listedParID;
     std::memcpy(spec.name, folder.name, sizeof spec.name);
     CString name;
     if (CFStringRef displayName = FSpGetDisplayName(spec)) {

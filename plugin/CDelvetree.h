@@ -13,12 +13,16 @@ extern char const* const str_MenuText; // title of the top submenu
 extern char const* const str_OpenText; // entry that opens a folder from its own submenu; "%s": its name
 
 // A folder as the catalog addresses it. name is the name its parent lists (for a folder reached
-// through an alias, the alias file's own name), system encoding.
+// through an alias, the alias file's own name), system encoding. listedVRefNum and listedParID
+// are the volume and folder that list name: the folder's own (vRefNum, parID), or for a folder
+// reached through an alias, the alias file's, so that the entry shows the alias's own name.
 struct FolderSpec {
     SInt16 vRefNum;
     SInt32 dirID;
     SInt32 parID;
     Str63 name;
+    SInt16 listedVRefNum;
+    SInt32 listedParID;
 };
 
 // One command of the menu being shown.

@@ -1,6 +1,8 @@
-// The host side of the Contextual Menu Manager: finds the plug-in bundles of a folder, makes an
-// instance of each contextual-menu factory through CFPlugIn, asks it for the contextual-menu
-// interface and calls it. A bundle that cannot be used is reported in one line and skipped.
+// The host side of the Contextual Menu Manager: finds the plug-in bundles of a folder (or of the
+// user's and the system's plug-in folders), makes an instance of each contextual-menu factory
+// through CFPlugIn, asks it for the contextual-menu interface and calls it. A bundle that cannot
+// be used is reported in one line and skipped; a bundle whose identifier was loaded from an
+// earlier folder is left out, so that a user's copy wins over the system's.
 #include "carbon/CFBundle.h"
 #include "carbon/CFDictionary.h"
 #include "carbon/CFPlugIn.h"
@@ -8,6 +10,9 @@
 #include "carbon/ContextualMenuPlugins.h"
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
+#include "cmm/PlugInFolders.h"
+#include "cmm/PlugInTrust.h"
+#include "corefoundation/CFBundleObject.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -75,23 +80,22 @@ bool ListBundles(std::string const& folder, std::vector<std::string>& names)
     return true;
 }
 
-std::string UserPlugInsFolder()
-{
-    FSRef folder;
-    if (FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kDontCreateFolder, &folder) != noErr)
-        return std::string();
-    UInt8 path[4096];
-    if (FSRefMakePath(&folder, path, sizeof path) != noErr)
-        return std::string();
-    return reinterpret_cast<char const*>(path);
-}
-
 } // namespace
 
 struct OpaqueCMPlugInSet {
     PlatformCMDiagnosticProc diagnostics;
     void* refCon;
     std::vector<LoadedPlugIn> plugIns;
+    std::vector<std::string> folders; // searched, in order
+    size_t fromEarlierFolders = 0;     // how many of plugIns came from the folders before this one
+
+    bool LoadedFromAnEarlierFolder(CFStringRef identifier) const
+    {
+        for (size_t i = 0; i < fromEarlierFolders; ++i)
+            if (plugIns[i].identifier != nullptr && CFEqual(plugIns[i].identifier, identifier))
+                return true;
+        return false;
+    }
 
     void Report(std::string const& bundlePath, std::string const& reason) const
     {
@@ -117,6 +121,10 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
         Report(path, "not a bundle folder");
         return;
     }
+    if (std::string const reason = platform::cmm::UntrustedBundleReason(path); !reason.empty()) {
+        Report(path, reason);
+        return;
+    }
     std::string const infoPath = path + "/Contents/Info.plist";
     if (!IsFile(infoPath)) {
         Report(path, "no Contents/Info.plist");
@@ -137,6 +145,10 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
         CFRelease(plugIn);
         return;
     }
+    if (CFStringRef identifier = CFBundleGetIdentifier(bundle); identifier != nullptr && LoadedFromAnEarlierFolder(identifier)) {
+        CFRelease(plugIn);
+        return;
+    }
     CFArrayRef factories = CFPlugInFindFactoriesForPlugInTypeInPlugIn(kContextualMenuTypeID, plugIn);
     CFIndex const count = factories != nullptr ? CFArrayGetCount(factories) : 0;
     if (count == 0) {
@@ -144,11 +156,20 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
     } else if (CFURLRef executable = CFBundleCopyExecutableURL(bundle); executable == nullptr) {
         Report(path, "its executable (CFBundleExecutable in Contents/MacOS) is missing");
     } else {
+        UInt8 executablePath[4096];
+        bool const hasPath = CFURLGetFileSystemRepresentation(executable, true, executablePath, sizeof executablePath);
         CFRelease(executable);
-        if (!CFBundleLoadExecutable(bundle)) {
+        std::string const untrusted =
+            hasPath ? platform::cmm::UntrustedReason(reinterpret_cast<char const*>(executablePath)) : std::string();
+        if (!untrusted.empty()) {
+            Report(path, "its executable: " + untrusted);
+        } else if (!CFBundleLoadExecutable(bundle)) {
+            // Either the check before loading said why, or the loader did.
+            std::string const& problem = platform::cf::BundleOf(bundle)->loadProblem;
             char const* why = dlerror();
-            Report(path, std::string("its executable cannot be loaded") + (why != nullptr ? ": " : "") +
-                             (why != nullptr ? why : ""));
+            Report(path, !problem.empty()   ? "its executable " + problem
+                         : why != nullptr ? std::string("its executable cannot be loaded: ") + why
+                                          : std::string("its executable cannot be loaded"));
         } else {
             for (CFIndex i = 0; i < count; ++i)
                 AddInstance(path, plugIn, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
@@ -207,15 +228,28 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
     if (outSet == nullptr)
         return paramErr;
     *outSet = nullptr;
-    std::string folder = folderPath != nullptr ? std::string(folderPath) : UserPlugInsFolder();
-    std::vector<std::string> names;
-    if (!folder.empty() && !ListBundles(folder, names) && folderPath != nullptr)
-        return fnfErr;
     auto set = std::make_unique<OpaqueCMPlugInSet>();
     set->diagnostics = diagnostics;
     set->refCon = refCon;
-    for (std::string const& name : names)
-        set->LoadBundle(folder + "/" + name);
+    if (folderPath != nullptr)
+        set->folders.push_back(folderPath);
+    else
+        set->folders = platform::cmm::PlugInSearchFolders();
+    for (std::string const& folder : set->folders) {
+        std::vector<std::string> names;
+        if (!ListBundles(folder, names)) {
+            if (folderPath != nullptr)
+                return fnfErr;
+            continue;
+        }
+        if (std::string const reason = platform::cmm::UntrustedReason(folder); !reason.empty()) {
+            set->Report(folder, reason);
+            continue;
+        }
+        set->fromEarlierFolders = set->plugIns.size();
+        for (std::string const& name : names)
+            set->LoadBundle(folder + "/" + name);
+    }
     *outSet = set.release();
     return noErr;
 }
@@ -234,6 +268,16 @@ void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns)
 ItemCount PlatformCMCountPlugIns(PlatformCMPlugInSetRef plugIns)
 {
     return plugIns != nullptr ? ItemCount(plugIns->plugIns.size()) : 0;
+}
+
+ItemCount PlatformCMCountPlugInFolders(PlatformCMPlugInSetRef plugIns)
+{
+    return plugIns != nullptr ? ItemCount(plugIns->folders.size()) : 0;
+}
+
+char const* PlatformCMGetPlugInFolder(PlatformCMPlugInSetRef plugIns, ItemCount index)
+{
+    return plugIns != nullptr && index < plugIns->folders.size() ? plugIns->folders[index].c_str() : nullptr;
 }
 
 CFStringRef PlatformCMGetPlugInIdentifier(PlatformCMPlugInSetRef plugIns, ItemCount index)

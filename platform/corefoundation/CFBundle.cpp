@@ -8,6 +8,8 @@
 #include "carbon/CFPropertyList.h"
 #include "corefoundation/CFStringObject.h"
 #include "corefoundation/CFURLObject.h"
+#include "corefoundation/ExecutableImage.h"
+#include "corefoundation/PropertyListBounds.h"
 #include "text/Unicode.h"
 
 #include <dlfcn.h>
@@ -26,7 +28,7 @@ using platform::cf::BundleOf;
 namespace {
 
 // Larger information dictionaries are refused rather than read.
-constexpr off_t kMaxInfoPlistSize = 16 * 1024 * 1024;
+constexpr off_t kMaxInfoPlistSize = off_t(platform::cf::kMaxPropertyListSize);
 
 CFStringRef MakeConstantString(char16_t const* text)
 {
@@ -101,10 +103,14 @@ bool IsPlainName(std::string const& name)
            name.find('\0') == std::string::npos;
 }
 
-// The whole file, or false when it is missing, unreadable or too large.
+// The whole file, or false when it is missing, unreadable, too large or no regular file (a FIFO
+// or a device is never opened, and never waited for should one take the file's place).
 bool ReadSmallFile(std::string const& path, std::string& out)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat named;
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st;
@@ -427,8 +433,13 @@ Boolean CFBundleLoadExecutable(CFBundleRef bundle)
         b->handle = dlopen(nullptr, RTLD_NOW);
         return b->handle != nullptr;
     }
-    bool isDirectory = false;
-    if (b->executablePath.empty() || !Exists(b->executablePath, &isDirectory) || isDirectory)
+    b->loadProblem.clear();
+    if (b->executablePath.empty()) {
+        b->loadProblem = "is missing";
+        return false;
+    }
+    b->loadProblem = platform::cf::LoadableImageProblem(b->executablePath);
+    if (!b->loadProblem.empty())
         return false;
     b->handle = dlopen(b->executablePath.c_str(), RTLD_LOCAL | RTLD_NOW);
     return b->handle != nullptr;

@@ -30,6 +30,7 @@ struct __CFBundle : platform::cf::Object {
     CFStringRef identifier = nullptr;  // owned by info
     bool isMain = false;
     void* handle = nullptr;            // the loaded executable
+    std::string loadProblem;           // why the executable was not handed to the loader
 
     std::vector<Factory> factories;
     std::vector<PlugInType> types;

@@ -9,6 +9,7 @@
 #include "carbon/CFString.h"
 #include "corefoundation/CFRuntime.h"
 #include "corefoundation/CFStringObject.h"
+#include "corefoundation/PropertyListBounds.h"
 #include "text/Unicode.h"
 
 #include <plist/plist.h>
@@ -46,7 +47,7 @@ CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef theDate)
 namespace {
 
 // Deeper nesting than any real property list; bounds the recursion of the conversion.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = int(platform::cf::kMaxPropertyListDepth);
 
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -253,7 +254,7 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
         return nullptr;
     }
     CFIndex length = CFDataGetLength(xmlData);
-    if (length <= 0 || static_cast<uint64_t>(length) >= std::numeric_limits<uint32_t>::max()) {
+    if (length <= 0 || static_cast<uint64_t>(length) > platform::cf::kMaxPropertyListSize) {
         SetError(errorString, length <= 0 ? "the property list data is empty" : "the property list data is too large");
         return nullptr;
     }
@@ -266,11 +267,20 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
     }
     uint32_t const size = static_cast<uint32_t>(copy.size());
     plist_t root = nullptr;
+    char const* outOfBounds = nullptr;
     if (plist_is_binary(copy.data(), size)) {
-        plist_from_bin(copy.data(), size, &root);
+        outOfBounds = platform::cf::CheckBinaryPropertyList(reinterpret_cast<uint8_t const*>(copy.data()), copy.size());
+        if (!outOfBounds)
+            plist_from_bin(copy.data(), size, &root);
     } else if (copy.find('\0') == std::string::npos) {
         // XML has no NUL character; text holding one is not a property list.
-        plist_from_xml(copy.data(), size, &root);
+        outOfBounds = platform::cf::CheckXMLPropertyList(copy.data(), copy.size());
+        if (!outOfBounds)
+            plist_from_xml(copy.data(), size, &root);
+    }
+    if (outOfBounds) {
+        SetError(errorString, outOfBounds);
+        return nullptr;
     }
     PlistOwner owner(root);
     if (!root) {

@@ -1,7 +1,11 @@
 #include "files/AppleDouble.h"
 
+#include "carbon/MacErrors.h"
+#include "files/ErrnoTable.h"
+
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +20,8 @@ constexpr uint32_t kResourceForkID = 2;
 constexpr uint32_t kFinderInfoID = 9;
 constexpr size_t kHeaderSize = 26;
 constexpr size_t kEntrySize = 12;
-// A sidecar larger than this is not read: resource forks of this system are small.
-constexpr off_t kMaxSidecarSize = 16 * 1024 * 1024;
+// Entry offsets and lengths are 32-bit: no well-formed sidecar is larger.
+constexpr uint64_t kMaxSidecarSize = UINT32_MAX;
 
 uint32_t Get32(uint8_t const* p)
 {
@@ -124,30 +128,71 @@ std::string SidecarPath(std::string const& itemPath)
     return itemPath.substr(0, slash + 1) + "._" + itemPath.substr(slash + 1);
 }
 
-bool ReadSidecar(std::string const& path, AppleDouble& out)
+namespace {
+
+// Opens a regular file for reading without opening anything else that has its name: the name
+// is looked at first, and what was opened is checked to be what was looked at. -1 with errno
+// set (ENOENT when there is none, EINVAL for an item that is no regular file).
+int OpenRegularFile(char const* path, struct stat& st)
+{
+    struct stat named;
+    if (lstat(path, &named) != 0)
+        return -1;
+    if (!S_ISREG(named.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != named.st_ino || st.st_dev != named.st_dev) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+OSErr ReadSidecar(std::string const& path, AppleDouble& out)
 {
     out = AppleDouble();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
     struct stat st;
+    int fd = OpenRegularFile(path.c_str(), st);
+    if (fd < 0)
+        return errno == ENOENT ? OSErr(fnfErr) : errno == EINVAL ? OSErr(notAFileErr) : OSErrFromErrno(errno);
+    OSErr err = noErr;
     std::vector<uint8_t> bytes;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSidecarSize;
-    if (ok) {
-        bytes.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += size_t(n);
+    if (uint64_t(st.st_size) > kMaxSidecarSize) {
+        err = ioErr;
+    } else {
+        try {
+            bytes.resize(size_t(st.st_size));
+        } catch (std::bad_alloc const&) {
+            err = memFullErr;
         }
-        bytes.resize(done);
     }
+    size_t done = 0;
+    while (err == noErr && done < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = OSErrFromErrno(errno);
+        else if (n == 0)
+            err = ioErr; // shorter than it was a moment ago
+        else
+            done += size_t(n);
+    }
+    // Longer than it was: changed while read.
+    uint8_t probe;
+    if (err == noErr && read(fd, &probe, 1) != 0)
+        err = ioErr;
     close(fd);
-    return ok && ParseAppleDouble(bytes.data(), bytes.size(), out);
+    if (err == noErr && !ParseAppleDouble(bytes.data(), bytes.size(), out))
+        err = ioErr;
+    return err;
 }
 
 SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out)
@@ -201,33 +246,26 @@ bool ReadSidecarSummary(char const* path, SidecarSummary& out)
     // The header, the entry table and the Finder information sit at the start: one read of this
     // much answers for the sidecars this system and Mac OS X write.
     uint8_t buffer[4096];
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    int fd = OpenRegularFile(path, st);
     if (fd < 0)
         return false;
     ssize_t n;
     do
         n = read(fd, buffer, sizeof buffer);
     while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        close(fd);
-        return false;
-    }
-    uint64_t total = uint64_t(n);
-    bool ok = true;
-    if (size_t(n) == sizeof buffer) {
-        // Possibly more than was read: the whole size bounds the entries.
-        struct stat st;
-        ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSidecarSize;
-        total = ok ? uint64_t(st.st_size) : 0;
-    }
     close(fd);
-    if (!ok || total < uint64_t(n))
+    if (n < 0)
+        return false;
+    // The whole size bounds the entries; a file that grew since it was looked at is read whole.
+    uint64_t const total = size_t(n) == sizeof buffer ? uint64_t(st.st_size) : uint64_t(n);
+    if (total < uint64_t(n) || total > kMaxSidecarSize)
         return false;
     SummaryResult result = SummarizeAppleDouble(buffer, size_t(n), total, out);
     if (result != SummaryResult::kNeedMore)
         return result == SummaryResult::kValid;
     AppleDouble whole;
-    if (!ReadSidecar(path, whole))
+    if (ReadSidecar(path, whole) != noErr)
         return false;
     out.hasFinderInfo = whole.hasFinderInfo;
     std::memcpy(out.finderInfo, whole.finderInfo, sizeof out.finderInfo);
@@ -254,6 +292,8 @@ int WriteSidecar(std::string const& path, AppleDouble const& sidecar)
         }
         done += size_t(n);
     }
+    if (error == 0 && fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0) {

@@ -6,7 +6,13 @@
 //   then per entry: ID, offset, length (32 bits each), then the entries' data.
 //
 // Entry 9 holds the 32 bytes of Finder information, entry 2 the resource fork. Other entries
-// are kept as they are when the sidecar is rewritten.
+// are kept as they are when the sidecar is rewritten, so a sidecar is rewritten only after it
+// was read whole: what could not be read would otherwise be lost.
+//
+// A sidecar is read only from a regular file: an item named like one that is a FIFO or a device
+// is never opened.
+#include "carbon/MacTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,8 +39,11 @@ std::vector<uint8_t> SerializeAppleDouble(AppleDouble const& sidecar);
 // The sidecar path of an item path ("dir/._name").
 std::string SidecarPath(std::string const& itemPath);
 
-// Reads the sidecar at path. False when it is missing, unreadable or malformed.
-bool ReadSidecar(std::string const& path, AppleDouble& out);
+// Reads the sidecar at path whole, of any size the format allows (its offsets and lengths are
+// 32-bit). noErr with its contents; fnfErr (and no information) when there is none; otherwise
+// the reason it cannot be read whole: notAFileErr when it is no regular file, the error of the
+// failed read, or ioErr when it is malformed or changed while it was read.
+OSErr ReadSidecar(std::string const& path, AppleDouble& out);
 
 // What a listing needs of a sidecar: its Finder information and its resource fork's length.
 struct SidecarSummary {
@@ -51,10 +60,11 @@ enum class SummaryResult { kValid, kMalformed, kNeedMore };
 SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out);
 
 // Reads that summary from the start of the sidecar at path (a null-terminated path), without
-// reading the resource fork. False when it is missing, unreadable or malformed.
+// reading the resource fork. False (no information) when it is missing, no regular file,
+// unreadable or malformed.
 bool ReadSidecarSummary(char const* path, SidecarSummary& out);
 
-// Writes the sidecar through a temporary file renamed into place; an errno value or 0.
+// Writes the sidecar through a temporary file, synced and renamed into place; an errno value or 0.
 int WriteSidecar(std::string const& path, AppleDouble const& sidecar);
 
 } // namespace platform::files

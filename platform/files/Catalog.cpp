@@ -83,6 +83,12 @@ Node& NewNode()
     return s.nodeBlocks.back()[s.nodesInLastBlock++];
 }
 
+// Whether a name is its own Str63 name: ASCII, 1 to 63 bytes, not of the shortened form.
+bool IsOwnStr63(std::string_view name, bool ascii, bool hasHash)
+{
+    return ascii && !name.empty() && name.size() <= 63 && !(hasHash && HasShortNameForm(name));
+}
+
 // Notes where the last part of the node's path begins and whether it is all ASCII.
 void NoteNamePart(Node& node)
 {
@@ -92,6 +98,8 @@ void NoteNamePart(Node& node)
     for (size_t i = node.nameStart; i < node.path.size(); ++i)
         if (UInt8(node.path[i]) >= 0x80)
             node.nameIsASCII = false;
+    std::string_view name = std::string_view(node.path).substr(node.nameStart);
+    node.nameIsOwnStr63 = IsOwnStr63(name, node.nameIsASCII, name.find('#') != std::string_view::npos);
 }
 
 // Keeping and dropping the listings cached in folder nodes, at most kMaxCachedListings at a time.
@@ -284,7 +292,7 @@ void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool l
 void ReadHiddenFile(int dirFD, Listing& listing)
 {
     listing.hasHiddenFile = false;
-    int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return;
     struct stat st;
@@ -329,10 +337,15 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
     listing->dev = st.st_dev;
     listing->ino = st.st_ino;
     listing->mtime = st.st_mtim;
-    // A change within the current timestamp tick would not move the time: such a listing is
+    listing->ctime = st.st_ctim;
+    // Search permission for everyone needs no further look.
+    listing->searchable = (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+    // A change within the current timestamp tick would not move the times: such a listing is
     // read again next time.
-    listing->racy = !(before.tv_sec > st.st_mtim.tv_sec ||
-                      (before.tv_sec == st.st_mtim.tv_sec && before.tv_nsec > st.st_mtim.tv_nsec));
+    auto inThePast = [&before](struct timespec const& t) {
+        return before.tv_sec > t.tv_sec || (before.tv_sec == t.tv_sec && before.tv_nsec > t.tv_nsec);
+    };
+    listing->racy = !inThePast(st.st_mtim) || !inThePast(st.st_ctim);
     // The entries are read with getdents64 (no directory stream, so no further calls on the
     // descriptor than the reads) into one block of names, sorted and sifted there, and only
     // then made into the listing's entries, each once.
@@ -345,6 +358,7 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
         bool isSidecar;
         bool hasSidecar;
         bool ascii;
+        bool hasHash; // the name holds "#"
     };
     // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
     // read in one load however short the name is.
@@ -380,15 +394,23 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
                 prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
             // The first word's high bits answer for a short name; a longer one is checked whole.
             bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : IsASCII(std::string_view(name, length));
-            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii};
+            // A short name's "#" is a zero byte of the first word after an exclusive or; the
+            // zero padding never is one.
+            UInt64 const hashes = prefix ^ 0x2323232323232323ull;
+            bool hasHash = length <= 8 ? ((hashes - 0x0101010101010101ull) & ~hashes & 0x8080808080808080ull) != 0
+                                       : std::memchr(name, '#', length) != nullptr;
+            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii,
+                           hasHash};
             std::memcpy(names.data() + namesUsed, name, length);
             namesUsed += length;
             if (entry.type == DT_UNKNOWN) {
                 struct stat es;
                 if (fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
-                    entry.type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : DT_REG;
+                    entry.type = IFTODT(es.st_mode);
             }
-            hasHidden = hasHidden || (length == 7 && std::memcmp(name, ".hidden", 7) == 0);
+            // Only a regular file is read as the hidden list or as a sidecar: a FIFO or a device
+            // of that name is never opened.
+            hasHidden = hasHidden || (length == 7 && entry.type == DT_REG && std::memcmp(name, ".hidden", 7) == 0);
             raw.push_back(entry);
         }
     }
@@ -402,7 +424,7 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
     size_t sidecars = 0;
     for (auto& e : raw) {
         std::string_view name = nameOf(e);
-        if (name.size() > 2 && name[0] == '.' && name[1] == '_') {
+        if (name.size() > 2 && name[0] == '.' && name[1] == '_' && e.type == DT_REG) {
             std::string_view item = name.substr(2);
             auto target = std::lower_bound(raw.begin(), raw.end(), item,
                                            [&nameOf](RawEntry const& r, std::string_view n) { return nameOf(r) < n; });
@@ -413,17 +435,26 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
             }
         }
     }
+    // Folders first, then symbolic links (which may be aliases to folders), then the rest, each
+    // group in name order: a walk by 16-bit position reaches every folder before any file.
+    auto groupOf = [](RawEntry const& e) { return e.type == DT_DIR ? 0 : e.type == DT_LNK ? 1 : 2; };
+    size_t groupStart[3] = {0, 0, 0};
+    for (auto const& e : raw)
+        if (!e.isSidecar && groupOf(e) < 2)
+            ++groupStart[groupOf(e) + 1];
+    groupStart[2] += groupStart[1];
     auto& entries = listing->entries;
-    entries.reserve(raw.size() - sidecars);
+    entries.resize(raw.size() - sidecars);
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i].isSidecar)
             continue;
-        ListingEntry& entry = entries.emplace_back();
+        ListingEntry& entry = entries[groupStart[groupOf(raw[i])]++];
         entry.name = nameOf(raw[i]);
         entry.ino = raw[i].ino;
         entry.type = raw[i].type;
         entry.hasSidecar = raw[i].hasSidecar;
         entry.ascii = raw[i].ascii;
+        entry.ownStr63 = IsOwnStr63(entry.name, entry.ascii, raw[i].hasHash);
     }
     if (hasHidden)
         ReadHiddenFile(fd, *listing);
@@ -618,6 +649,10 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         }
         if (node->parentID == 0)
             node->parentID = dir.id;
+        // The listing vouches for this identity, so an item whose own differs (a mount point, a
+        // node last seen before something was mounted on it) is still this entry.
+        if (!IsVolumeRoot(*node))
+            node->identityFromListing = true;
         entry.node = node;
         entry.nodePathVersion = node->pathVersion;
         entry.dirPathVersion = dir.pathVersion;
@@ -639,6 +674,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
     node.nameStart = UInt32(node.path.size() - entry.name.size());
     node.nameIsASCII = entry.ascii;
+    node.nameIsOwnStr63 = entry.ownStr63;
     node.checked = listing.checked;
     s.byID.push_back(&node);
     s.byIdentity.Insert(&node);
@@ -734,9 +770,8 @@ bool IsASCII(std::string_view bytes)
 
 std::string_view NodeShortNameView(Node& node)
 {
-    std::string_view bytes = NodeNameView(node);
-    if (!bytes.empty() && bytes.size() <= 63 && node.nameIsASCII)
-        return bytes;
+    if (node.nameIsOwnStr63)
+        return NodeNameView(node);
     return NodeShortName(node);
 }
 
@@ -774,10 +809,8 @@ std::string const& NodeShortName(Node& node)
 {
     std::string& shortName = NamesOf(node).shortName;
     if (shortName.empty()) {
-        std::string_view bytes = NodeNameView(node);
-        // A short ASCII name is its own Mac OS Roman name.
-        if (!bytes.empty() && bytes.size() <= 63 && node.nameIsASCII)
-            shortName = bytes;
+        if (node.nameIsOwnStr63)
+            shortName = NodeNameView(node);
         else
             shortName = ShortNameFor(NodeName(node), node.id);
     }
@@ -863,7 +896,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     if (dir.listing) {
         Listing& cached = *dir.listing;
         bool fresh = !cached.racy && cached.dev == dirSt.st_dev && cached.ino == dirSt.st_ino &&
-                     SameTime(cached.mtime, dirSt.st_mtim);
+                     SameTime(cached.mtime, dirSt.st_mtim) && SameTime(cached.ctime, dirSt.st_ctim);
         if (fresh && cached.hasHiddenFile) {
             struct stat hs;
             std::string hiddenPath = ChildPath(dir, ".hidden");
@@ -950,9 +983,10 @@ ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
         }
         return nullptr;
     }
-    auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
-                               [](ListingEntry const& e, std::string_view n) { return e.name < n; });
-    return it != listing.entries.end() && it->name == name ? &*it : nullptr;
+    for (auto const& entry : entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
 }
 
 void InvalidateListing(std::string_view dirPath)
@@ -1045,22 +1079,32 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
         child = NodeForEntry(dir, *listing, *entry);
         return noErr;
     }
-    OSErr err = LookupChild(dir, dirSt, NameFromMacRoman(name, length), child);
-    if (err != fnfErr)
-        return err;
-    std::string query(reinterpret_cast<char const*>(name), length);
+    // A shortened name stands for the item whose ID it holds, before any item named so.
     UInt32 id;
-    if (!ParseShortName(query, id))
-        return fnfErr;
+    if (ParseShortName(bytes, id)) {
+        Node* node = FindNodeByID(id);
+        if (node != nullptr && !node->gone && DirName(node->path) == dir.path && NodeShortName(*node) == bytes) {
+            struct stat st;
+            OSErr err = ValidateNode(*node, st);
+            if (err != noErr)
+                return err;
+            child = node;
+            return noErr;
+        }
+    }
+    return LookupChild(dir, dirSt, NameFromMacRoman(name, length), child);
+}
+
+bool RealNameOfShortName(std::string_view macRoman, std::u16string& name)
+{
+    UInt32 id;
+    if (gState == nullptr || !ParseShortName(macRoman, id))
+        return false;
     Node* node = FindNodeByID(id);
-    if (node == nullptr || node->gone || DirName(node->path) != dir.path || NodeShortName(*node) != query)
-        return fnfErr;
-    struct stat st;
-    err = ValidateNode(*node, st);
-    if (err != noErr)
-        return err;
-    child = node;
-    return noErr;
+    if (node == nullptr || node->gone || NodeShortName(*node) != macRoman)
+        return false;
+    name = NodeName(*node);
+    return true;
 }
 
 void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],

@@ -21,8 +21,11 @@
 //
 // Directory listings are read once per change of the folder (cached by its modification time,
 // re-read while that time is not yet in the past, so that changes inside one timestamp tick are
-// seen), sorted by the byte order of the names, with AppleDouble sidecars ("._NAME" beside an
-// existing NAME) left out and ".hidden" applied. Positional lookups are then O(1).
+// seen), with AppleDouble sidecars ("._NAME" beside an existing NAME) left out and ".hidden"
+// applied. They hold the folders first, then the symbolic links, then the other items, each
+// group in the byte order of the names, so that a walk by 16-bit position reaches every
+// subfolder however many files sit beside them. Positional lookups are then O(1). A folder
+// that cannot be searched lists no item by position: its items cannot be looked at.
 //
 // The catalog is plain process-wide state, used from the system's one thread; nothing locks it.
 #include "carbon/Files.h"
@@ -49,6 +52,7 @@ struct Node {
     bool identityFromListing = false;
     bool gone = false;
     bool nameIsASCII = true; // the last part of path holds only ASCII bytes
+    bool nameIsOwnStr63 = false; // the last part of path is its own Str63 name
     bool listingTracked = false; // on the catalog's list of folders that may hold a listing
     UInt32 id = 0;
     UInt32 parentID = 0; // 0 while not known
@@ -77,6 +81,7 @@ struct ListingEntry {
     bool hasSidecar = false;
     bool listedHidden = false;
     bool ascii = true; // the name holds only ASCII bytes
+    bool ownStr63 = false; // the name is its own Str63 name (ASCII, 1 to 63 bytes, no shortened form)
     // The node last answered for this entry, so that walking the listing again finds it at once.
     mutable Node* node = nullptr;
     // The path versions of that node and of the folder when the node was found to be the
@@ -93,7 +98,9 @@ struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
+    struct timespec ctime = {}; // changes with the folder's permissions too
     bool racy = false;
+    bool searchable = true; // this process may search the folder (look at the items it lists)
     CheckStamp checked;
     std::vector<ListingEntry> entries;
     std::string names; // the entries' names, one after another

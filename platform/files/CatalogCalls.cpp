@@ -44,18 +44,22 @@ OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
 }
 
 // Writes the Finder information of an item into its sidecar, keeping the sidecar's other
-// entries. Flags that this layer derives (alias) are not stored.
-int StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32])
+// entries; a sidecar that cannot be read whole is left as it is and its error returned. For a
+// new item (`fresh`), a sidecar already there was left by an earlier item and is replaced.
+// Flags that this layer derives (alias) are not stored.
+OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fresh)
 {
     AppleDouble sidecar;
     std::string path = SidecarPath(itemPath);
-    ReadSidecar(path, sidecar);
+    if (OSErr err = fresh ? OSErr(fnfErr) : ReadSidecar(path, sidecar); err != noErr && err != fnfErr)
+        return err;
     std::memcpy(sidecar.finderInfo, raw, 32);
     UInt16 flags = FinderFlags(raw) & UInt16(~kIsAlias);
     sidecar.finderInfo[8] = UInt8(flags >> 8);
     sidecar.finderInfo[9] = UInt8(flags);
     sidecar.hasFinderInfo = true;
-    return WriteSidecar(path, sidecar);
+    int const error = WriteSidecar(path, sidecar);
+    return error != 0 ? OSErrFromErrno(error) : OSErr(noErr);
 }
 
 std::string ParentPathOf(std::string_view path)
@@ -146,12 +150,12 @@ OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const*
         for (UInt8 b : raw)
             hasInfo = hasInfo || b != 0;
     }
-    int error = hasInfo ? StoreFinderInfo(path, raw) : 0;
+    OSErr const stored = hasInfo ? StoreFinderInfo(path, raw, true) : OSErr(noErr);
     if (!hasInfo)
         unlink(SidecarPath(path).c_str());
-    if (error != 0) {
+    if (stored != noErr) {
         folder ? rmdir(path.c_str()) : unlink(path.c_str());
-        return OSErrFromErrno(error);
+        return stored;
     }
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
@@ -240,6 +244,10 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
         e.listing = std::move(listing);
     }
     Listing const& listing = *e.listing;
+    if (!listing.searchable) {
+        e = EnumerationState();
+        return afpAccessDenied;
+    }
     if (size_t(index) > listing.entries.size()) {
         e = EnumerationState();
         return fnfErr;
@@ -258,17 +266,42 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
     return noErr;
 }
 
+// The root folder of a volume, looked up in its parent (directory 1), which holds the root
+// alone, under the root's own name; an empty name stands for the root too.
+OSErr VolumeRootByName(SInt16 vRefNum, unsigned char const* name, size_t length, Node*& root, struct stat& st)
+{
+    OSErr err = NodeFromDirID(vRefNum, fsRtDirID, root, st);
+    if (err != noErr)
+        return err == dirNFErr ? OSErr(fnfErr) : err;
+    std::string_view given(reinterpret_cast<char const*>(name), length);
+    return length == 0 || given == NodeShortName(*root) ? OSErr(noErr) : OSErr(fnfErr);
+}
+
 OSErr GetCatInfoByName(CInfoPBRec* pb)
 {
     HFileInfo& f = pb->hFileInfo;
+    bool byName = f.ioFDirIndex == 0 && f.ioNamePtr != nullptr && f.ioNamePtr[0] != 0;
+    Node* node;
+    struct stat st;
+    OSErr err;
+    if (f.ioDirID == SInt32(fsRtParID)) {
+        if (!byName)
+            return fnfErr;
+        if ((err = VolumeRootByName(f.ioVRefNum, f.ioNamePtr + 1, f.ioNamePtr[0], node, st)) != noErr)
+            return err;
+        UInt8 raw[32];
+        UInt64 rsrcSize = 0;
+        NodeFinderInfo(*node, st, raw, &rsrcSize);
+        FillParamBlock(pb, *node, fsRtParID, S_ISDIR(st.st_mode), raw, &st, rsrcSize);
+        return noErr;
+    }
     Node* dir;
     struct stat dirSt;
-    OSErr err = NodeFromDirID(f.ioVRefNum, f.ioDirID, dir, dirSt);
+    err = NodeFromDirID(f.ioVRefNum, f.ioDirID, dir, dirSt);
     if (err != noErr)
         return err;
-    Node* node = dir;
-    struct stat st = dirSt;
-    bool byName = f.ioFDirIndex == 0 && f.ioNamePtr != nullptr && f.ioNamePtr[0] != 0;
+    node = dir;
+    st = dirSt;
     if (byName) {
         if ((err = LookupChildMacRoman(*dir, dirSt, f.ioNamePtr + 1, f.ioNamePtr[0], node)) != noErr)
             return err;
@@ -348,8 +381,8 @@ OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
             std::memcpy(ext, catalogInfo->extFinderInfo, 16);
         UInt8 raw[32];
         FinderInfoFromHost(info, ext, isFolder, raw);
-        if (int error = StoreFinderInfo(node->path.str(), raw))
-            return OSErrFromErrno(error);
+        if (OSErr stored = StoreFinderInfo(node->path.str(), raw, false); stored != noErr)
+            return stored;
         InvalidateListing(ParentPathOf(node->path));
     }
     if (whichInfo & kFSCatInfoPermissions) {
@@ -514,12 +547,9 @@ OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef)
     struct stat st;
     size_t length = std::min<size_t>(source->name[0], 63);
     if (source->parID == SInt32(fsRtParID)) {
-        OSErr err = NodeFromDirID(source->vRefNum, fsRtDirID, node, st);
+        OSErr err = VolumeRootByName(source->vRefNum, source->name + 1, length, node, st);
         if (err != noErr)
             return err;
-        std::string name(reinterpret_cast<char const*>(source->name + 1), length);
-        if (length != 0 && name != NodeShortName(*node))
-            return fnfErr;
         RefFromNode(*node, newRef);
         return noErr;
     }
@@ -544,6 +574,12 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
         return paramErr;
     Node* dir;
     struct stat st;
+    if (dirID == SInt32(fsRtParID) && fileName != nullptr && fileName[0] != 0) {
+        Node* root;
+        OSErr err = VolumeRootByName(vRefNum, fileName + 1, fileName[0], root, st);
+        if (err != fnfErr)
+            return err == noErr ? SpecFromNode(*root, spec) : err;
+    }
     OSErr err = NodeFromDirID(vRefNum, dirID, dir, st);
     if (err != noErr)
         return err;

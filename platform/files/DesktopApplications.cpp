@@ -71,6 +71,24 @@ OSStatus Spawn(std::string const& program, std::vector<std::string> const& docum
     return noErr;
 }
 
+struct DesktopLaunch {
+    Gio const* gio;
+    bool done = false;
+    bool launched = false;
+};
+
+void DesktopLaunchFinished(GObject* app, GAsyncResult* result, gpointer data)
+{
+    auto* launch = static_cast<DesktopLaunch*>(data);
+    GError* error = nullptr;
+    launch->launched = launch->gio->appInfoLaunchURIsFinish(reinterpret_cast<GAppInfo*>(app), result, &error);
+    if (error != nullptr)
+        launch->gio->errorFree(error);
+    launch->done = true;
+}
+
+// Launches the entry's application with the documents and waits for GIO's report: that it
+// started, or for an application started over D-Bus, its reply.
 OSStatus LaunchDesktopEntry(std::string const& entry, std::vector<std::string> const& documents)
 {
     Gio const* gio = LoadGio();
@@ -79,19 +97,35 @@ OSStatus LaunchDesktopEntry(std::string const& entry, std::vector<std::string> c
     GDesktopAppInfo* app = gio->desktopAppInfoNewFromFilename(entry.c_str());
     if (app == nullptr)
         return kLSNotAnApplicationErr;
-    GList* files = nullptr;
-    for (std::string const& document : documents)
-        files = gio->listPrepend(files, gio->fileNewForPath(document.c_str()));
-    files = gio->listReverse(files);
-    GError* error = nullptr;
-    gboolean const launched = gio->appInfoLaunch(reinterpret_cast<GAppInfo*>(app), files, nullptr, &error);
-    for (GList* file = files; file != nullptr; file = file->next)
-        gio->objectUnref(file->data);
-    gio->listFree(files);
+    GList* uris = nullptr;
+    bool named = true;
+    for (std::string const& document : documents) {
+        gchar* uri = gio->filenameToURI(document.c_str(), nullptr, nullptr);
+        if (uri == nullptr) {
+            named = false;
+            break;
+        }
+        uris = gio->listPrepend(uris, uri);
+    }
+    uris = gio->listReverse(uris);
+    DesktopLaunch launch{gio};
+    if (named) {
+        GMainContext* context = gio->mainContextNew();
+        gio->mainContextPushThreadDefault(context);
+        gio->appInfoLaunchURIsAsync(reinterpret_cast<GAppInfo*>(app), uris, nullptr, nullptr, DesktopLaunchFinished,
+                                    &launch);
+        while (!launch.done)
+            gio->mainContextIteration(context, TRUE);
+        gio->mainContextPopThreadDefault(context);
+        gio->mainContextUnref(context);
+    }
+    for (GList* uri = uris; uri != nullptr; uri = uri->next)
+        gio->free(uri->data);
+    gio->listFree(uris);
     gio->objectUnref(app);
-    if (error != nullptr)
-        gio->errorFree(error);
-    return launched ? OSStatus(noErr) : OSStatus(kLSUnknownErr);
+    if (!named)
+        return paramErr;
+    return launch.launched ? OSStatus(noErr) : OSStatus(kLSUnknownErr);
 }
 
 OSStatus OpenWith(std::string const& application, std::vector<std::string> const& documents)

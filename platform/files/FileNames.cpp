@@ -50,18 +50,19 @@ size_t ValidSequenceAt(unsigned char const* bytes, size_t count, size_t i)
 
 } // namespace
 
-std::u16string NameFromBytes(std::string const& bytes)
+namespace {
+// UTF-8 decoded, each byte that is not part of a valid sequence given by badByte.
+template <typename BadByte> std::u16string DecodeBytes(std::string_view bytes, BadByte badByte)
 {
     auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
     std::u16string name;
     if (text::DecodeUTF8(data, bytes.size(), name))
         return name;
     name.clear();
-    size_t i = 0;
-    while (i < bytes.size()) {
+    for (size_t i = 0; i < bytes.size();) {
         size_t length = ValidSequenceAt(data, bytes.size(), i);
         if (length == 0) {
-            name.push_back(static_cast<char16_t>(kByteEscapeBase + data[i]));
+            name.push_back(badByte(data[i]));
             ++i;
             continue;
         }
@@ -71,6 +72,17 @@ std::u16string NameFromBytes(std::string const& bytes)
         i += length;
     }
     return name;
+}
+} // namespace
+
+std::u16string NameFromBytes(std::string const& bytes)
+{
+    return DecodeBytes(bytes, [](unsigned char byte) { return static_cast<char16_t>(kByteEscapeBase + byte); });
+}
+
+std::u16string DisplayNameFromBytes(std::string_view bytes)
+{
+    return DecodeBytes(bytes, [](unsigned char) { return u'\uFFFD'; });
 }
 
 std::vector<std::string> BytesFromName(std::u16string const& name)
@@ -130,7 +142,7 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
     // folder, would convert to the same bytes, so it gets the "#ID" form and a name of its own.
     std::string whole;
     if (text::ComposeNFC(name) == name && text::EncodeMacRoman(name, whole) && whole.size() <= kStr63Length &&
-        !whole.empty())
+        !whole.empty() && !HasShortNameForm(whole))
         return whole;
 
     std::u16string composed = text::ComposeNFC(name);
@@ -138,7 +150,7 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
     std::string extension;
     std::u16string base = composed;
     if (dot != std::u16string::npos && dot > 0 && composed.size() - dot <= kMaxExtensionLength + 1 &&
-        text::EncodeMacRoman(composed.substr(dot), extension)) {
+        text::EncodeMacRoman(composed.substr(dot), extension) && extension.find('#') == std::string::npos) {
         base = composed.substr(0, dot);
     } else {
         extension.clear();
@@ -149,21 +161,23 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
     if (suffix.size() > kStr63Length)
         suffix = id;
 
+    // Leading full stops of a name that has none of its own (the "." of "写真.夏") are left out.
+    bool dotName = !composed.empty() && composed[0] == u'.';
     std::string prefix;
     for (char16_t unit : base) {
         uint8_t byte;
         if (prefix.size() + suffix.size() >= kStr63Length)
             break;
-        if (text::UnicodeToMacRoman(unit, byte))
+        if (text::UnicodeToMacRoman(unit, byte) && (dotName || !prefix.empty() || byte != '.'))
             prefix.push_back(static_cast<char>(byte));
     }
     return prefix + suffix;
 }
 
-bool ParseShortName(std::string const& macRoman, UInt32& nodeID)
+bool ParseShortName(std::string_view macRoman, UInt32& nodeID)
 {
     size_t hash = macRoman.rfind('#');
-    if (hash == std::string::npos)
+    if (hash == std::string_view::npos || hash + 1 >= macRoman.size() || macRoman[hash + 1] == '0')
         return false;
     size_t end = hash + 1;
     uint64_t value = 0;
@@ -175,7 +189,7 @@ bool ParseShortName(std::string const& macRoman, UInt32& nodeID)
         value = value * 16 + static_cast<uint64_t>(digit);
         ++end;
     }
-    if (end == hash + 1 || (end < macRoman.size() && macRoman[end] != '.'))
+    if (end < hash + 3 || (end < macRoman.size() && macRoman[end] != '.'))
         return false;
     nodeID = static_cast<UInt32>(value);
     return true;

@@ -11,6 +11,7 @@
 // that nobody else can write to; anything else at that place is refused.
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
+#include "files/BaseFolders.h"
 #include "files/ErrnoTable.h"
 
 #include <cerrno>
@@ -80,7 +81,7 @@ OSErr MakeFolders(std::string const& path, mode_t mode)
         return noErr;
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
-        OSErr err = MakeFolders(path.substr(0, slash), 0777);
+        OSErr err = MakeFolders(path.substr(0, slash), mode);
         if (err != noErr)
             return err;
     }
@@ -91,6 +92,11 @@ OSErr MakeFolders(std::string const& path, mode_t mode)
 
 } // namespace
 
+std::string platform::files::DataHome()
+{
+    return BaseFolder("XDG_DATA_HOME", "/.local/share");
+}
+
 OSErr FSFindFolder(SInt16, OSType folderType, Boolean createFolder, FSRef* foundRef)
 {
     if (foundRef == nullptr)
@@ -99,10 +105,10 @@ OSErr FSFindFolder(SInt16, OSType folderType, Boolean createFolder, FSRef* found
     bool temporary = false;
     switch (folderType) {
     case kContextualMenuItemsFolderType:
-        path = BaseFolder("XDG_DATA_HOME", "/.local/share") + "/Contextual Menu Items";
+        path = platform::files::DataHome() + "/Contextual Menu Items";
         break;
     case kApplicationSupportFolderType:
-        path = BaseFolder("XDG_DATA_HOME", "/.local/share");
+        path = platform::files::DataHome();
         break;
     case kPreferencesFolderType:
         path = BaseFolder("XDG_CONFIG_HOME", "/.config");
@@ -119,7 +125,8 @@ OSErr FSFindFolder(SInt16, OSType folderType, Boolean createFolder, FSRef* found
         return fnfErr;
     }
     if (createFolder) {
-        OSErr err = MakeFolders(path, temporary ? 0700 : 0777);
+        // Folders made for the user are the user's alone, as the XDG base directories are.
+        OSErr err = MakeFolders(path, 0700);
         if (err != noErr)
             return err;
     }

@@ -81,7 +81,9 @@ OSErr StoreResourceFork(Fork& fork)
         return noErr;
     AppleDouble sidecar;
     std::string path = SidecarPath(fork.itemPath);
-    ReadSidecar(path, sidecar);
+    // The other entries go back as they were: a sidecar that cannot be read whole is not replaced.
+    if (OSErr err = ReadSidecar(path, sidecar); err != noErr && err != fnfErr)
+        return err;
     sidecar.resourceFork = fork.bytes;
     sidecar.hasResourceFork = true;
     if (int error = WriteSidecar(path, sidecar))
@@ -145,8 +147,15 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
     } else {
         AppleDouble sidecar;
         std::string path = SidecarPath(fork.itemPath);
-        if (ReadSidecar(path, sidecar))
+        // A sidecar that cannot be read whole reads as an empty fork and cannot be written.
+        OSErr const readErr = ReadSidecar(path, sidecar);
+        if (readErr == noErr)
             fork.bytes = std::move(sidecar.resourceFork);
+        if (wantsWrite && readErr != noErr && readErr != fnfErr) {
+            if (permissions != fsCurPerm)
+                return readErr;
+            wantsWrite = false;
+        }
         if (wantsWrite) {
             size_t slash = fork.itemPath.rfind('/');
             std::string dir = slash == 0 ? "/" : fork.itemPath.substr(0, slash);

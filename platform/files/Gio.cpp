@@ -21,11 +21,17 @@ Gio const* Open()
     static Gio gio;
     bool const complete = Bind(library, "g_content_type_guess", gio.contentTypeGuess) &&
                           Bind(library, "g_app_info_get_default_for_type", gio.appInfoGetDefaultForType) &&
-                          Bind(library, "g_app_info_launch", gio.appInfoLaunch) &&
+                          Bind(library, "g_app_info_launch_uris_async", gio.appInfoLaunchURIsAsync) &&
+                          Bind(library, "g_app_info_launch_uris_finish", gio.appInfoLaunchURIsFinish) &&
                           Bind(library, "g_desktop_app_info_get_type", gio.desktopAppInfoGetType) &&
                           Bind(library, "g_desktop_app_info_new_from_filename", gio.desktopAppInfoNewFromFilename) &&
                           Bind(library, "g_desktop_app_info_get_filename", gio.desktopAppInfoGetFilename) &&
-                          Bind(library, "g_file_new_for_path", gio.fileNewForPath) &&
+                          Bind(library, "g_filename_to_uri", gio.filenameToURI) &&
+                          Bind(library, "g_main_context_new", gio.mainContextNew) &&
+                          Bind(library, "g_main_context_push_thread_default", gio.mainContextPushThreadDefault) &&
+                          Bind(library, "g_main_context_pop_thread_default", gio.mainContextPopThreadDefault) &&
+                          Bind(library, "g_main_context_iteration", gio.mainContextIteration) &&
+                          Bind(library, "g_main_context_unref", gio.mainContextUnref) &&
                           Bind(library, "g_type_check_instance_is_a", gio.typeCheckInstanceIsA) &&
                           Bind(library, "g_object_unref", gio.objectUnref) &&
                           Bind(library, "g_list_prepend", gio.listPrepend) &&

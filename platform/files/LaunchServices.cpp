@@ -2,6 +2,8 @@
 #include "carbon/LaunchServices.h"
 
 #include "carbon/MacErrors.h"
+#include "files/Catalog.h"
+#include "files/FileNames.h"
 #include "files/LaunchServicesItems.h"
 
 #include <sys/stat.h>
@@ -111,11 +113,22 @@ OSStatus LSCopyDisplayNameForRef(FSRef const* inRef, CFStringRef* outDisplayName
     if (outDisplayName == nullptr)
         return paramErr;
     *outDisplayName = nullptr;
-    HFSUniStr255 name;
-    OSErr err = FSGetCatalogInfo(inRef, kFSCatInfoNone, nullptr, &name, nullptr, nullptr);
+    Node* node;
+    OSErr err = NodeFromRefForName(inRef, node);
     if (err != noErr)
         return err;
-    *outDisplayName = CFStringCreateWithCharacters(kCFAllocatorDefault, name.unicode, name.length);
+    // The whole name as a person reads it: bytes that are not UTF-8 show as U+FFFD.
+    std::string_view bytes = NodeNameView(*node);
+    if (node->nameIsASCII && bytes.size() <= 255) {
+        UniChar units[255];
+        for (size_t i = 0; i < bytes.size(); ++i)
+            units[i] = UniChar(UInt8(bytes[i]));
+        *outDisplayName = CFStringCreateWithCharacters(kCFAllocatorDefault, units, CFIndex(bytes.size()));
+    } else {
+        std::u16string name = DisplayNameFromBytes(bytes);
+        *outDisplayName = CFStringCreateWithCharacters(
+            kCFAllocatorDefault, reinterpret_cast<UniChar const*>(name.data()), CFIndex(name.size()));
+    }
     return *outDisplayName ? OSStatus(noErr) : OSStatus(memFullErr);
 }
 

@@ -1,7 +1,9 @@
 // Showing a folder the way the desktop expects: the file manager's org.freedesktop.FileManager1
 // interface on the session bus when a file manager owns that name or can be started for it
 // (editors often register themselves for folders; asking the file manager avoids them), else
-// the default application that GIO knows for folders.
+// the default application that GIO knows for folders. Each way is asked in turn and its answer
+// waited for (the file manager's reply, GIO's report of the launch, for an application started
+// over D-Bus its reply), so that a way that fails leaves the next one to try.
 #include "gtk/GtkSupport.h"
 
 #include <gio/gio.h>
@@ -67,6 +69,32 @@ bool ShowWithFileManager(char const* uri)
     return shown;
 }
 
+struct Launch {
+    bool done = false;
+    bool launched = false;
+};
+
+void LaunchFinished(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* launch = static_cast<Launch*>(data);
+    launch->launched = g_app_info_launch_default_for_uri_finish(result, nullptr);
+    launch->done = true;
+}
+
+// The default application for folders; true once GIO reports that it started.
+bool LaunchDefaultApplication(char const* uri)
+{
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    Launch launch;
+    g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, LaunchFinished, &launch);
+    while (!launch.done)
+        g_main_context_iteration(context, TRUE);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return launch.launched;
+}
+
 } // namespace
 
 int ShowFolder(char const* path)
@@ -79,7 +107,7 @@ int ShowFolder(char const* path)
     int route = kDesktopFolderNotShown;
     if (ShowWithFileManager(uri))
         route = kDesktopFolderFileManager;
-    else if (g_app_info_launch_default_for_uri(uri, nullptr, nullptr))
+    else if (LaunchDefaultApplication(uri))
         route = kDesktopFolderDefaultHandler;
     g_free(uri);
     return route;

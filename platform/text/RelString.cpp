@@ -1,4 +1,6 @@
-// Roman-script collation of Mac OS Roman Pascal strings, on the ICU root collator.
+// Roman-script collation of Mac OS Roman Pascal strings, on the ICU root collator. A name in
+// the catalog's shortened form ("#" and a node ID) is collated as the real name of that item,
+// so that names outside Mac OS Roman order as the names themselves do.
 //
 // Each name is turned once into a binary key: the collator's sort key at the strength the
 // flags ask for, followed - when diacritics count - by a tie-break that keeps names apart
@@ -8,6 +10,7 @@
 // process-wide state, used from the system's one thread.
 #include "carbon/TextUtils.h"
 
+#include "files/FileNames.h"
 #include "text/MacRoman.h"
 
 #include <unicode/uchar.h>
@@ -49,13 +52,26 @@ public:
     RomanCollation(RomanCollation const&) = delete;
     RomanCollation& operator=(RomanCollation const&) = delete;
 
-    // The key of a name; valid until the next Trim.
-    std::string const& KeyFor(std::string_view name)
+    // The key of a name; valid until the next Trim. A shortened name's key is its item's real
+    // name's, cached by that name: the item may be renamed while its shortened form stays.
+    std::string const& KeyFor(std::string_view name, bool mayBeShortened)
     {
+        std::u16string real;
+        if (mayBeShortened && platform::files::RealNameOfShortName(name, real)) {
+            auto found = mRealIndex.find(real);
+            if (found != mRealIndex.end())
+                return found->second->key;
+            mEntries.push_back(Entry{std::string(), MakeKey(real)});
+            Entry& entry = mEntries.back();
+            mRealIndex.emplace(std::move(real), &entry);
+            return entry.key;
+        }
         auto found = mIndex.find(name);
         if (found != mIndex.end())
             return found->second->key;
-        mEntries.push_back(Entry{std::string(name), MakeKey(name)});
+        mEntries.push_back(
+            Entry{std::string(name),
+                  MakeKey(platform::text::DecodeMacRoman(reinterpret_cast<uint8_t const*>(name.data()), name.size()))});
         Entry& entry = mEntries.back();
         mIndex.emplace(std::string_view(entry.name), &entry);
         return entry.key;
@@ -66,6 +82,7 @@ public:
     {
         if (mEntries.size() >= kMaxEntries) {
             mIndex.clear();
+            mRealIndex.clear();
             mEntries.clear();
         }
     }
@@ -73,7 +90,8 @@ public:
     // Printable ASCII has one primary weight per character and nothing at the secondary level,
     // so two such names compare by their characters' primary ranks alone; the ranks come from
     // the collator itself. Only for case off and diacritics on, the Finder's order. One pass
-    // over both names: a byte outside printable ASCII anywhere leaves the comparison to the keys.
+    // over both names: a byte outside printable ASCII anywhere leaves the comparison to the keys,
+    // and so does "#", which a shortened name holds.
     bool CompareAscii(std::string_view a, std::string_view b, int& result)
     {
         if (!mRanksTried) {
@@ -126,6 +144,8 @@ public:
             } else {
                 ucol_setStrength(mCollator, mDiacSensitive ? (mCaseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY)
                                                            : UCOL_PRIMARY);
+                // Real names may come decomposed.
+                ucol_setAttribute(mCollator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
                 if (mCaseSensitive && !mDiacSensitive)
                     ucol_setAttribute(mCollator, UCOL_CASE_LEVEL, UCOL_ON, &status);
             }
@@ -161,6 +181,7 @@ private:
                 ++rank;
             mRanks[static_cast<unsigned char>(chars[i].c)] = static_cast<int16_t>(rank);
         }
+        mRanks['#'] = -1;
         mHasRanks = true;
     }
 
@@ -179,10 +200,8 @@ private:
     };
     static constexpr size_t kMaxEntries = 1 << 16;
 
-    std::string MakeKey(std::string_view name) const
+    std::string MakeKey(std::u16string const& text) const
     {
-        std::u16string text =
-            platform::text::DecodeMacRoman(reinterpret_cast<uint8_t const*>(name.data()), name.size());
         std::string key(64, '\0');
         int32_t length = ucol_getSortKey(mCollator, reinterpret_cast<UChar const*>(text.data()),
                                          int32_t(text.size()), reinterpret_cast<uint8_t*>(&key[0]),
@@ -196,14 +215,10 @@ private:
         // names that the collator finds equal.
         key.resize(size_t(length));
         if (mDiacSensitive) {
-            if (mCaseSensitive) {
-                key.append(name);
-            } else {
-                for (char16_t unit : text) {
-                    UChar32 folded = u_foldCase(unit, U_FOLD_CASE_DEFAULT);
-                    key.push_back(char((folded >> 8) & 0xFF));
-                    key.push_back(char(folded & 0xFF));
-                }
+            for (char16_t unit : text) {
+                UChar32 tie = mCaseSensitive ? unit : u_foldCase(unit, U_FOLD_CASE_DEFAULT);
+                key.push_back(char((tie >> 8) & 0xFF));
+                key.push_back(char(tie & 0xFF));
             }
         }
         return key;
@@ -218,6 +233,7 @@ private:
     std::array<int16_t, 256> mRanks{}; // by byte; -1 outside printable ASCII
     std::deque<Entry> mEntries;
     std::unordered_map<std::string_view, Entry*> mIndex;
+    std::unordered_map<std::u16string, Entry*> mRealIndex;
 };
 
 RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
@@ -249,7 +265,7 @@ SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensi
         return SInt16(result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1));
     }
     collation.Trim();
-    std::string const& keyA = collation.KeyFor(a);
-    std::string const& keyB = collation.KeyFor(b);
+    std::string const& keyA = collation.KeyFor(a, platform::files::HasShortNameForm(a));
+    std::string const& keyB = collation.KeyFor(b, platform::files::HasShortNameForm(b));
     return SInt16(CompareBytes(keyA, keyB));
 }

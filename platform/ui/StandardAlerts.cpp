@@ -4,6 +4,7 @@
 #include "carbon/MacErrors.h"
 #include "ui/AlertPresenter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -74,6 +75,18 @@ bool NextScriptedAnswer(std::optional<int>& answer)
     if (gAnswers.next < gAnswers.items.size())
         answer = gAnswers.items[gAnswers.next++];
     return true;
+}
+
+// An alert that cannot be shown takes its pre-set answer; so that a program run with nowhere to
+// show it does not end in silence, one line on stderr says which alert and why.
+void ReportUnshown(AlertContent const& alert, bool scripted)
+{
+    std::string message;
+    for (char c : alert.message)
+        message += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    std::fprintf(stderr, "%s: cannot show the alert \"%s\": %s\n", program_invocation_short_name, message.c_str(),
+                 scripted ? "no scripted answer is left for it (PLATFORM_ALERT_ANSWERS)"
+                          : "there is no display, no terminal and no scripted answer");
 }
 
 std::string JsonString(std::string const& text)
@@ -186,6 +199,7 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         isScripted ? answerable : platform::ui::DesktopAvailable() || platform::ui::TerminalAvailable();
     if (!showable) {
         Transcribe(content, std::nullopt);
+        ReportUnshown(content, isScripted);
         return kAlertCannotBeShownErr;
     }
     auto* alert = new (std::nothrow) OpaqueDialogPtr{content, isScripted ? scripted : std::nullopt};
@@ -207,6 +221,8 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* ou
     {
         std::lock_guard<std::mutex> lock(gMutex);
         Transcribe(inAlert->content, answer);
+        if (!answer)
+            ReportUnshown(inAlert->content, false);
     }
     delete inAlert;
     if (!answer)

@@ -5,6 +5,8 @@
 //     button; ":standard" for the standard Cancel label)
 //     prints "answer N" or "error E"
 //   desktop_probe show PATH        prints "route N" or "error E"
+//   desktop_probe open APP DOC     opens DOC with the application APP through Launch Services;
+//                                  prints "opened" or "error E"
 //   desktop_probe available        prints "yes" or "no"
 #include <carbon/Carbon.h>
 
@@ -83,10 +85,24 @@ int main(int argc, char** argv)
             std::printf("error %d\n", int(err));
         return 0;
     }
+    if (argc == 4 && std::strcmp(argv[1], "open") == 0) {
+        FSRef app, doc;
+        OSStatus err = FSPathMakeRef(reinterpret_cast<UInt8 const*>(argv[2]), &app, nullptr);
+        if (err == noErr)
+            err = FSPathMakeRef(reinterpret_cast<UInt8 const*>(argv[3]), &doc, nullptr);
+        LSLaunchFSRefSpec spec = {&app, 1, &doc, nullptr, kLSLaunchDefaults, nullptr};
+        if (err == noErr)
+            err = LSOpenFromRefSpec(&spec, nullptr);
+        if (err == noErr)
+            std::puts("opened");
+        else
+            std::printf("error %d\n", int(err));
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "available") == 0) {
         std::puts(PlatformDesktopAvailable() ? "yes" : "no");
         return 0;
     }
-    std::fputs("usage: desktop_probe alert|show|available ...\n", stderr);
+    std::fputs("usage: desktop_probe alert|show|open|available ...\n", stderr);
     return 2;
 }

@@ -1,7 +1,7 @@
 #include "DesktopSession.h"
 #include "ChildEnvironment.h"
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -65,6 +65,14 @@ std::optional<std::string> ReadLineFrom(int fd, int milliseconds)
 std::string MarkupText(std::string const& text)
 {
     gchar* escaped = g_markup_escape_text(text.c_str(), gssize(text.size()));
+    std::string out = escaped;
+    g_free(escaped);
+    return out;
+}
+
+std::string BusAddressValue(std::string const& text)
+{
+    gchar* escaped = g_dbus_address_escape_value(text.c_str());
     std::string out = escaped;
     g_free(escaped);
     return out;
@@ -233,7 +241,7 @@ bool DesktopSession::StartBus(std::string const& folder, std::string& whyNot)
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                              "<busconfig>\n"
                              "  <type>session</type>\n"
-                             "  <listen>unix:dir=" << MarkupText(folder) << "</listen>\n"
+                             "  <listen>unix:dir=" << MarkupText(BusAddressValue(folder)) << "</listen>\n"
                              "  <auth>EXTERNAL</auth>\n"
                              "  <servicedir>" << MarkupText(services) << "</servicedir>\n"
                              "  <policy context=\"default\">\n"

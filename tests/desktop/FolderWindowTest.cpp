@@ -90,6 +90,46 @@ TEST_F(FolderWindowTest, WithoutAFileManagerTheDefaultApplicationOpensIt)
     EXPECT_FALSE(fs::exists(temp / "xdg-open.log"));
 }
 
+TEST_F(FolderWindowTest, ADefaultApplicationThatCannotBeStartedLeavesItToTheNextWay)
+{
+    // The default application is started over D-Bus, and the session bus cannot start it.
+    SKIP_WITHOUT_DESKTOP();
+    temp.WriteFile("home/.local/share/applications/org.example.FolderHandler.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Folder Handler\nDBusActivatable=true\nExec=" +
+                       Recorder("handler") + " %u\nMimeType=inode/directory;\n");
+    temp.WriteFile("home/.config/mimeapps.list",
+                   "[Default Applications]\ninode/directory=org.example.FolderHandler.desktop\n");
+    Recorder("xdg-open");
+    EXPECT_EQ(Show(), "route 3\n");
+    EXPECT_EQ(Recorded("xdg-open"), RealPath("My Folder \xC3\xA9") + "\n");
+    EXPECT_FALSE(fs::exists(temp / "handler.log"));
+}
+
+TEST_F(FolderWindowTest, LaunchServicesWaitsForAnApplicationStartedOverDBus)
+{
+    // Opening a document with a desktop entry that the session bus cannot start fails, where a
+    // launch that did not wait for the bus's answer would report success.
+    SKIP_WITHOUT_DESKTOP();
+    std::string const entry = temp / "home/.local/share/applications/org.example.Viewer.desktop";
+    temp.WriteFile("home/.local/share/applications/org.example.Viewer.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Viewer\nDBusActivatable=true\nExec=" +
+                       Recorder("viewer") + " %F\n");
+    temp.WriteFile("doc.txt", "x");
+    std::map<std::string, std::string> changes{{"XDG_DATA_DIRS", temp / "no-data-dirs"}};
+    EXPECT_EQ(RunToEnd({DESKTOP_PROBE_PATH, "open", entry, temp / "doc.txt"}, Environment(changes)),
+              std::optional<std::string>("error -10810\n"));
+    EXPECT_FALSE(fs::exists(temp / "viewer.log"));
+
+    // The same entry started by running its command opens the document.
+    temp.WriteFile("home/.local/share/applications/viewer.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + (temp / "bin/viewer") + " %F\n");
+    EXPECT_EQ(RunToEnd({DESKTOP_PROBE_PATH, "open", temp / "home/.local/share/applications/viewer.desktop",
+                        temp / "doc.txt"},
+                       Environment(changes)),
+              std::optional<std::string>("opened\n"));
+    EXPECT_EQ(Recorded("viewer"), RealPath("doc.txt") + "\n");
+}
+
 TEST_F(FolderWindowTest, XdgOpenIsTheLastWay)
 {
     // No session bus at all and no default application.

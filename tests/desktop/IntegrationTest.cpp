@@ -124,11 +124,17 @@ TEST_F(IntegrationTest, EveryEntryRunsThisCmhost)
     EXPECT_EQ(Split(ThunarCommand(ReadFile(ThunarActions()), "delvetree-cmhost")),
               (std::vector<std::string>{cmhost, "popup", "--", "%F"}));
 
-    // The Nautilus script: run on a folder without a display, it shows the terminal menu of
-    // the plug-ins (here none) and leaves at the end of its input.
+    // The Nautilus script: run on a folder without subfolders and without a display, it shows
+    // the terminal menu of the user's plug-ins (Delvetree adds nothing there) and leaves at the
+    // end of its input.
     struct stat info;
     ASSERT_EQ(stat(Script().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
+    if (!DELVETREE_BUILT)
+        GTEST_SKIP() << "this build has no Delvetree.plugin to show a menu with";
+    fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
+    fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
+             temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);
     std::optional<std::string> shown = RunToEnd({Script(), temp / "home"}, Environment());
     ASSERT_TRUE(shown.has_value());
     EXPECT_NE(shown->find("(nothing to choose)"), std::string::npos) << *shown;

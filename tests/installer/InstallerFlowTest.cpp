@@ -77,6 +77,7 @@ protected:
         prefix.push_back((app / "Contents/MacOS/Installer").string());
         ChildResult result = RunChild(prefix, "", environment);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
+        lastErr = result.err;
         std::vector<Alert> alerts;
         std::istringstream lines(dir.ReadFile("alerts.jsonl"));
         for (std::string line; std::getline(lines, line);)
@@ -100,6 +101,7 @@ protected:
     TempDir dir;
     fs::path app;
     fs::path dataHome;
+    std::string lastErr; // what the last run wrote to stderr
 };
 
 } // namespace
@@ -207,6 +209,53 @@ TEST_F(InstallerFlow, AnswersRunningOutTakeThePresetAnswers)
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].answer, "null");
     EXPECT_TRUE(fs::exists(Installed()));
+    EXPECT_EQ(lastErr, "Installer: cannot show the alert \"The installation was successful.\": no scripted answer is "
+                       "left for it (PLATFORM_ALERT_ANSWERS)\n");
+}
+
+TEST_F(InstallerFlow, WithNowhereToShowAnAlertItSaysWhy)
+{
+    // No display, no controlling terminal (a session of its own), no scripted answers.
+    auto alerts = Run("", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                      {"/usr/bin/env", "-u", "PLATFORM_ALERT_ANSWERS", "setsid"});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].answer, "null");
+    EXPECT_EQ(lastErr, "Installer: cannot show the alert \"Welcome to the installer for Delvetree 1.0\": there is no "
+                       "display, no terminal and no scripted answer\n");
+    EXPECT_FALSE(fs::exists(Installed()));
+}
+
+// What the Installer puts in place is the user's alone to change, whatever the modes in its
+// install folder, and the Contextual Menu Items folder it makes is private.
+TEST_F(InstallerFlow, InstallsNothingOthersCanWrite)
+{
+    fs::path const source = Resources() / "Contextual Menu Items";
+    fs::permissions(source, fs::perms::all);
+    for (auto const& entry : fs::recursive_directory_iterator(source))
+        if (!entry.is_symlink())
+            fs::permissions(entry.path(), fs::perms::all);
+    ASSERT_EQ(Run("1,2").size(), 2u);
+    auto modeOf = [](fs::path const& path) {
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(dataHome / "Contextual Menu Items"), 0700u);
+    size_t checked = 0;
+    for (auto const& entry : fs::recursive_directory_iterator(dataHome / "Contextual Menu Items")) {
+        if (entry.is_symlink())
+            continue;
+        EXPECT_EQ(modeOf(entry.path()) & 022, 0u) << entry.path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 3u);
+
+    // An update keeps the folder as the user set it.
+    fs::permissions(dataHome / "Contextual Menu Items", fs::perms::owner_all | fs::perms::group_read |
+                                                            fs::perms::group_exec);
+    ASSERT_EQ(Run("1,2").size(), 2u);
+    EXPECT_EQ(modeOf(dataHome / "Contextual Menu Items"), 0750u);
+    EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
 }
 
 TEST_F(InstallerFlow, FailedCopyShowsTheErrorForTheWaitStatus)

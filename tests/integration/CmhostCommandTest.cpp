@@ -104,7 +104,7 @@ TEST_F(CmhostCommandTest, ReportsUnusablePlugInsAndGoesOn)
         {"NoInterface", "factory " "D51E7A10-3C2B-4E11-9F00-000000000003" " made an instance without the "
                         "contextual-menu interface"},
         {"NotAFolder", "not a bundle folder"},
-        {"NotAnExecutable", "its executable cannot be loaded: "},
+        {"NotAnExecutable", "its executable is too short for an ELF object"},
         {"NullInstance", "factory function NullFactory returned no instance"},
     };
     // Each line is the bundle and the reason; the loader's own words may follow the reason.

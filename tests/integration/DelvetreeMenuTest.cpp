@@ -288,15 +288,44 @@ TEST_F(DelvetreeMenuTest, EscapesControlCharactersInTitles)
     EXPECT_NE(json.out.find("\"Line\\u000abreak\""), std::string::npos) << json.out;
 }
 
-TEST_F(DelvetreeMenuTest, NamesThatAreNotUTF8NeverReachTheOutputRaw)
+// A title is text: a name byte that is not UTF-8 shows as U+FFFD, in the text menu and in JSON,
+// while the open line names the folder's own bytes, escaped.
+TEST_F(DelvetreeMenuTest, NamesThatAreNotUTF8AreTitledWithTheReplacementCharacter)
 {
     temp.MakeDir("Top/bad\xff" "name");
-    for (bool asJSON : {false, true}) {
-        ChildResult const result = asJSON ? Menu({"Top"}, {"--json"}) : Menu({"Top"});
-        EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.out.find('\xff'), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find("bad"), std::string::npos) << result.out;
-    }
+    ChildResult const text = Menu({"Top"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.out, Lines({MenuTitle() + " >", "  bad\uFFFDname [100]"}));
+    ChildResult const json = Menu({"Top"}, {"--json"});
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_NE(json.out.find("{\"title\": \"bad\uFFFDname\", \"command\": 100}"), std::string::npos) << json.out;
+    ChildResult const chosen = ChooseDryRun("100", "Top");
+    EXPECT_EQ(chosen.exitStatus, 0);
+    EXPECT_EQ(chosen.out, "open " + RealPath("Top") + "/bad\\xFFname\n");
+}
+
+// A folder named "-" is an entry with its own command ID, not a divider: in the text menu, in
+// JSON, when chosen and in the numbered popup.
+TEST_F(DelvetreeMenuTest, AFolderNamedDashIsAnEntry)
+{
+    temp.MakeDir("Top/-/inner");
+    temp.MakeDir("Top/plain");
+    ChildResult const text = Menu({"Top"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.out, Lines({MenuTitle() + " >", "  - >", "    " + OpenEntry("-") + " [100]", "    -",
+                               "    inner [101]", "  plain [102]"}));
+    ChildResult const dash = Menu({"Top"}, {"--json"});
+    EXPECT_NE(dash.out.find("{\"title\": \"-\", \"submenu\": "), std::string::npos) << dash.out;
+    temp.MakeDir("Only/-");
+    ChildResult const only = Menu({"Only"}, {"--json"});
+    EXPECT_NE(only.out.find("[{\"title\": \"-\", \"command\": 100}]"), std::string::npos) << only.out;
+    EXPECT_EQ(Menu({"Only"}).out, Lines({MenuTitle() + " >", "  - [100]"}));
+
+    ChildResult const chosen = ChooseDryRun("100", "Only");
+    EXPECT_EQ(chosen.out, "open " + RealPath("Only/-") + "\n");
+    ChildResult const popup = Cmhost({"popup", "--plugins", BuildPlugInsFolder(), temp / "Only"}, "1\nq\n");
+    EXPECT_EQ(popup.exitStatus, 0);
+    EXPECT_NE(popup.out.find("   1 -\n"), std::string::npos) << popup.out;
 }
 
 TEST_F(DelvetreeMenuTest, ABrokenBundleBesideItIsOneLineOnStderr)

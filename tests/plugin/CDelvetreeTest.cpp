@@ -4,6 +4,7 @@
 #include "CDelvetree.h"
 #include "CString.h"
 #include "MenuTestSupport.h"
+#include "OrdinaryUser.h"
 #include "TempDir.h"
 #include "UResources.h"
 
@@ -13,9 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,6 +100,27 @@ protected:
         dir.WriteFile("Elsewhere/Target/readme", "x");
         Link(dir / "Elsewhere/Target", dir / "Projects/Archive");
         dir.WriteFile("Projects/notes", "text");
+    }
+
+    // What choosing these command IDs opens, through a stand-in Finder, in order.
+    std::vector<std::string> Open(std::vector<long> const& ids)
+    {
+        std::vector<std::string> opened;
+        sOpened = &opened;
+        ProcessSerialNumber finder;
+        EXPECT_EQ(PlatformRegisterProcess(kFinderType, kFinderCreator, (ConstStr255Param) "\006Finder", &finder),
+                  noErr);
+        EXPECT_EQ(AEInstallEventHandler(kCoreEventClass, kAEOpenDocuments, NewAEEventHandlerUPP(RecordOpen), nullptr,
+                                        false),
+                  noErr);
+        CAEDesc none;
+        for (long id : ids)
+            EXPECT_EQ(menu.HandleSelection(none, id), noErr) << id;
+        PlatformDispatchQueuedAppleEvents();
+        AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
+        PlatformUnregisterProcess(&finder);
+        sOpened = nullptr;
+        return opened;
     }
 
     TempDir dir;
@@ -270,6 +296,180 @@ TEST_F(DelvetreeMenu, TitlesKeepCharactersOutsideMacRoman)
     dir.MakeDir("Top/Проект/日本");
     EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
                                    "  Проект >\n    Open “Проект” [100]\n    -\n    日本 [101]\n");
+}
+
+// Names in every script are listed, and ordered by the names themselves rather than by their
+// Str63 stand-ins; a name is a dot name only when it really starts with ".".
+TEST_F(DelvetreeMenu, NamesInEveryScriptAreListedInTheirOwnOrder)
+{
+    std::vector<std::string> const ordered = {"banana", "Zebra",  "Ωmega",    "Апельсин", "Отчёт.финал",
+                                              "Фото.2023", "Яблоко", "ア.iotaア", "写真.夏",   "資料.2024年"};
+    // Made in another order, so that the order of node IDs tells nothing.
+    for (size_t i = 0; i < ordered.size(); ++i)
+        dir.MakeDir("Top/" + ordered[i * 7 % ordered.size()]);
+    dir.MakeDir("Top/.скрытая");
+    dir.MakeDir("Top/.夏");
+    std::string expected = "Open Subfolder >\n";
+    for (size_t i = 0; i < ordered.size(); ++i)
+        expected += "  " + ordered[i] + " [" + std::to_string(100 + i) + "]\n";
+    EXPECT_EQ(Menu({dir / "Top"}), expected);
+    std::vector<long> ids;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        ids.push_back(long(100 + i));
+        paths.push_back(RealPath(dir / ("Top/" + ordered[i])));
+    }
+    EXPECT_EQ(Open(ids), paths);
+}
+
+// Every entry shows its item's own full name and opens that item: a link whose long or
+// non-Roman name has a Str63 stand-in, a folder really named like another one's stand-in
+// ("x#" and that folder's node ID), a name that is not UTF-8 (shown with U+FFFD).
+TEST_F(DelvetreeMenu, EntriesShowAndOpenTheirOwnItemsWhateverTheirNames)
+{
+    dir.MakeDir("Top/xЖ");
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>((dir / "Top/xЖ").c_str()), &ref, nullptr), noErr);
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), noErr);
+    char lookalike[16];
+    std::snprintf(lookalike, sizeof lookalike, "x#%X", unsigned(info.nodeID));
+    dir.MakeDir(std::string("Top/") + lookalike);
+    dir.MakeDir("Top/bad\xff" "name");
+    dir.MakeDir("Elsewhere/Target");
+    std::string const longLink = "linklinklinklinklinklinklinklinklinklinklinklinklinklinklinklinklink";
+    std::string const accentedLink = "ünïcödé-long-link-name-" + std::string(50, 'x');
+    for (std::string const& name : {std::string("Ссылка"), longLink, accentedLink})
+        Link(dir / "Elsewhere/Target", dir / ("Top/" + name));
+
+    EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
+                                   "  bad\uFFFDname [100]\n"
+                                   "  " + longLink + " [101]\n"
+                                   "  " + accentedLink + " [102]\n"
+                                   "  " + lookalike + " [103]\n"
+                                   "  xЖ [104]\n"
+                                   "  Ссылка [105]\n");
+    std::string const target = RealPath(dir / "Elsewhere/Target");
+    EXPECT_EQ(Open({100, 101, 102, 103, 104, 105}),
+              (std::vector<std::string>{RealPath(dir / "Top/bad\xff" "name"), target, target,
+                                        RealPath(dir / (std::string("Top/") + lookalike)), RealPath(dir / "Top/xЖ"),
+                                        target}));
+}
+
+// The root of a volume, and a link to one, is a folder like any other: "/", a tmpfs at
+// /dev/shm and one inside the tree (both mounted for the test, in a namespace of its own), and
+// links to them.
+TEST_F(DelvetreeMenu, VolumeRootsAndLinksToThemListLikeAnyFolder)
+{
+    // The entries for "/" itself, which stay while the folders below may change.
+    auto topLevel = [](std::string const& menu) {
+        std::string lines;
+        for (size_t start = 0, end; start < menu.size(); start = end + 1) {
+            end = menu.find('\n', start);
+            std::string const line = menu.substr(start, end - start);
+            if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
+                lines += line.substr(0, line.rfind(' ')) + "\n";
+        }
+        return lines;
+    };
+    std::string const root = Menu({"/"});
+    EXPECT_EQ(root.rfind("Open Subfolder >\n", 0), 0u) << root;
+    for (char const* folder : {"\n  etc ", "\n  usr "})
+        EXPECT_NE(root.find(folder), std::string::npos) << folder << " in\n" << root;
+    Link("/", dir / "to root");
+    EXPECT_EQ(topLevel(Menu({dir / "to root"})), topLevel(root));
+
+    RunInPrivateMounts([&] {
+        ASSERT_EQ(MountTmpfs("/dev/shm", "size=64k"), "");
+        ASSERT_EQ(MountTmpfs(dir / "Top/mounted", "size=64k"), "");
+        // A volume whose name has no Mac OS Roman form.
+        ASSERT_EQ(MountTmpfs(dir / "Флешка", "size=64k"), "");
+        ASSERT_EQ(mkdir("/dev/shm/Shared", 0755), 0);
+        ASSERT_EQ(mkdir("/dev/shm/Shared/Deeper", 0755), 0);
+        dir.MakeDir("Top/mounted/Inside");
+        dir.MakeDir("Флешка/Away");
+        Link("/dev/shm", dir / "Top/to shm");
+        Link(dir / "Флешка", dir / "Top/на флешку");
+
+        EXPECT_EQ(Menu({"/dev/shm"}), "Open Subfolder >\n"
+                                      "  Shared >\n    Open “Shared” [100]\n    -\n    Deeper [101]\n");
+        EXPECT_EQ(Open({100, 101}), (std::vector<std::string>{"/dev/shm/Shared", "/dev/shm/Shared/Deeper"}));
+        EXPECT_EQ(Menu({dir / "Top/mounted"}), "Open Subfolder >\n  Inside [100]\n");
+        EXPECT_EQ(Menu({dir / "Флешка"}), "Open Subfolder >\n  Away [100]\n");
+        EXPECT_EQ(Menu({dir / "Top/to shm"}), "Open Subfolder >\n"
+                                              "  Shared >\n    Open “Shared” [100]\n    -\n    Deeper [101]\n");
+        EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
+                                       "  mounted >\n    Open “mounted” [100]\n    -\n    Inside [101]\n"
+                                       "  to shm >\n    Open “to shm” [102]\n    -\n    Shared >\n"
+                                       "      Open “Shared” [103]\n      -\n      Deeper [104]\n"
+                                       "  на флешку >\n    Open “на флешку” [105]\n    -\n    Away [106]\n");
+        std::string const top = RealPath(dir / "Top");
+        std::string const stick = RealPath(dir / "Флешка");
+        EXPECT_EQ(Open({100, 101, 102, 104, 105, 106}),
+                  (std::vector<std::string>{top + "/mounted", top + "/mounted/Inside", "/dev/shm",
+                                            "/dev/shm/Shared/Deeper", stick, stick + "/Away"}));
+    });
+}
+
+// Subfolders are never lost behind files: a walk by 16-bit position reaches folders and links
+// to folders beside 100,000 files, though their names sort after most of the files.
+TEST_F(DelvetreeMenu, SubfoldersBesideAHundredThousandFilesAreListed)
+{
+    RunInPrivateMounts([&] {
+        ASSERT_EQ(MountTmpfs(dir / "Big", "size=1m,nr_inodes=200k"), "");
+        for (char const* folder : {"Big/aaa", "Big/mmm", "Big/zz-folder", "Away/There"})
+            dir.MakeDir(folder);
+        Link(dir / "Away", dir / "Big/zz-link");
+        int const folder = open((dir / "Big").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        char name[16];
+        for (int i = 0; i < 100000; ++i) {
+            std::snprintf(name, sizeof name, "f%06d", i);
+            int const file = openat(folder, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            ASSERT_GE(file, 0) << name;
+            close(file);
+        }
+        close(folder);
+        EXPECT_EQ(Menu({dir / "Big"}), "Open Subfolder >\n"
+                                       "  aaa [100]\n  mmm [101]\n  zz-folder [102]\n"
+                                       "  zz-link >\n    Open “zz-link” [103]\n    -\n    There [104]\n");
+    });
+}
+
+// A folder that cannot be entered is a plain entry that still opens: without search permission
+// the items it lists cannot be looked at, without read permission they cannot be listed.
+TEST_F(DelvetreeMenu, FoldersThatCannotBeEnteredArePlainEntries)
+{
+    struct Case {
+        char const* name;
+        mode_t mode;
+    } const cases[] = {{"neither", 0}, {"no-read", 0311}, {"no-search", 0644}};
+    for (Case const& c : cases)
+        dir.MakeDir(std::string("Top/") + c.name + "/inside/deeper");
+    GiveTo(OrdinaryUser(), dir.Path());
+    std::vector<std::string> paths;
+    for (Case const& c : cases)
+        paths.push_back(RealPath(dir / (std::string("Top/") + c.name)));
+    RunAsOrdinaryUser([&] {
+        // Taken away after a first menu whose listings of the folders would stand while the
+        // folders do not change (their times are in the past).
+        for (std::string const& path : paths) {
+            struct stat st;
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            struct timespec now;
+            do
+                clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            while (now.tv_sec < st.st_ctim.tv_sec ||
+                   (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
+        }
+        ASSERT_EQ(Menu({dir / "Top"}).find("no-search [102]"), std::string::npos);
+        for (size_t i = 0; i < paths.size(); ++i)
+            ASSERT_EQ(chmod(paths[i].c_str(), cases[i].mode), 0) << cases[i].name;
+        EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n  neither [100]\n  no-read [101]\n  no-search [102]\n");
+        EXPECT_EQ(Open({100, 101, 102}), paths);
+        for (Case const& c : cases)
+            EXPECT_EQ(Menu({dir / (std::string("Top/") + c.name)}), "") << c.name;
+    });
 }
 
 } // namespace

@@ -1,14 +1,20 @@
 #include "OrdinaryUser.h"
+#include "SessionFolders.h"
+#include "TempDir.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -160,6 +166,68 @@ std::string WriteFileText(char const* path, std::string const& text)
     return n == ssize_t(text.size()) ? std::string() : Errno(path);
 }
 
+// The first folder on the way to PATH that others cannot pass through, or "" when there is none.
+std::string ClosedFolderAbove(std::string const& path)
+{
+    fs::path at = "/";
+    for (auto const& part : fs::path(path).relative_path()) {
+        at /= part;
+        struct stat st;
+        if (stat(at.c_str(), &st) != 0)
+            return {};
+        if (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)
+            return at.string();
+    }
+    return {};
+}
+
+// The checkout, the build and the temporary folder may lie below a folder closed to others (a
+// clone in /root). In the piece's own mount namespace each such folder is covered by an empty
+// tmpfs that holds only the way down to them, bound to the real folders, so that the piece's user
+// reaches them at their usual paths and nothing else of the closed folder.
+std::string OpenTheWayIn()
+{
+    std::vector<std::string> const places = {DELVETREE_SOURCE_DIR, DELVETREE_BUILD_DIR,
+                                             fs::temp_directory_path().string()};
+    std::vector<std::pair<std::string, std::string>> binds; // closed folder, place below it
+    for (auto const& place : places) {
+        std::string const closed = ClosedFolderAbove(place);
+        if (!closed.empty())
+            binds.emplace_back(closed, place);
+    }
+    if (binds.empty())
+        return {};
+    if (unshare(CLONE_NEWNS) != 0)
+        return Errno("unshare(CLONE_NEWNS)");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Errno("making / private");
+    // Opened in the new namespace (a bind takes its source from the namespace it is made in),
+    // before the cover hides them.
+    std::vector<int> fds;
+    for (auto const& bind : binds) {
+        int fd = open(bind.second.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return Errno(bind.second.c_str());
+        fds.push_back(fd);
+    }
+    std::vector<std::string> covered;
+    for (size_t i = 0; i < binds.size(); ++i) {
+        auto const& [closed, place] = binds[i];
+        if (std::find(covered.begin(), covered.end(), closed) == covered.end()) {
+            if (mount("tmpfs", closed.c_str(), "tmpfs", 0, "mode=0755,size=64k") != 0)
+                return Errno("covering a closed folder");
+            covered.push_back(closed);
+        }
+        std::error_code ec;
+        fs::create_directories(place, ec);
+        std::string const source = "/proc/self/fd/" + std::to_string(fds[i]);
+        if (mount(source.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return Errno("binding a folder into the way in");
+        close(fds[i]);
+    }
+    return {};
+}
+
 } // namespace
 
 bool RunningAsRoot() { return geteuid() == 0; }
@@ -192,8 +260,10 @@ void GiveTo(TestUser user, std::string const& path)
     for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
         lchown(it->path().c_str(), user.uid, user.gid);
-    // The temporary folders above are root's and private; let others pass through them.
-    for (fs::path up = fs::path(path).parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path()) {
+    // The test's temporary folders above PATH are root's and private; let others pass through
+    // them. Nothing outside the temporary folder is changed: the way in covers closed folders there.
+    std::string const temporary = fs::temp_directory_path().string() + "/";
+    for (fs::path up = fs::path(path).parent_path(); up.string().rfind(temporary, 0) == 0; up = up.parent_path()) {
         struct stat st;
         if (stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
             chmod(up.c_str(), (st.st_mode & 07777) | S_IXOTH);
@@ -202,10 +272,18 @@ void GiveTo(TestUser user, std::string const& path)
 
 void RunAsUser(TestUser user, std::function<void()> const& piece)
 {
+    // The program's own home is root's and closed to others: the user gets one for the piece.
+    std::unique_ptr<TempDir> session;
+    if (RunningAsRoot()) {
+        session = std::make_unique<TempDir>();
+        GiveTo(user, session->Path());
+    }
     RunInChild(
-        [user]() -> std::string {
+        [user, &session]() -> std::string {
             if (!RunningAsRoot())
                 return user.uid == geteuid() ? std::string() : "only root can become another user";
+            if (std::string why = OpenTheWayIn(); !why.empty())
+                return why;
             if (setgroups(0, nullptr) != 0)
                 return Errno("setgroups");
             if (setgid(user.gid) != 0)
@@ -214,6 +292,7 @@ void RunAsUser(TestUser user, std::function<void()> const& piece)
                 return Errno("setuid");
             if (setuid(0) == 0)
                 return "root could be regained";
+            UseSessionFolders(session->Path());
             return {};
         },
         piece);

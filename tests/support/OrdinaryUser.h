@@ -32,7 +32,8 @@ TestUser OtherUser();
 // test made. Does nothing when this process is not root.
 void GiveTo(TestUser user, std::string const& path);
 
-// Runs PIECE in a child process as USER.
+// Runs PIECE in a child process as USER, with a home, XDG folders and runtime folder of the
+// user's own (when this process is root; else those of this program).
 void RunAsUser(TestUser user, std::function<void()> const& piece);
 inline void RunAsOrdinaryUser(std::function<void()> const& piece) { RunAsUser(OrdinaryUser(), piece); }
 

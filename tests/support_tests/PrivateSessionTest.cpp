@@ -37,7 +37,7 @@ std::string Variable(char const* name)
 
 bool StartsWith(std::string const& text, std::string const& prefix) { return text.rfind(prefix, 0) == 0; }
 
-TEST(PrivateSession, HomeAndRuntimeFolderAreFreshFoldersOfThisProgram)
+TEST(PrivateSession, HomeAndRuntimeFolderAreTemporaryFoldersOfTheProgram)
 {
     std::string const home = Variable("HOME");
     EXPECT_EQ(home, PrivateHome());
@@ -89,6 +89,15 @@ TEST(OrdinaryUser, ThePieceRunsWithoutPrivilegeAndPermissionsHold)
             EXPECT_LT(open((dir / "secret").c_str(), O_RDONLY | O_CLOEXEC), 0);
             EXPECT_EQ(errno, EACCES);
         }
+        // A home of the user's own, which programs of the piece can write to.
+        std::string const home = Variable("HOME");
+        EXPECT_TRUE(std::ofstream(home + "/written").is_open()) << home;
+        EXPECT_TRUE(StartsWith(Variable("XDG_CACHE_HOME"), home + "/"));
+        struct stat runtime;
+        ASSERT_EQ(stat(Variable("XDG_RUNTIME_DIR").c_str(), &runtime), 0);
+        EXPECT_EQ(runtime.st_uid, geteuid());
+        EXPECT_EQ(runtime.st_mode & 0777, 0700u);
+
         // What was given can be written, and then locked against this user too.
         std::ofstream(dir / "given/made") << "y";
         EXPECT_TRUE(fs::exists(dir / "given/made"));

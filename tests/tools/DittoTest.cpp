@@ -1,5 +1,6 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
+#include "OrdinaryUser.h"
 #include "TempDir.h"
 
 #include <carbon/ChildProcesses.h>
@@ -16,6 +17,9 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -150,7 +154,12 @@ TEST_F(Ditto, KeepsExtendedAttributes)
     ssize_t n = getxattr((mDir / "dst/file").c_str(), "user.com.veldrin.test", value, sizeof value);
     ASSERT_EQ(n, 12);
     EXPECT_EQ(std::string(value, size_t(n)), std::string("value\0binary", 12));
-    EXPECT_EQ(getxattr((mDir / "dst").c_str(), "user.folder", value, sizeof value), 1);
+    // The destination folder keeps its own attributes; the source folder's stay behind.
+    EXPECT_LT(getxattr((mDir / "dst").c_str(), "user.folder", value, sizeof value), 0);
+    mDir.MakeDir("src/inner");
+    ASSERT_EQ(setxattr((mDir / "src/inner").c_str(), "user.folder", "f", 1, 0), 0);
+    ASSERT_EQ(RunDitto(mDir / "src", mDir / "dst"), 0);
+    EXPECT_EQ(getxattr((mDir / "dst/inner").c_str(), "user.folder", value, sizeof value), 1);
 }
 
 TEST_F(Ditto, PathsWithShellCharactersAreJustPaths)
@@ -216,6 +225,182 @@ TEST_F(Ditto, DestinationInsideTheSourceIsNotCopiedIntoItself)
     EXPECT_EQ(mDir.ReadFile("src/copy/file"), "x");
     struct stat st;
     EXPECT_NE(lstat((mDir / "src/copy/copy").c_str(), &st), 0);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every item under a folder, by relative path: a file's content, a folder as "/", a link as
+// "-> target".
+std::map<std::string, std::string> Tree(std::string const& root)
+{
+    std::map<std::string, std::string> items;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        std::string const relative = fs::relative(it->path(), root).string();
+        if (it->is_symlink())
+            items[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            items[relative] = "/";
+        else {
+            std::string content;
+            FILE* f = std::fopen(it->path().c_str(), "rb");
+            for (int c; f && (c = std::fgetc(f)) != EOF;)
+                content += char(c);
+            if (f)
+                std::fclose(f);
+            items[relative] = content;
+        }
+    }
+    return items;
+}
+
+// What a plug-in host would load from a plug-ins folder: the names ending in ".plugin".
+std::vector<std::string> LoadableNames(std::string const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        std::string const name = entry.path().filename().string();
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".plugin") == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> NamesIn(std::string const& folder)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ScopedFault {
+public:
+    explicit ScopedFault(std::string const& setting) { setenv("DITTO_TEST_FAULT", setting.c_str(), 1); }
+    ~ScopedFault() { unsetenv("DITTO_TEST_FAULT"); }
+};
+
+// An installed plug-in of version VERSION and the install folder of the next one.
+void MakeBundle(TempDir const& dir, std::string const& folder, std::string const& version)
+{
+    std::string const bundle = folder + "/Delvetree.plugin/Contents/";
+    dir.WriteFile(bundle + "Info.plist", "<plist>" + version + "</plist>");
+    dir.WriteFile(bundle + "MacOS/Delvetree", std::string(200000, 'x') + version);
+    dir.WriteFile(bundle + "Resources/strings.xml", "<strings>" + version + "</strings>");
+    dir.WriteFile(bundle + "Resources/._strings.xml", "sidecar " + version);
+    dir.WriteFile(folder + "/ReadMe", "read me " + version);
+}
+
+class DittoFault : public Ditto, public ::testing::WithParamInterface<char const*> {};
+
+// Whatever step fails or is killed, the installed bundle is either the old one or the new one,
+// whole, and nothing half-made carries a name a host loads; the next run finishes the update.
+TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
+{
+    MakeBundle(mDir, "dst", "1");
+    MakeBundle(mDir, "src", "2");
+    mDir.WriteFile("elsewhere/linked", "not part of the install");
+    // The old executable has a second name elsewhere, which the update must never write through.
+    ASSERT_EQ(unlink((mDir / "dst/Delvetree.plugin/Contents/MacOS/Delvetree").c_str()), 0);
+    ASSERT_EQ(link((mDir / "elsewhere/linked").c_str(), (mDir / "dst/Delvetree.plugin/Contents/MacOS/Delvetree").c_str()),
+              0);
+    auto const oldTree = Tree(mDir / "dst");
+    auto const newTree = Tree(mDir / "src");
+    ASSERT_NE(oldTree, newTree);
+
+    int step = 1;
+    for (;; ++step) {
+        ASSERT_LT(step, 500) << "the copy never got to the end";
+        SInt32 status;
+        std::string error;
+        {
+            ScopedFault fault(std::string(GetParam()) + ":" + std::to_string(step));
+            status = RunDitto(mDir / "src", mDir / "dst", &error);
+        }
+        if (status == 0)
+            break;
+        if (std::string(GetParam()) == "kill")
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        else
+            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(LoadableNames(mDir / "dst"), std::vector<std::string>{"Delvetree.plugin"}) << "step " << step;
+        std::map<std::string, std::string> now = Tree(mDir / "dst/Delvetree.plugin");
+        std::map<std::string, std::string> oldBundle, newBundle;
+        for (auto const& [path, content] : oldTree)
+            if (path.compare(0, 17, "Delvetree.plugin/") == 0)
+                oldBundle[path.substr(17)] = content;
+        for (auto const& [path, content] : newTree)
+            if (path.compare(0, 17, "Delvetree.plugin/") == 0)
+                newBundle[path.substr(17)] = content;
+        EXPECT_TRUE(now == oldBundle || now == newBundle) << "step " << step;
+        EXPECT_EQ(mDir.ReadFile("elsewhere/linked"), "not part of the install") << "step " << step;
+    }
+    EXPECT_GT(step, 20) << "the fault setting reached too few steps";
+    // The run that got through cleared what the broken ones left.
+    EXPECT_EQ(Tree(mDir / "dst"), newTree);
+    EXPECT_EQ(mDir.ReadFile("elsewhere/linked"), "not part of the install");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, DittoFault, ::testing::Values("fail", "kill"));
+
+TEST_F(Ditto, AFullDiskLeavesTheOldInstall)
+{
+    RunInPrivateMounts([this] {
+        std::string const small = mDir / "small";
+        ASSERT_EQ(MountTmpfs(small, "size=512k"), "");
+        MakeBundle(mDir, "small/dst", "1");
+        MakeBundle(mDir, "src", "2");
+        mDir.WriteFile("src/Delvetree.plugin/Contents/MacOS/Delvetree", std::string(1 << 20, 'y'));
+        auto const oldTree = Tree(small + "/dst");
+        std::string error;
+        SInt32 status = RunDitto(mDir / "src", small + "/dst", &error);
+        EXPECT_EQ(status, 256);
+        EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+        EXPECT_EQ(Tree(small + "/dst"), oldTree);
+        EXPECT_EQ(NamesIn(small + "/dst"), (std::vector<std::string>{"Delvetree.plugin", "ReadMe"}));
+
+        mDir.WriteFile("src/Delvetree.plugin/Contents/MacOS/Delvetree", "small again");
+        EXPECT_EQ(RunDitto(mDir / "src", small + "/dst"), 0);
+        EXPECT_EQ(Tree(small + "/dst"), Tree(mDir / "src"));
+    });
+}
+
+// The destination folder is the user's: its mode and times stay as they are, whatever the
+// source folder's are, and nothing copied into it is writable by group or others.
+TEST_F(Ditto, TheDestinationFolderStaysTheUsersOwn)
+{
+    mDir.WriteFile("src/Delvetree.plugin/Contents/MacOS/Delvetree", "elf");
+    mDir.WriteFile("src/loose", "x");
+    mDir.MakeDir("dst");
+    std::string const src = mDir / "src";
+    ASSERT_EQ(chmod((mDir / "dst").c_str(), 0700), 0);
+    for (char const* path : {"", "/loose", "/Delvetree.plugin", "/Delvetree.plugin/Contents/MacOS/Delvetree"})
+        ASSERT_EQ(chmod((src + path).c_str(), path[0] && std::string(path) == "/loose" ? 06777 : 0777), 0);
+    SetTimes(src, 1000000000, 0);
+    SetTimes(mDir / "dst", 1500000000, 0);
+    GiveTo(OrdinaryUser(), mDir.Path());
+    RunAsOrdinaryUser([this, src] {
+        ASSERT_EQ(RunDitto(src, mDir / "dst"), 0);
+        struct stat dst = Stat(mDir / "dst");
+        EXPECT_EQ(dst.st_mode & 07777, 0700u);
+        EXPECT_NE(dst.st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(dst.st_uid, OrdinaryUser().uid);
+        EXPECT_EQ(Stat(mDir / "dst/loose").st_mode & 07777, 0755u);
+        EXPECT_EQ(Stat(mDir / "dst/Delvetree.plugin").st_mode & 07777, 0755u);
+        EXPECT_EQ(Stat(mDir / "dst/Delvetree.plugin/Contents/MacOS/Delvetree").st_mode & 07777, 0755u);
+
+        // A missing destination and its missing parents are made private to the user.
+        ASSERT_EQ(RunDitto(src, mDir / "new/parent/dst"), 0);
+        EXPECT_EQ(Stat(mDir / "new/parent/dst").st_mode & 07777, 0700u);
+        EXPECT_EQ(Stat(mDir / "new/parent").st_mode & 07777, 0700u);
+    });
 }
 
 } // namespace

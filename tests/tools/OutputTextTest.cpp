@@ -8,6 +8,36 @@
 
 namespace {
 
+// Reads the terminal form back: "\\" a backslash, "\xNN" a byte, "\uNNNN" a character.
+std::string Unescaped(std::string const& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+        } else if (text.compare(i, 2, "\\\\") == 0) {
+            out += '\\';
+            i += 1;
+        } else if (text.compare(i, 2, "\\x") == 0) {
+            out += char(std::stoul(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else if (text.compare(i, 2, "\\u") == 0) {
+            unsigned long const c = std::stoul(text.substr(i + 2, 4), nullptr, 16);
+            if (c < 0x800) {
+                out += char(0xC0 | (c >> 6));
+            } else {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+            }
+            out += char(0x80 | (c & 0x3F));
+            i += 5;
+        } else {
+            ADD_FAILURE() << "a lone backslash in " << text;
+        }
+    }
+    return out;
+}
+
 std::string Replacements(int count)
 {
     std::string out;
@@ -28,10 +58,12 @@ TEST(OutputText, TerminalAndJSONForms)
     } const cases[] = {
         {"empty", "", "", "\"\""},
         {"printable ASCII", "Folder 1 ~", "Folder 1 ~", "\"Folder 1 ~\""},
-        {"quote and backslash", "a\"b\\c", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"quote and backslash", "a\"b\\c", "a\"b\\\\c", "\"a\\\"b\\\\c\""},
+        {"a name that reads like an escape", "bad\\xFFname\\u202E", "bad\\\\xFFname\\\\u202E",
+         "\"bad\\\\xFFname\\\\u202E\""},
         {"C0 controls and delete", std::string("\0\x01\n\x1F\x7F", 5), "\\x00\\x01\\x0A\\x1F\\x7F",
          "\"\\u0000\\u0001\\u000a\\u001f\\u007f\""},
-        {"C1 controls", "\xC2\x80\xC2\x9B\xC2\x9F", "\\x80\\x9B\\x9F", "\"\\u0080\\u009b\\u009f\""},
+        {"C1 controls", "\xC2\x80\xC2\x9B\xC2\x9F", "\\xC2\\x80\\xC2\\x9B\\xC2\\x9F", "\"\\u0080\\u009b\\u009f\""},
         {"letters past ASCII", "\xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
          "\"\xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
         {"layout controls", "a\xE2\x80\xAE" "b\xE2\x80\xA8\xD8\x9C\xE2\x81\xA9", "a\\u202Eb\\u2028\\u061C\\u2069",
@@ -43,6 +75,7 @@ TEST(OutputText, TerminalAndJSONForms)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TerminalText(c.bytes), c.terminal);
+        EXPECT_EQ(Unescaped(TerminalText(c.bytes)), c.bytes);
         EXPECT_EQ(JSONString(c.bytes), c.json);
         std::string appended = "keep ";
         AppendTerminalText(c.bytes, appended);

@@ -8,9 +8,78 @@ char const kUsage[] =
     "usage: cmhost menu [--json] [--plugins DIR] PATH...\n"
     "       cmhost choose [--dry-run] [--plugins DIR] ID PATH...\n"
     "       cmhost popup [--plugins DIR] PATH...\n"
-    "       cmhost integrate [--remove]\n";
+    "       cmhost integrate [--remove]\n"
+    "       cmhost uninstall\n"
+    "       cmhost --help | --version | COMMAND --help\n";
 
 namespace {
+
+struct CommandHelp {
+    Command command;
+    char const* name;
+    char const* usage;
+    char const* summary;
+    char const* text;
+};
+
+char const kPlugInsOption[] =
+    "  --plugins DIR  load the plug-ins of DIR only, instead of those of the\n"
+    "                 Contextual Menu Items folders (see cmhost --help)\n";
+
+CommandHelp const kCommands[] = {
+    {Command::Menu, "menu", "cmhost menu [--json] [--plugins DIR] PATH...", "print the menu for the selection",
+     "Prints the menu that the plug-ins add for the selection PATH...: one line per item, two\n"
+     "spaces per submenu level; a command is TITLE [ID], a submenu TITLE >, a divider -.\n"
+     "  --json         the menu as JSON: {\"items\": [...]}\n"},
+    {Command::Choose, "choose", "cmhost choose [--dry-run] [--plugins DIR] ID PATH...",
+     "choose command ID from that menu",
+     "Chooses command ID of the menu for PATH... and opens the folders the plug-in asks the\n"
+     "Finder to open: in the file manager, else with the desktop's application for folders,\n"
+     "else with xdg-open. Exit status 1 when no way could open one.\n"
+     "  --dry-run      print \"open PATH\" for each folder instead of opening it\n"},
+    {Command::Popup, "popup", "cmhost popup [--plugins DIR] PATH...",
+     "show the menu; the user chooses (desktop or terminal)",
+     "Shows the menu for PATH... and lets the user choose: a popup menu at the pointer on a\n"
+     "desktop, a numbered menu on a terminal (a number opens a submenu or chooses, 0 goes back,\n"
+     "q leaves).\n"},
+    {Command::Integrate, "integrate", "cmhost integrate [--remove]",
+     "put the menu into Nautilus, Nemo and Thunar",
+     "Puts the menu into Nautilus, Nemo and Thunar for this user, with entries that call this\n"
+     "cmhost; restart the file managers afterwards.\n"
+     "  --remove       take the entries out again\n"},
+    {Command::Uninstall, "uninstall", "cmhost uninstall",
+     "remove the Delvetree plug-in of this user",
+     "Removes the Delvetree plug-in from this user's Contextual Menu Items folder and, when no\n"
+     "plug-in is left in any Contextual Menu Items folder, this user's file-manager entries;\n"
+     "says what it removed.\n"},
+};
+
+char const kEnvironment[] =
+    "Plug-ins: the *.plugin bundles of $XDG_DATA_HOME/Contextual Menu Items, then of\n"
+    "\"Contextual Menu Items\" in each $XDG_DATA_DIRS entry; a user's bundle wins over a system\n"
+    "one with the same identifier.\n"
+    "\n"
+    "Environment:\n"
+    "  XDG_DATA_HOME            the user's data folder (default ~/.local/share)\n"
+    "  XDG_DATA_DIRS            the system's data folders (default /usr/local/share:/usr/share)\n"
+    "  XDG_CONFIG_HOME          the user's configuration folder (default ~/.config; Thunar's entry)\n"
+    "  DISPLAY, WAYLAND_DISPLAY the desktop for popup menus, alerts and folder windows\n"
+    "  PLATFORM_ALERT_ANSWERS   comma-separated buttons (1 default, 2 cancel) that the next alerts\n"
+    "                           answer, in order\n"
+    "  PLATFORM_ALERT_LOG       a file that gets one JSON line per alert\n"
+    "  PLATFORM_SYSTEM_VERSION  the system version Gestalt answers, in hexadecimal (\"fail\": none)\n"
+    "  PLATFORM_DEBUG_LOG       a file that gets the plug-ins' debugger messages\n"
+    "\n"
+    "Exit status: 0 done (also when nothing was chosen), 1 a PATH or the plug-ins folder does not\n"
+    "exist, no plug-in was found or an item could not be opened, 2 bad usage.\n";
+
+CommandHelp const* FindCommand(std::string const& name)
+{
+    for (CommandHelp const& help : kCommands)
+        if (name == help.name)
+            return &help;
+    return nullptr;
+}
 
 ParsedCommandLine Problem(std::string text)
 {
@@ -39,16 +108,22 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
         return Problem("no command given");
     Options options;
     std::string const& command = arguments[0];
-    if (command == "menu")
-        options.command = Command::Menu;
-    else if (command == "choose")
-        options.command = Command::Choose;
-    else if (command == "popup")
-        options.command = Command::Popup;
-    else if (command == "integrate")
-        options.command = Command::Integrate;
-    else
+    if (command == "--help" || command == "-h" || command == "--version") {
+        if (arguments.size() > 1)
+            return Problem(command + " takes nothing after it");
+        options.command = command == "--version" ? Command::Version : Command::Help;
+        return ParsedCommandLine{options, std::string()};
+    }
+    CommandHelp const* known = FindCommand(command);
+    if (known == nullptr)
         return Problem("unknown command \"" + command + "\"");
+    options.command = known->command;
+    for (size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        if (arguments[i] == "--help" || arguments[i] == "-h") {
+            options.help = true;
+            return ParsedCommandLine{options, std::string()};
+        }
+    }
 
     std::vector<std::string> operands;
     bool optionsEnded = false;
@@ -79,9 +154,9 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
     }
     if (options.plugInsFolder && options.plugInsFolder->empty())
         return Problem("--plugins needs a folder");
-    if (options.command == Command::Integrate) {
+    if (options.command == Command::Integrate || options.command == Command::Uninstall) {
         if (!operands.empty() || options.plugInsFolder)
-            return Problem("integrate takes no paths and no plug-ins folder");
+            return Problem(command + " takes no paths and no plug-ins folder");
         return ParsedCommandLine{options, std::string()};
     }
 
@@ -95,4 +170,30 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
     if (options.paths.empty())
         return Problem(command + " needs at least one path");
     return ParsedCommandLine{options, std::string()};
+}
+
+std::string HelpText(std::optional<Command> command)
+{
+    for (CommandHelp const& help : kCommands) {
+        if (command && help.command == *command) {
+            std::string text = std::string("usage: ") + help.usage + "\n\n" + help.text;
+            if (help.command == Command::Menu || help.command == Command::Choose || help.command == Command::Popup)
+                text += kPlugInsOption;
+            return text;
+        }
+    }
+    std::string text =
+        "cmhost plays the Finder and its Contextual Menu Manager: it loads the contextual-menu\n"
+        "plug-ins, hands them the selection PATH... and shows the menu they add.\n\n";
+    text += kUsage;
+    text += "\nCommands:\n";
+    for (CommandHelp const& help : kCommands)
+        text += "  " + std::string(help.name) + std::string(11 - std::char_traits<char>::length(help.name), ' ') +
+                help.summary + "\n";
+    text += "\nOptions:\n"
+            "  -h, --help     this text; after a command, that command's help\n"
+            "  --version      the version of cmhost\n"
+            "  --json, --dry-run, --plugins DIR, --remove: see cmhost COMMAND --help\n\n";
+    text += kEnvironment;
+    return text;
 }

@@ -4,14 +4,18 @@
 //   cmhost choose [--dry-run] [--plugins DIR] ID PATH...
 //   cmhost popup [--plugins DIR] PATH...
 //   cmhost integrate [--remove]
+//   cmhost uninstall
+//   cmhost --help | -h | --version,  cmhost COMMAND --help
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class Command { Menu, Choose, Popup, Integrate };
+enum class Command { Menu, Choose, Popup, Integrate, Uninstall, Help, Version };
 
 struct Options {
     Command command = Command::Menu;
+    // With --help after a command: that command's help (command is the one asked about).
+    bool help = false;
     bool json = false;
     bool dryRun = false;
     bool remove = false;
@@ -28,4 +32,7 @@ struct ParsedCommandLine {
 
 ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments);
 
+// The usage lines (after bad usage, on stderr).
 extern char const kUsage[];
+// The help text of cmhost, or of one command.
+std::string HelpText(std::optional<Command> command);

@@ -17,8 +17,9 @@ struct MenuItem {
     std::vector<MenuItem> submenu;
     size_t plugIn = 0; // the plug-in that added the item
 
-    // A divider is an item titled "-" that opens no submenu.
-    bool IsDivider() const { return !isSubmenu && title == "-"; }
+    // A divider is an item titled "-" that opens no submenu and carries command ID 0 (or none):
+    // a folder named "-" is an entry with its own ID.
+    bool IsDivider() const { return !isSubmenu && title == "-" && command.value_or(0) == 0; }
 };
 
 struct Menu {

@@ -61,7 +61,7 @@ struct PlainBytes {
     }
 };
 
-constexpr PlainBytes kTerminalPlain("");
+constexpr PlainBytes kTerminalPlain("\\");
 constexpr PlainBytes kJSONPlain("\"\\");
 
 // The number of bytes from i on that the output takes as they are.
@@ -111,8 +111,11 @@ void AppendTerminalText(std::string const& bytes, std::string& out)
             AppendHex(out, "\\x", uint8_t(bytes[i]), 2, true);
             ++i;
         } else {
-            if (IsControl(codePoint))
-                AppendHex(out, "\\x", codePoint, 2, true);
+            if (codePoint == '\\')
+                out += "\\\\";
+            else if (IsControl(codePoint))
+                for (size_t k = 0; k < length; ++k)
+                    AppendHex(out, "\\x", uint8_t(bytes[i + k]), 2, true);
             else if (IsLayoutControl(codePoint))
                 AppendHex(out, "\\u", codePoint, 4, true);
             else

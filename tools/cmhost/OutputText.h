@@ -3,10 +3,11 @@
 #include <string>
 
 // Bytes for a terminal. Valid UTF-8 passes through, except control characters (U+0000 to
-// U+001F, U+007F and U+0080 to U+009F), which are written as "\xNN" with the code point in
-// hexadecimal; the characters that reorder or break a line (bidirectional marks, embeddings,
-// overrides and isolates, U+2028 and U+2029) are written as "\uNNNN"; a byte that is not part
-// of valid UTF-8 is written as "\xNN" with its value.
+// U+001F, U+007F and U+0080 to U+009F), whose bytes are written as "\xNN" each in hexadecimal;
+// the characters that reorder or break a line (bidirectional marks, embeddings, overrides and
+// isolates, U+2028 and U+2029) are written as "\uNNNN"; a byte that is not part of valid UTF-8
+// is written as "\xNN" with its value; a backslash is written "\\". Reading the escapes back
+// gives the exact bytes.
 std::string TerminalText(std::string const& bytes);
 void AppendTerminalText(std::string const& bytes, std::string& out);
 

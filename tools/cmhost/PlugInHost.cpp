@@ -6,9 +6,10 @@
 
 namespace {
 
-void ReportPlugIn(char const* message, void*)
+void ReportPlugIn(char const* message, void* reports)
 {
     Diagnose(message);
+    ++*static_cast<size_t*>(reports);
 }
 
 } // namespace
@@ -20,7 +21,7 @@ PlugInHost::~PlugInHost()
 
 bool PlugInHost::Load(std::optional<std::string> const& folder, std::string& problem)
 {
-    OSStatus status = PlatformCMLoadPlugIns(folder ? folder->c_str() : nullptr, ReportPlugIn, nullptr, &mSet);
+    OSStatus status = PlatformCMLoadPlugIns(folder ? folder->c_str() : nullptr, ReportPlugIn, &mReports, &mSet);
     if (status == noErr)
         return true;
     problem = (folder ? *folder : std::string("the Contextual Menu Items folder")) +
@@ -45,4 +46,12 @@ std::string PlugInHost::Identifier(size_t index) const
         return std::string();
     buffer.resize(std::char_traits<char>::length(buffer.c_str()));
     return buffer;
+}
+
+std::vector<std::string> PlugInHost::Folders() const
+{
+    std::vector<std::string> folders;
+    for (ItemCount i = 0; i < PlatformCMCountPlugInFolders(mSet); ++i)
+        folders.emplace_back(PlatformCMGetPlugInFolder(mSet, i));
+    return folders;
 }

@@ -1,7 +1,7 @@
 // cmhost: the stand-in for the Finder and its Contextual Menu Manager. It loads the
 // contextual-menu plug-ins, hands them a selection, shows the menu they build and opens what
-// is chosen. Exit status: 0 done, 1 failure (a missing path, an item that could not be
-// opened), 2 bad usage.
+// is chosen. Exit status: 0 done, 1 failure (a missing path, no plug-in, an item that could not
+// be opened), 2 bad usage.
 #include "CommandLine.h"
 #include "Diagnostics.h"
 #include "FinderRole.h"
@@ -11,7 +11,13 @@
 #include "MenuPresenter.h"
 #include "PlugInHost.h"
 #include "Selection.h"
+#include "Uninstall.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -24,6 +30,36 @@ void Print(std::string const& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+// The Installer that came with this cmhost: installed beside the platform, or in the build folder.
+std::string InstallerPath()
+{
+    char buffer[PATH_MAX];
+    ssize_t const n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return std::string();
+    std::string const self(buffer, size_t(n));
+    std::string const bin = self.substr(0, self.rfind('/'));
+    for (char const* place : {"/../lib/delvetree/Installer.app", "/../Installer.app"}) {
+        std::string const installer = bin + place + "/Contents/MacOS/Installer";
+        char resolved[PATH_MAX];
+        struct stat st;
+        if (realpath(installer.c_str(), resolved) != nullptr && stat(resolved, &st) == 0 && S_ISREG(st.st_mode))
+            return resolved;
+    }
+    return std::string();
+}
+
+// One line for a host without plug-ins: where it looked and how to install one.
+std::string NoPlugIns(std::vector<std::string> const& folders)
+{
+    std::string line = "no contextual-menu plug-in in ";
+    for (size_t i = 0; i < folders.size(); ++i)
+        line += (i == 0 ? "" : i + 1 == folders.size() ? " or " : ", ") + folders[i];
+    std::string const installer = InstallerPath();
+    return line + "; install Delvetree for this user with " +
+           (installer.empty() ? std::string("its Installer (scripts/run in the source tree)") : installer);
 }
 
 // Lets the plug-in that added the item handle it, closes the menu for every plug-in and then
@@ -46,6 +82,8 @@ int Run(Options const& options)
 {
     if (options.command == Command::Integrate)
         return Integrate(options.remove);
+    if (options.command == Command::Uninstall)
+        return Uninstall();
     std::unique_ptr<ItemOpener> opener;
     if (options.dryRun)
         opener = std::make_unique<PrintingOpener>();
@@ -67,6 +105,11 @@ int Run(Options const& options)
         Diagnose(problem);
         return kExitFailure;
     }
+    // Bundles that were found but could not be used have said why already.
+    if (host.Count() == 0 && host.Reports() == 0) {
+        Diagnose(NoPlugIns(host.Folders()));
+        return kExitFailure;
+    }
     Menu const menu = BuildMenu(host, selection.List());
     switch (options.command) {
     case Command::Menu:
@@ -75,6 +118,9 @@ int Run(Options const& options)
     case Command::Choose:
         return Perform(host, selection, menu, FindCommand(menu, int32_t(options.commandID)), finder);
     case Command::Integrate:
+    case Command::Uninstall:
+    case Command::Help:
+    case Command::Version:
         break;
     case Command::Popup: {
         std::unique_ptr<MenuPresenter> presenter = MakeDesktopPresenter();
@@ -92,15 +138,20 @@ int Run(Options const& options)
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.options) {
         Diagnose(parsed.problem);
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    return Run(*parsed.options);
+    Options const& options = *parsed.options;
+    if (options.command == Command::Version) {
+        Print("cmhost (Delvetree) " DELVETREE_VERSION "\n");
+        return 0;
+    }
+    if (options.command == Command::Help || options.help) {
+        Print(HelpText(options.help ? std::optional<Command>(options.command) : std::nullopt));
+        return 0;
+    }
+    return Run(options);
 }

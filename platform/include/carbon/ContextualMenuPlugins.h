@@ -43,7 +43,8 @@ struct ContextualMenuInterfaceStruct {
     void (*PostMenuCleanup)(void* thisInstance);
 };
 
-// Host side. The loaded plug-ins of one host, counted from 0 in folder order (by bundle name).
+// Host side. The loaded plug-ins of one host, counted from 0 in folder order (by bundle name
+// within a folder).
 typedef struct OpaqueCMPlugInSet* PlatformCMPlugInSetRef;
 
 // Receives one line (no line end) for each plug-in that cannot be used, naming its bundle and
@@ -78,8 +79,12 @@ struct PlatformCMItemReader {
 
 PLATFORM_EXTERN_C_BEGIN
 
-// Loads the "*.plugin" bundles of a folder (a POSIX path; null for the user's Contextual Menu
-// Items folder, which may not exist yet) and makes one interface per contextual-menu factory.
+// Loads the "*.plugin" bundles of a folder (a POSIX path) and makes one interface per
+// contextual-menu factory. With a null path it searches the user's Contextual Menu Items folder
+// ($XDG_DATA_HOME/Contextual Menu Items), then "Contextual Menu Items" in each $XDG_DATA_DIRS
+// entry (default /usr/local/share:/usr/share), skipping those that do not exist; a bundle whose
+// identifier was loaded from an earlier folder is left out, so a user's bundle wins over a
+// system one.
 // fnfErr (and no set) when a given folder does not exist; unusable plug-ins go to diagnostics.
 PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc diagnostics,
                                             void* refCon, PlatformCMPlugInSetRef* outSet);
@@ -87,6 +92,9 @@ PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDi
 PLATFORM_API void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns);
 
 PLATFORM_API ItemCount PlatformCMCountPlugIns(PlatformCMPlugInSetRef plugIns);
+// The folders the set was loaded from, or searched, in order (owned by the set).
+PLATFORM_API ItemCount PlatformCMCountPlugInFolders(PlatformCMPlugInSetRef plugIns);
+PLATFORM_API char const* PlatformCMGetPlugInFolder(PlatformCMPlugInSetRef plugIns, ItemCount index);
 // The bundle identifier of plug-in index (owned by the set; null when the bundle has none).
 PLATFORM_API CFStringRef PlatformCMGetPlugInIdentifier(PlatformCMPlugInSetRef plugIns, ItemCount index);
 

@@ -96,6 +96,8 @@ TEST(CFPlugIn, FindsFactoriesAndMakesAnInstance)
     ASSERT_NE(instance, nullptr);
     EXPECT_TRUE(IsLoaded(executable));
     EXPECT_TRUE(CFBundleIsExecutableLoaded(plugIn));
+    // The plug-in takes the platform from this program, which holds it: no second copy is loaded.
+    EXPECT_EQ(dlopen("libplatform.so", RTLD_NOLOAD | RTLD_LAZY), nullptr);
     EXPECT_EQ(CFPlugInInstanceCreate(nullptr, FactoryUUID(), other.get()), nullptr);
 
     void* unknown = nullptr;

@@ -1,7 +1,10 @@
 #include "CFTestSupport.h"
+#include "PropertyListFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,12 @@ std::string const kXmlPlist = InfoPlist(
     "  <key>Blob</key><data>AAEC</data>\n"
     "  <key>Name</key><string>Caf\xC3\xA9 &amp; more</string>\n"
     "  <key>CFPlugInTypes</key><dict><key>T</key><array><string>F1</string><string>F2</string></array></dict>\n");
+
+std::string FixtureBytes(std::string const& relative)
+{
+    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 } // namespace
 
@@ -149,6 +158,62 @@ TEST(CFPropertyList, MalformedInputGivesNullAndAReason)
         CFRelease(error);
         EXPECT_EQ(Parse(bytes, nullptr), nullptr) << name; // the out-parameter may be null
     }
+}
+
+// Shapes that would take libplist's recursion past the stack or its copies past any memory are
+// refused before it sees them; real nesting and sharing within the bounds still read.
+TEST(CFPropertyList, HostileShapesAreRefusedBeforeParsing)
+{
+    auto xmlNested = [](size_t depth) {
+        std::string text = "<plist version=\"1.0\"><dict><key>Deep</key>";
+        for (size_t i = 0; i < depth; ++i)
+            text += "<array>";
+        for (size_t i = 0; i < depth; ++i)
+            text += "</array>";
+        return text + "</dict></plist>";
+    };
+    std::string commentedTags = "<plist version=\"1.0\"><dict><key>Deep</key><!--";
+    for (int i = 0; i < 5000; ++i)
+        commentedTags += "<array>";
+    commentedTags += "--><array/></dict></plist>";
+    struct Case {
+        char const* name;
+        std::string bytes;
+        char const* error; // null when it reads
+    } const cases[] = {
+        {"binary nested 100,000 deep", NestedBinaryPlist(100000), "the property list is nested too deeply"},
+        {"binary nested 600 deep", NestedBinaryPlist(600), "the property list is nested too deeply"},
+        {"binary nested 400 deep", NestedBinaryPlist(400), nullptr},
+        {"binary shared 16^8 times", SharedReferencesBinaryPlist(8, 16),
+         "the property list expands into too many objects"},
+        {"binary shared 4^4 times", SharedReferencesBinaryPlist(4, 4), nullptr},
+        {"binary cycle", SelfReferencingBinaryPlist(), "the binary property list refers to itself"},
+        {"XML nested 100,000 deep", xmlNested(100000), "the property list is nested too deeply"},
+        {"XML nested 400 deep", xmlNested(400), nullptr},
+        {"XML tags inside a comment", commentedTags, nullptr},
+        {"binary key holding a NUL", FixtureBytes("fuzz/fuzz_bundle_info_plist/key-with-nul-character"),
+         "the binary property list has a dictionary key that is no text or holds a NUL character"},
+        {"XML key referring to NUL", "<plist version=\"1.0\"><dict><key>a&#x00;b</key><true/></dict></plist>",
+         "the property list holds a NUL character reference"},
+        {"XML key referring to a letter", "<plist version=\"1.0\"><dict><key>a&#x41;&#10;b</key><true/></dict></plist>",
+         nullptr},
+    };
+    for (auto const& c : cases) {
+        CFStringRef error = nullptr;
+        CFHolder<CFPropertyListRef> plist(Parse(c.bytes, &error));
+        if (c.error == nullptr) {
+            EXPECT_TRUE(plist) << c.name << ": " << ToUTF8(error);
+            EXPECT_TRUE(plist && CFGetTypeID(plist.get()) == CFDictionaryGetTypeID()) << c.name;
+        } else {
+            EXPECT_FALSE(plist) << c.name;
+            EXPECT_EQ(ToUTF8(error), c.error) << c.name;
+        }
+        if (error)
+            CFRelease(error);
+    }
+    // Larger than any information dictionary.
+    std::string huge = "<plist version=\"1.0\"><string>" + std::string(17 << 20, 'x') + "</string></plist>";
+    EXPECT_FALSE(CFHolder<CFPropertyListRef>(Parse(huge)));
 }
 
 TEST(CFPropertyList, NonDataArgumentIsRefused)

@@ -161,9 +161,12 @@ TEST(FolderManager, UserFoldersFollowTheXDGVariables)
         EXPECT_EQ(PathOf(ref), c.expected);
         EXPECT_TRUE(std::filesystem::is_directory(c.expected));
     }
-    struct stat st;
-    ASSERT_EQ(stat((dir / "run/Temporary Items").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 077, 0u);
+    // What it makes is private to the user, missing parents included.
+    for (std::string const made : {"run/Temporary Items", "data/Contextual Menu Items", "data"}) {
+        struct stat st;
+        ASSERT_EQ(stat((dir / made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << made;
+    }
 
     FSRef ref;
     EXPECT_EQ(FSFindFolder(kUserDomain, 0x78787878, kCreateFolder, &ref), fnfErr);

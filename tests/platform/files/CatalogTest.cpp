@@ -2,6 +2,7 @@
 #include "FilesTestSupport.h"
 #include "OrdinaryUser.h"
 #include "TempDir.h"
+#include "files/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ namespace {
 
 constexpr uint32_t kTEXT = 0x54455854;
 
-TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
+// Folders come first, then links, then the other items, each in the byte order of the names.
+TEST(Catalog, ListsByPositionFoldersFirstInNameOrderWithInvisibleFlags)
 {
     TempDir dir;
     for (char const* folder : {"beta", "Alpha", ".git", "Temp", "hid"})
@@ -40,9 +42,9 @@ TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
         bool folder;
         uint16_t flags;
     } const expected[] = {
-        {".git", true, kIsInvisible}, {".hidden", false, kIsInvisible}, {"Alpha", true, 0},
-        {"Temp", true, kIsInvisible}, {"beta", true, 0},                {"hid", true, kIsInvisible},
-        {"link", false, kIsAlias},    {"notes", false, 0},
+        {".git", true, kIsInvisible}, {"Alpha", true, 0},  {"Temp", true, kIsInvisible},
+        {"beta", true, 0},            {"hid", true, kIsInvisible}, {"link", false, kIsAlias},
+        {".hidden", false, kIsInvisible}, {"notes", false, 0},
     };
     ASSERT_EQ(items.size(), std::size(expected));
     for (size_t i = 0; i < items.size(); ++i) {
@@ -62,7 +64,7 @@ TEST(Catalog, ListsByPositionInNameOrderWithInvisibleFlags)
     pb.hFileInfo.ioDirID = dirID;
     pb.hFileInfo.ioNamePtr = name;
     ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
-    EXPECT_EQ(pb.dirInfo.ioDrDirID, items[4].id);
+    EXPECT_EQ(pb.dirInfo.ioDrDirID, items[3].id);
     EXPECT_EQ(pb.dirInfo.ioDrParID, dirID);
 
     // The listing follows changes made behind the catalog's back.
@@ -225,6 +227,14 @@ TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
         "\xe6\x97\xa5\xe6\x9c\xac \xe2\x9c\x93 caf\xc3\xa9",
         "bad\xff\xfe" "name",
         "plain",
+        // Stand-ins of names outside Mac OS Roman, with and without a leading full stop: 写真.夏,
+        // .скрытая; names that look like stand-ins; Ж.txt#1F, whose extension holds a "#".
+        "\xe5\x86\x99\xe7\x9c\x9f.\xe5\xa4\x8f",
+        ".\xd1\x81\xd0\xba\xd1\x80\xd1\x8b\xd1\x82\xd0\xb0\xd1\x8f",
+        "x#1C",
+        "Photo #12.jpg",
+        "\xd0\x96.txt#1F",
+        "C#",
     };
     for (auto const& name : names) {
         SCOPED_TRACE(name);
@@ -232,8 +242,20 @@ TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
         FSRef ref = RefOf(dir / name);
         FSSpec spec = {};
         FSCatalogInfo info = {};
-        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoParentDirID, &info, nullptr, &spec, nullptr), noErr);
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoParentDirID | kFSCatInfoNodeID, &info, nullptr, &spec, nullptr),
+                  noErr);
         EXPECT_LE(spec.name[0], 63);
+        // The Str63 name is a dot name exactly when the name is, and when it has the form of a
+        // stand-in, it holds the item's own node ID.
+        EXPECT_EQ(spec.name[0] > 0 && spec.name[1] == '.', name[0] == '.');
+        std::string_view const str63(reinterpret_cast<char const*>(spec.name + 1), spec.name[0]);
+        UInt32 id = 0;
+        if (platform::files::ParseShortName(str63, id))
+            EXPECT_EQ(id, info.nodeID) << str63;
+        std::u16string real;
+        EXPECT_EQ(platform::files::RealNameOfShortName(str63, real), str63 != name);
+        if (str63 != name)
+            EXPECT_EQ(real, NameOf(ref));
         SInt32 parID = spec.parID;
         EXPECT_EQ(parID, SInt32(info.parentDirID));
 
@@ -251,10 +273,17 @@ TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
                                      0, &back),
                   noErr);
         EXPECT_EQ(FSCompareFSRefs(&ref, &back), noErr);
+        // The display name is the whole name, a byte that is not UTF-8 shown as U+FFFD.
         CFStringRef display = nullptr;
         ASSERT_EQ(LSCopyDisplayNameForRef(&ref, &display), noErr);
-        EXPECT_EQ(size_t(CFStringGetLength(display)), uname.size());
+        std::u16string shown(size_t(CFStringGetLength(display)), u'\0');
+        CFStringGetCharacters(display, CFRangeMake(0, CFIndex(shown.size())), reinterpret_cast<UniChar*>(&shown[0]));
         CFRelease(display);
+        std::u16string expected = uname;
+        for (char16_t& unit : expected)
+            if (unit >= 0xF780 && unit <= 0xF7FF)
+                unit = u'\uFFFD';
+        EXPECT_EQ(shown, expected);
 
         UInt8 path[1024];
         ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);

@@ -1,0 +1,105 @@
+// The Debian package as a user gets it: its dependencies as dpkg reads them, and its cmhost, its
+// system-wide plug-in and its Installer run from where dpkg unpacks them.
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+class PackageTest : public ::testing::Test {
+protected:
+    // Makes the package into the temporary folder and unpacks it into root/.
+    void SetUp() override
+    {
+        ChildResult const made =
+            RunChild({CPACK_PATH, "-G", "DEB", "-B", temp / "out", "--config", std::string(TEST_BUILD_DIR) +
+                                                                                 "/CPackConfig.cmake"});
+        ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+        for (auto const& entry : fs::directory_iterator(temp / "out"))
+            if (entry.path().extension() == ".deb")
+                package = entry.path();
+        ASSERT_FALSE(package.empty()) << made.out;
+        ChildResult const unpacked = RunChild({DPKG_DEB_PATH, "-x", package, temp / "root"});
+        ASSERT_EQ(unpacked.exitStatus, 0) << unpacked.err;
+        temp.MakeDir("data");
+        temp.MakeDir("Tree/Alpha/Docs");
+        temp.MakeDir("Tree/beta");
+    }
+
+    // The unpacked system's data folder only, and a user of our own.
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"XDG_DATA_HOME", temp / "data"}, {"XDG_DATA_DIRS", temp / "root/usr/share"},
+                {"XDG_CONFIG_HOME", temp / "config"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    }
+
+    TempDir temp;
+    std::string package;
+};
+
+TEST_F(PackageTest, DependenciesComeFromTheBinaries)
+{
+    ChildResult const info = RunChild({DPKG_PATH, "--info", package});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find(" Package: delvetree\n"), std::string::npos) << info.out;
+    size_t const depends = info.out.find(" Depends: ");
+    ASSERT_NE(depends, std::string::npos) << info.out;
+    std::string const line = info.out.substr(depends, info.out.find('\n', depends) - depends);
+    for (char const* library : {"libc6", "libstdc++6", "libicu", "libplist", "libgtk-3-0"})
+        EXPECT_NE(line.find(library), std::string::npos) << library << " in" << line;
+    // The platform is the package's own, not a dependency.
+    EXPECT_EQ(line.find("platform"), std::string::npos) << line;
+}
+
+TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTheUser)
+{
+    std::string const root = temp / "root";
+    for (char const* file : {"/usr/bin/cmhost", "/usr/lib/delvetree/libplatform.so", "/usr/lib/delvetree/ditto",
+                             "/usr/share/man/man1/cmhost.1.gz",
+                             "/usr/share/Contextual Menu Items/Delvetree.plugin/Contents/Info.plist",
+                             "/usr/lib/delvetree/Installer.app/Contents/MacOS/Installer"})
+        EXPECT_TRUE(fs::exists(root + file)) << file;
+
+    std::string const cmhost = root + "/usr/bin/cmhost";
+    ChildResult const version = RunChild({cmhost, "--version"}, "", Environment());
+    EXPECT_EQ(version.exitStatus, 0) << version.err;
+    EXPECT_EQ(version.out.find("cmhost (Delvetree) "), 0u) << version.out;
+
+    // The plug-in of the system's Contextual Menu Items folder, loaded by the packaged platform.
+    ChildResult const menu = RunChild({cmhost, "menu", "--json", temp / "Tree"}, "", Environment());
+    EXPECT_EQ(menu.exitStatus, 0) << menu.err;
+    EXPECT_EQ(menu.err, "");
+    EXPECT_NE(menu.out.find("\"plugin\": \"com.veldrin.delvetree\""), std::string::npos) << menu.out;
+    EXPECT_NE(menu.out.find("\"title\": \"beta\""), std::string::npos) << menu.out;
+
+    // The Installer copies its plug-in into the user's folder with the packaged copy tool.
+    std::map<std::string, std::string> answered = Environment();
+    answered["PLATFORM_ALERT_ANSWERS"] = "1,2";
+    ChildResult const installed =
+        RunChild({root + "/usr/lib/delvetree/Installer.app/Contents/MacOS/Installer"}, "", answered);
+    EXPECT_EQ(installed.exitStatus, 0) << installed.err;
+    EXPECT_TRUE(fs::exists(temp / "data/Contextual Menu Items/Delvetree.plugin/Contents/MacOS/Delvetree"));
+
+    // The file managers' Python extensions for every user call the packaged cmhost.
+    for (char const* binding : {"nautilus", "nemo", "caja", "thunarx"}) {
+        std::string const source = std::string(TEST_SOURCE_DIR) + "/tools/cmhost/extensions/" + binding + ".py";
+        if (!fs::exists(source))
+            continue;
+        std::string const installed = root + "/usr/share/" + binding + "-python/extensions/" + binding + ".py";
+        ASSERT_TRUE(fs::exists(installed)) << installed;
+        std::string const text = temp.ReadFile("root/usr/share/" + std::string(binding) + "-python/extensions/" +
+                                               binding + ".py");
+        EXPECT_NE(text.find("b'/usr/bin/cmhost'"), std::string::npos) << installed;
+        EXPECT_EQ(text.find("@CMHOST@"), std::string::npos) << installed;
+        EXPECT_EQ(text.find("@MARK@"), std::string::npos) << installed;
+        EXPECT_TRUE(fs::exists(root + "/usr/share/" + binding + "-python/extensions/delvetree_menu.py"));
+    }
+
+    ChildResult const removed = RunChild({cmhost, "uninstall"}, "", Environment());
+    EXPECT_EQ(removed.exitStatus, 0) << removed.err;
+    EXPECT_EQ(removed.out.find("removed " + (temp / "data/Contextual Menu Items/Delvetree.plugin") + "\n"), 0u)
+        << removed.out;
+}

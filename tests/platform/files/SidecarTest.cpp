@@ -1,0 +1,187 @@
+// Finder information and resource forks kept in AppleDouble sidecars: a change never drops what
+// a sidecar holds, a sidecar that cannot be read whole is never replaced, and items that are
+// merely named like sidecars or like the hidden list are never opened.
+#include "FilesTestSupport.h"
+#include "OrdinaryUser.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+constexpr uint32_t kTEXT = 0x54455854;
+constexpr uint32_t kAPPL = 0x4150504C;
+
+OSErr SetFileType(FSRef const& ref, uint32_t type)
+{
+    FSCatalogInfo info = {};
+    EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
+    reinterpret_cast<FileInfo*>(info.finderInfo)->fileType = type;
+    return FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
+}
+
+uint32_t FileTypeOf(FSRef const& ref, uint64_t* rsrcSize = nullptr)
+{
+    FSCatalogInfo info = {};
+    EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoRsrcSizes, &info, nullptr, nullptr, nullptr),
+              noErr);
+    if (rsrcSize)
+        *rsrcSize = info.rsrcLogicalSize;
+    return reinterpret_cast<FileInfo*>(info.finderInfo)->fileType;
+}
+
+TEST(Sidecar, ALargeResourceForkSurvivesFinderInformationChanges)
+{
+    TempDir dir;
+    std::string fork(17 << 20, 'r');
+    fork[0] = 'F';
+    fork.back() = 'L';
+    dir.WriteFile("item", "data");
+    dir.WriteFile("._item", SidecarBytes(kTEXT, 0, fork));
+    FSRef ref = RefOf(dir / "item");
+    uint64_t rsrcSize = 0;
+    EXPECT_EQ(FileTypeOf(ref, &rsrcSize), kTEXT);
+    EXPECT_EQ(rsrcSize, fork.size());
+
+    ASSERT_EQ(SetFileType(ref, kAPPL), noErr);
+    EXPECT_EQ(FileTypeOf(ref, &rsrcSize), kAPPL);
+    EXPECT_EQ(rsrcSize, fork.size());
+    std::string const sidecar = dir.ReadFile("._item");
+    ASSERT_GE(sidecar.size(), fork.size());
+    EXPECT_TRUE(sidecar.compare(sidecar.size() - fork.size(), fork.size(), fork) == 0);
+
+    // Through the fork calls too.
+    HFSUniStr255 rsrcName;
+    FSGetResourceForkName(&rsrcName);
+    FSIORefNum rsrc;
+    ASSERT_EQ(FSOpenFork(&ref, rsrcName.length, rsrcName.unicode, fsRdWrPerm, &rsrc), noErr);
+    char first = 0;
+    ByteCount actual = 0;
+    EXPECT_EQ(FSReadFork(rsrc, fsFromStart, 0, 1, &first, &actual), noErr);
+    EXPECT_EQ(first, 'F');
+    ASSERT_EQ(FSWriteFork(rsrc, fsFromStart, 1, 1, "w", nullptr), noErr);
+    EXPECT_EQ(FSCloseFork(rsrc), noErr);
+    EXPECT_EQ(FileTypeOf(ref, &rsrcSize), kAPPL);
+    EXPECT_EQ(rsrcSize, fork.size());
+}
+
+// A sidecar that cannot be read whole (malformed, unreadable, no regular file) makes a Finder
+// information change and a resource-fork write fail, and stays exactly as it was.
+TEST(Sidecar, ASidecarThatCannotBeReadWholeIsNeverReplaced)
+{
+    TempDir dir;
+    std::string const good = SidecarBytes(kTEXT, 0, std::string(5000, 'r'));
+    std::string badTable = good;
+    badTable[26 + 12 + 8] = '\x7f'; // the resource fork's length runs past the end
+    struct Case {
+        char const* name;
+        std::string bytes;
+        mode_t mode;
+        bool fifo;
+    } const cases[] = {
+        {"short", good.substr(0, 40), 0644, false},
+        {"cut", good.substr(0, good.size() - 1), 0644, false},
+        {"bad entry table", badTable, 0644, false},
+        {"unreadable", good, 0200, false},
+        {"a FIFO", "", 0644, true},
+    };
+    for (Case const& c : cases) {
+        dir.WriteFile(std::string(c.name) + "/item", "data");
+        std::string const sidecar = dir / (std::string(c.name) + "/._item");
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(sidecar.c_str(), 0644), 0);
+        } else {
+            dir.WriteFile(std::string(c.name) + "/._item", c.bytes);
+            ASSERT_EQ(chmod(sidecar.c_str(), c.mode), 0);
+        }
+    }
+    GiveTo(OrdinaryUser(), dir.Path());
+    RunAsOrdinaryUser([&] {
+        HFSUniStr255 rsrcName;
+        FSGetResourceForkName(&rsrcName);
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.name);
+            FSRef ref = RefOf(dir / (std::string(c.name) + "/item"));
+            EXPECT_NE(SetFileType(ref, kAPPL), noErr);
+            FSIORefNum rsrc;
+            EXPECT_NE(FSOpenFork(&ref, rsrcName.length, rsrcName.unicode, fsRdWrPerm, &rsrc), noErr);
+            // Reading asks for nothing that could be lost: the fork reads as empty.
+            ASSERT_EQ(FSOpenFork(&ref, rsrcName.length, rsrcName.unicode, fsRdPerm, &rsrc), noErr);
+            EXPECT_EQ(FSCloseFork(rsrc), noErr);
+            std::string const sidecar = dir / (std::string(c.name) + "/._item");
+            struct stat st;
+            ASSERT_EQ(lstat(sidecar.c_str(), &st), 0);
+            if (c.fifo) {
+                EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                continue;
+            }
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            chmod(sidecar.c_str(), 0644);
+            EXPECT_EQ(dir.ReadFile(std::string(c.name) + "/._item"), c.bytes);
+        }
+    });
+}
+
+// A sidecar left by an earlier item of the same name, readable or not, does not describe a new
+// item: creating it with Finder information replaces that sidecar.
+TEST(Sidecar, ANewItemGetsASidecarOfItsOwn)
+{
+    TempDir dir;
+    dir.WriteFile("._stale", SidecarBytes(kAPPL, 0, "old resource fork"));
+    dir.WriteFile("._broken", "not a sidecar");
+    FSRef parent = RefOf(dir.Path());
+    for (std::u16string const name : {u"stale", u"broken"}) {
+        FSCatalogInfo info = {};
+        reinterpret_cast<FileInfo*>(info.finderInfo)->fileType = kTEXT;
+        FSRef file;
+        ASSERT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
+                                      kFSCatInfoFinderInfo, &info, &file, nullptr),
+                  noErr);
+        uint64_t rsrcSize = 1;
+        EXPECT_EQ(FileTypeOf(file, &rsrcSize), kTEXT);
+        EXPECT_EQ(rsrcSize, 0u);
+    }
+}
+
+// FIFOs named like a sidecar or like the hidden list are items of their own, never opened by a
+// listing, a lookup or a change of Finder information.
+TEST(Sidecar, ItemsNamedLikeSidecarsAreOpenedOnlyWhenRegularFiles)
+{
+    TempDir dir;
+    dir.MakeDir("folder");
+    dir.WriteFile("folder/item", "data");
+    for (char const* name : {"folder/._item", "folder/.hidden", "folder/._folder-gone"})
+        ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (char const* name : {"folder/._item", "folder/.hidden"})
+        ASSERT_GE(inotify_add_watch(watch, (dir / name).c_str(), IN_OPEN), 0);
+
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir / "folder", vRefNum, dirID);
+    auto items = ListFolder(vRefNum, dirID);
+    bool listedItem = false;
+    for (Listed const& listed : items)
+        listedItem = listedItem || listed.name == "item";
+    EXPECT_TRUE(listedItem);
+    FSRef ref = RefOf(dir / "folder/item");
+    EXPECT_EQ(FileTypeOf(ref), 0u);
+    EXPECT_EQ(SetFileType(ref, kTEXT), notAFileErr);
+
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "a FIFO was opened";
+    close(watch);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "folder/._item").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+} // namespace
