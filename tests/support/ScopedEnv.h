@@ -14,6 +14,10 @@ public:
         Set(value);
     }
     ScopedEnv(char const* name, std::string const& value) : ScopedEnv(name, value.c_str()) {}
+    ScopedEnv(char const* name, std::optional<std::string> const& value)
+        : ScopedEnv(name, value ? value->c_str() : nullptr)
+    {
+    }
     ~ScopedEnv() { Set(mOld ? mOld->c_str() : nullptr); }
     ScopedEnv(ScopedEnv const&) = delete;
     ScopedEnv& operator=(ScopedEnv const&) = delete;
