@@ -13,7 +13,6 @@
 
 #include <deque>
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -29,7 +28,6 @@ using HandlerKey = std::pair<AEEventClass, AEEventID>;
 using HandlerTable = std::map<HandlerKey, HandlerEntry>;
 
 struct EventState {
-    std::mutex mutex;
     HandlerTable application;
     HandlerTable system;
     std::deque<AppleEvent> queue;
@@ -135,12 +133,8 @@ OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
     if (!ReadCode(list, keyEventClassAttr, eventClass) || !ReadCode(list, keyEventIDAttr, eventID))
         return errAECorruptData;
     HandlerEntry entry{};
-    bool found;
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        found = LookUp(State().application, eventClass, eventID, entry) ||
-                LookUp(State().system, eventClass, eventID, entry);
-    }
+    bool const found = LookUp(State().application, eventClass, eventID, entry) ||
+                       LookUp(State().system, eventClass, eventID, entry);
     if (!found)
         return errAEEventNotHandled;
     list.SetHeaderFlags(list.Header().flags | kListTracksReads);
@@ -149,7 +143,6 @@ OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
 
 AEReturnID NextReturnID()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
     AEReturnID& last = State().lastReturnID;
     last = last >= 0x7FFF ? 1 : AEReturnID(last + 1);
     return last;
@@ -311,7 +304,6 @@ OSErr AESend(AppleEvent const* theAppleEvent, AppleEvent* reply, AESendMode send
     if (OSErr err = AEDuplicateDesc(theAppleEvent, &copy))
         return err;
     if (replyMode != kAEWaitReply) {
-        std::lock_guard<std::mutex> lock(State().mutex);
         State().queue.push_back(copy);
         return noErr;
     }
@@ -348,14 +340,10 @@ ItemCount PlatformDispatchQueuedAppleEvents(void)
 {
     ItemCount dispatched = 0;
     for (;;) {
-        AppleEvent event;
-        {
-            std::lock_guard<std::mutex> lock(State().mutex);
-            if (State().queue.empty())
-                return dispatched;
-            event = State().queue.front();
-            State().queue.pop_front();
-        }
+        if (State().queue.empty())
+            return dispatched;
+        AppleEvent event = State().queue.front();
+        State().queue.pop_front();
         // Nobody waits for the reply: the handler gets a null descriptor, and its result (also
         // errAEEventNotHandled when no handler is installed) has no one to go to.
         AppleEvent noReply;
@@ -390,7 +378,6 @@ OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID
 {
     if (handler == nullptr)
         return paramErr;
-    std::lock_guard<std::mutex> lock(State().mutex);
     TableFor(isSysHandler)[{theAEEventClass, theAEEventID}] = HandlerEntry{handler, handlerRefcon};
     return noErr;
 }
@@ -398,7 +385,6 @@ OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID
 OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler,
                            Boolean isSysHandler)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
     HandlerTable& table = TableFor(isSysHandler);
     auto it = table.find({theAEEventClass, theAEEventID});
     if (it == table.end() || (handler != nullptr && it->second.handler != handler))
@@ -410,7 +396,6 @@ OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
 OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP* handler,
                         SRefCon* handlerRefcon, Boolean isSysHandler)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
     HandlerTable& table = TableFor(isSysHandler);
     auto it = table.find({theAEEventClass, theAEEventID});
     if (it == table.end())
