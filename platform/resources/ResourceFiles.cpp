@@ -21,9 +21,9 @@ namespace {
 // address much more than the 16 MB data area and a 16 MB map.
 constexpr SInt64 kMaxForkSize = SInt64(64) << 20;
 
-SInt16 NewRefNum(ManagerState const& state)
+SInt16 NewRefNum(ManagerState& state)
 {
-    static SInt16 next = 0;
+    SInt16& next = state.lastRefNum;
     for (int tries = 0; tries < SHRT_MAX; ++tries) {
         next = next >= SHRT_MAX ? 1 : SInt16(next + 1);
         bool used = false;
@@ -65,9 +65,8 @@ void FlushOpenFiles()
 // would have done.
 void FlushAtExit()
 {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
+    if (!State().flushAtExit) {
+        State().flushAtExit = true;
         std::atexit(FlushOpenFiles);
     }
 }
@@ -104,10 +103,9 @@ ManagerState& State()
 
 void EnsureApplicationResourceFile()
 {
-    static bool started = false;
-    if (started)
+    if (State().applicationFileTried)
         return;
-    started = true;
+    State().applicationFileTried = true;
     std::string const path = ApplicationResourceFilePath();
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -245,12 +243,6 @@ using namespace platform::resources;
 
 namespace {
 
-OSErr Set(OSErr err)
-{
-    gResError = err;
-    return err;
-}
-
 ResourceFile* FindFile(SInt16 refNum)
 {
     for (auto& file : State().chain) {
@@ -301,7 +293,7 @@ ResFileRefNum FSOpenResFile(FSRef const* ref, SInt8 permission)
 {
     EnsureApplicationResourceFile();
     SInt16 refNum = kResFileNotOpened;
-    Set(OpenResourceFork(ref, ResourceForkName(), permission, refNum));
+    SetResError(OpenResourceFork(ref, ResourceForkName(), permission, refNum));
     return refNum;
 }
 
@@ -310,7 +302,7 @@ OSErr FSOpenResourceFile(FSRef const* ref, UniCharCount forkNameLength, UniChar 
 {
     EnsureApplicationResourceFile();
     SInt16 opened = kResFileNotOpened;
-    OSErr err = Set(OpenResourceFork(ref, ForkName(forkNameLength, forkName), permissions, opened));
+    OSErr err = SetResError(OpenResourceFork(ref, ForkName(forkNameLength, forkName), permissions, opened));
     if (refNum)
         *refNum = opened;
     return err;
@@ -327,7 +319,7 @@ OSErr FSCreateResourceFile(FSRef const* parentRef, UniCharCount nameLength, UniC
         err = WriteEmptyMap(&created, ForkName(forkNameLength, forkName));
     if (err == noErr && newRef)
         *newRef = created;
-    return Set(err);
+    return SetResError(err);
 }
 
 void FSCreateResFile(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
@@ -342,8 +334,8 @@ OSErr FSCreateResourceFork(FSRef const* ref, UniCharCount forkNameLength, UniCha
 {
     EnsureApplicationResourceFile();
     if (ref == nullptr)
-        return Set(paramErr);
-    return Set(WriteEmptyMap(ref, ForkName(forkNameLength, forkName)));
+        return SetResError(paramErr);
+    return SetResError(WriteEmptyMap(ref, ForkName(forkNameLength, forkName)));
 }
 
 void CloseResFile(ResFileRefNum refNum)
@@ -351,14 +343,14 @@ void CloseResFile(ResFileRefNum refNum)
     EnsureApplicationResourceFile();
     ManagerState& state = State();
     if (refNum == kSystemResFile) {
-        Set(noErr);
+        SetResError(noErr);
         return;
     }
     size_t index = 0;
     while (index < state.chain.size() && state.chain[index]->refNum != refNum)
         ++index;
     if (index == state.chain.size()) {
-        Set(resFNotFound);
+        SetResError(resFNotFound);
         return;
     }
     ResourceFile& file = *state.chain[index];
@@ -378,22 +370,22 @@ void CloseResFile(ResFileRefNum refNum)
     if (state.current == refNum)
         state.current = index > 0 ? state.chain[index - 1]->refNum : SInt16(kSystemResFile);
     state.chain.erase(state.chain.begin() + std::ptrdiff_t(index));
-    Set(err != noErr ? err : closeErr);
+    SetResError(err != noErr ? err : closeErr);
 }
 
 void UpdateResFile(ResFileRefNum refNum)
 {
     EnsureApplicationResourceFile();
     if (refNum == kSystemResFile) {
-        Set(noErr);
+        SetResError(noErr);
         return;
     }
     ResourceFile* file = FindFile(refNum);
     if (!file) {
-        Set(resFNotFound);
+        SetResError(resFNotFound);
         return;
     }
-    Set(file->writable && file->mapChanged ? WriteResourceFile(*file) : OSErr(noErr));
+    SetResError(file->writable && file->mapChanged ? WriteResourceFile(*file) : OSErr(noErr));
 }
 
 ResFileAttributes GetResFileAttrs(ResFileRefNum refNum)
@@ -401,10 +393,10 @@ ResFileAttributes GetResFileAttrs(ResFileRefNum refNum)
     EnsureApplicationResourceFile();
     ResourceFile* file = FindFile(refNum);
     if (!file) {
-        Set(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
+        SetResError(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
         return 0;
     }
-    Set(noErr);
+    SetResError(noErr);
     return ResFileAttributes(file->attributes | (file->mapChanged ? mapChanged : 0));
 }
 
@@ -413,19 +405,19 @@ void SetResFileAttrs(ResFileRefNum refNum, ResFileAttributes attrs)
     EnsureApplicationResourceFile();
     ResourceFile* file = FindFile(refNum);
     if (!file) {
-        Set(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
+        SetResError(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
         return;
     }
     file->attributes = UInt16(UInt8(attrs) & ~mapChanged);
     if ((attrs & mapChanged) && file->writable)
         file->mapChanged = true;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 ResFileRefNum CurResFile(void)
 {
     EnsureApplicationResourceFile();
-    Set(noErr);
+    SetResError(noErr);
     return State().current;
 }
 
@@ -433,16 +425,16 @@ void UseResFile(ResFileRefNum refNum)
 {
     EnsureApplicationResourceFile();
     if (refNum != kSystemResFile && !FindFile(refNum)) {
-        Set(resFNotFound);
+        SetResError(resFNotFound);
         return;
     }
     State().current = refNum;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void SetResLoad(Boolean load)
 {
     EnsureApplicationResourceFile();
     State().resLoad = load != 0;
-    Set(noErr);
+    SetResError(noErr);
 }
