@@ -34,6 +34,7 @@ struct EventState {
     AEReturnID lastReturnID = 0;
 };
 
+// The platform's thread only (README, "Threads").
 EventState& State()
 {
     static auto* state = new EventState;

@@ -62,6 +62,7 @@ struct ProcessList {
     }
 };
 
+// The platform's thread only (README, "Threads").
 ProcessList& Processes()
 {
     static auto* list = new ProcessList;

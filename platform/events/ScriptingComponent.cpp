@@ -22,7 +22,8 @@ struct ComponentInstanceRecord {
 
 namespace {
 
-// Only the instances in this set are open; anything else is refused, not dereferenced.
+// Only the instances in this set are open; anything else is refused, not dereferenced. The
+// platform's thread only (README, "Threads").
 std::set<ComponentInstance>& OpenInstances()
 {
     static auto* instances = new std::set<ComponentInstance>;

@@ -94,6 +94,7 @@ std::string ApplicationResourceFilePath()
 
 } // namespace
 
+// Declared with its thread in ResourceState.h.
 ManagerState& State()
 {
     // Never destroyed: handles and files may still be used by other static destructors.
