@@ -12,7 +12,7 @@ using namespace platform::events;
 namespace {
 
 // Data given for a list type must be a well-formed list of that type.
-OSErr CheckListData(DescType type, void const* data, size_t size)
+[[nodiscard]] OSErr CheckListData(DescType type, void const* data, size_t size)
 {
     if (!IsListType(type))
         return noErr;

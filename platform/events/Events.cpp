@@ -46,14 +46,14 @@ HandlerTable& TableFor(Boolean isSysHandler)
     return isSysHandler ? State().system : State().application;
 }
 
-OSErr OpenEvent(AppleEvent const* event, ListAccess& list)
+[[nodiscard]] OSErr OpenEvent(AppleEvent const* event, ListAccess& list)
 {
     if (OSErr err = list.Open(event))
         return err == errAEWrongDataType ? OSErr(errAENotAppleEvent) : err;
     return list.Kind() == ListKind::Event ? OSErr(noErr) : OSErr(errAENotAppleEvent);
 }
 
-OSErr FindAttribute(ListAccess const& list, AEKeyword keyword, Entry& entry)
+[[nodiscard]] OSErr FindAttribute(ListAccess const& list, AEKeyword keyword, Entry& entry)
 {
     bool found = false;
     if (OSErr err = list.FindKey(keyword, true, entry, found))
@@ -61,7 +61,7 @@ OSErr FindAttribute(ListAccess const& list, AEKeyword keyword, Entry& entry)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
+[[nodiscard]] bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
 {
     Entry entry;
     if (FindAttribute(list, keyword, entry) != noErr || entry.length != 4)
@@ -72,7 +72,7 @@ bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
 
 // The first parameter that a handler has not read and that the optional-keyword attribute does
 // not name; only known while the event is being handled.
-OSErr MissedKeyword(ListAccess const& list, AEKeyword& missed)
+[[nodiscard]] OSErr MissedKeyword(ListAccess const& list, AEKeyword& missed)
 {
     if (!(list.Header().flags & kListTracksReads))
         return errAEDescNotFound;
@@ -107,7 +107,7 @@ OSErr MissedKeyword(ListAccess const& list, AEKeyword& missed)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
+[[nodiscard]] bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
 {
     HandlerKey const keys[] = {{eventClass, eventID},
                                {eventClass, typeWildCard},
@@ -125,7 +125,7 @@ bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventI
 
 // Hands an event to its handler. errAEEventNotHandled when none is installed; otherwise the
 // handler's result.
-OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
+[[nodiscard]] OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
 {
     ListAccess list;
     if (OSErr err = OpenEvent(event, list))
@@ -349,7 +349,7 @@ ItemCount PlatformDispatchQueuedAppleEvents(void)
         // errAEEventNotHandled when no handler is installed) has no one to go to.
         AppleEvent noReply;
         SetNull(&noReply);
-        Dispatch(&event, &noReply);
+        static_cast<void>(Dispatch(&event, &noReply));
         AEDisposeDesc(&noReply);
         AEDisposeDesc(&event);
         ++dispatched;

@@ -37,7 +37,7 @@ bool IsOpen(ComponentInstance instance)
 
 // The interpreter and its optional single argument from a "#!" line: the rest of the line after
 // the program name, trimmed, is one argument, as the kernel takes it.
-bool Interpreter(std::string const& script, std::string& program, std::string& argument)
+[[nodiscard]] bool Interpreter(std::string const& script, std::string& program, std::string& argument)
 {
     program = "/bin/sh";
     argument.clear();
@@ -63,7 +63,7 @@ bool Interpreter(std::string const& script, std::string& program, std::string& a
 }
 
 // Writes the script to a new file that only this user can read, write and run.
-bool WriteScriptFile(std::string const& script, std::string& path)
+[[nodiscard]] bool WriteScriptFile(std::string const& script, std::string& path)
 {
     char const* folder = std::getenv("TMPDIR");
     std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/osa-script-XXXXXX";

@@ -12,12 +12,12 @@ struct HandleBytes {
 
 // The bytes of a live handle; false for a null, stale or foreign handle. The memory error is
 // left as it is. The bytes stay valid until the handle is resized or disposed of.
-bool LookUpHandle(Handle h, HandleBytes& bytes);
+[[nodiscard]] bool LookUpHandle(Handle h, HandleBytes& bytes);
 
 // DisposeHandle for a live handle; false, and the memory error left as it is, for anything else.
-bool DisposeLiveHandle(Handle h);
+[[nodiscard]] bool DisposeLiveHandle(Handle h);
 
 // SetHandleSize, answering its memory error.
-OSErr ResizeHandle(Handle h, Size newSize);
+[[nodiscard]] OSErr ResizeHandle(Handle h, Size newSize);
 
 } // namespace platform::memory

@@ -35,7 +35,7 @@ SInt16 NewRefNum(ManagerState& state)
     return -1;
 }
 
-OSErr ReadWholeFork(FSIORefNum fork, std::vector<uint8_t>& bytes)
+[[nodiscard]] OSErr ReadWholeFork(FSIORefNum fork, std::vector<uint8_t>& bytes)
 {
     SInt64 size = 0;
     OSErr err = FSGetForkSize(fork, &size);
@@ -57,7 +57,7 @@ void FlushOpenFiles()
 {
     for (auto& file : State().chain) {
         if (file->writable && file->mapChanged)
-            WriteResourceFile(*file);
+            static_cast<void>(WriteResourceFile(*file)); // the program is ending: no one to tell
     }
 }
 
@@ -114,8 +114,9 @@ void EnsureApplicationResourceFile()
     FSRef ref;
     if (FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr) != noErr)
         return;
+    // A program whose own resource file cannot be read runs without one.
     SInt16 refNum = -1;
-    OpenResourceFork(&ref, std::u16string(), fsRdPerm, refNum);
+    static_cast<void>(OpenResourceFork(&ref, std::u16string(), fsRdPerm, refNum));
 }
 
 OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 permission, SInt16& refNum)
@@ -267,7 +268,7 @@ std::u16string ForkName(UniCharCount length, UniChar const* name)
     return std::u16string(reinterpret_cast<char16_t const*>(name), length);
 }
 
-OSErr WriteEmptyMap(FSRef const* ref, std::u16string const& forkName)
+[[nodiscard]] OSErr WriteEmptyMap(FSRef const* ref, std::u16string const& forkName)
 {
     FSIORefNum fork = 0;
     OSErr err = FSOpenFork(ref, UniCharCount(forkName.size()), reinterpret_cast<UniChar const*>(forkName.data()),

@@ -64,7 +64,7 @@ void ApplyHandleAttributes(Resource& resource)
         HPurge(resource.handle);
 }
 
-OSErr Load(Resource& resource)
+[[nodiscard]] OSErr Load(Resource& resource)
 {
     if (resource.loaded)
         return noErr;

@@ -63,9 +63,9 @@ inline OSErr SetResError(OSErr err)
 void EnsureApplicationResourceFile();
 
 // Opens a fork as a resource file; the shared part of FSOpenResFile and FSOpenResourceFile.
-OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 permission, SInt16& refNum);
+[[nodiscard]] OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 permission, SInt16& refNum);
 
 // Writes a changed file back to its fork.
-OSErr WriteResourceFile(ResourceFile& file);
+[[nodiscard]] OSErr WriteResourceFile(ResourceFile& file);
 
 } // namespace platform::resources

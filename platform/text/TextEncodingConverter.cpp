@@ -16,7 +16,7 @@ namespace {
 
 using Form = OpaqueTECObjectRef::Form;
 
-bool FormOf(TextEncoding encoding, Form& form)
+[[nodiscard]] bool FormOf(TextEncoding encoding, Form& form)
 {
     switch (encoding) {
     case kTextEncodingMacRoman:
@@ -34,7 +34,7 @@ bool FormOf(TextEncoding encoding, Form& form)
     }
 }
 
-bool Decode(Form form, ConstTextPtr input, ByteCount length, std::u16string& text)
+[[nodiscard]] bool Decode(Form form, ConstTextPtr input, ByteCount length, std::u16string& text)
 {
     switch (form) {
     case Form::MacRoman:
@@ -51,7 +51,7 @@ bool Decode(Form form, ConstTextPtr input, ByteCount length, std::u16string& tex
     return false;
 }
 
-bool Encode(Form form, std::u16string const& text, std::string& out)
+[[nodiscard]] bool Encode(Form form, std::u16string const& text, std::string& out)
 {
     switch (form) {
     case Form::MacRoman:
