@@ -52,7 +52,7 @@ OSErr AEDisposeDesc(AEDesc* theAEDesc)
     SetNull(theAEDesc);
     if (h == nullptr)
         return noErr;
-    return platform::memory::DisposeLiveHandle(h) ? OSErr(noErr) : OSErr(errAENotAEDesc);
+    return platform::memory::DisposeLiveHandle(h) == noErr ? OSErr(noErr) : OSErr(errAENotAEDesc);
 }
 
 OSErr AEDuplicateDesc(AEDesc const* theAEDesc, AEDesc* result)

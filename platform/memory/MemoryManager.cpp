@@ -358,23 +358,23 @@ Boolean PlatformIsValidHandle(Handle h)
 
 namespace platform::memory {
 
-bool LookUpHandle(Handle h, HandleBytes& bytes)
+OSErr LookUpHandle(Handle h, HandleBytes& bytes)
 {
     HandleBlock* block = Find(h);
     if (block == nullptr)
-        return false;
+        return nilHandleErr;
     bytes.data = block->master;
     bytes.size = block->size;
-    return true;
+    return noErr;
 }
 
-bool DisposeLiveHandle(Handle h)
+OSErr DisposeLiveHandle(Handle h)
 {
     HandleBlock* block = nullptr;
     if (!State().liveHandles.Remove(h, block))
-        return false;
+        return nilHandleErr;
     Dispose(block);
-    return true;
+    return noErr;
 }
 
 OSErr ResizeHandle(Handle h, Size newSize)
