@@ -1,8 +1,8 @@
 // Loading the Installer's resource files from this program's own bundle: the Installer's list
 // ("fw_error_strings", "fw_gui_strings", "strings"), real files in Contents/Resources.
 #include "CFSObject.h"
-#include "FrameworkChecks.h"
 #include "ParserLog.h"
+#include "StringResources.h"
 #include "TempDir.h"
 #include "UResources.h"
 
@@ -16,22 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string Text(char const* key)
-{
-    return Bytes(UResources::GetString(CString(key)));
-}
-
-std::string Strings(std::string const& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n<strings>\n" + body +
-           "</strings>\n</resources>\n";
-}
-
-std::string String(char const* key, char const* text)
-{
-    return std::string("<string name=\"") + key + "\">" + text + "</string>\n";
-}
 
 std::string ResourcesFolder()
 {

@@ -2,7 +2,7 @@
 // bundle that carries the plug-in's identifier.
 #include "CFSObject.h"
 #include "DebugLog.h"
-#include "FrameworkChecks.h"
+#include "StringResources.h"
 #include "TempDir.h"
 #include "UGlobals.h"
 #include "UResources.h"
@@ -15,22 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string Text(char const* key)
-{
-    return Bytes(UResources::GetString(CString(key)));
-}
-
-std::string Strings(std::string const& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n<strings>\n" + body +
-           "</strings>\n</resources>\n";
-}
-
-std::string String(char const* key, char const* text)
-{
-    return std::string("<string name=\"") + key + "\">" + text + "</string>\n";
-}
 
 std::string Window(char const* name, char const* kind)
 {

@@ -18,21 +18,6 @@ using namespace parser_cases;
 
 namespace {
 
-std::string ReadFixture(char const* name)
-{
-    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/xml/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Parse(XResourceData& data, std::string const& bytes)
-{
-    XResourceParser parser;
-    parser.ParseText(data, reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 long ParseCode(XResourceData& data, std::string const& bytes)
 {
     return CodeOf([&] { Parse(data, bytes); });
