@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -42,6 +43,15 @@ int RunRegisteredChildEntry(std::string const& name)
                           [body]() -> ChildEntryTest* { return new ChildEntryTest(body); });
     GTEST_FLAG_SET(filter, "ChildEntry." + name);
     return RUN_ALL_TESTS();
+}
+
+std::string CopyOfThisProgram(std::string const& bundle, std::string const& name)
+{
+    std::filesystem::path const contents = std::filesystem::path(bundle) / "Contents";
+    std::filesystem::create_directories(contents / "MacOS");
+    std::filesystem::create_directories(contents / "Resources");
+    std::filesystem::copy_file("/proc/self/exe", contents / "MacOS" / name);
+    return (contents / "MacOS" / name).string();
 }
 
 int RunChildEntry(std::string const& program, char const* name)

@@ -17,6 +17,10 @@ bool RegisterChildEntry(char const* name, ChildEntryBody body);
 // Runs the entry point NAME as the program's only test; the exit status for main.
 int RunRegisteredChildEntry(std::string const& name);
 
+// Copies this test program into a new bundle folder BUNDLE as Contents/MacOS/NAME, with an
+// empty Contents/Resources beside it, and returns the copy's path: a program of that bundle.
+std::string CopyOfThisProgram(std::string const& bundle, std::string const& name);
+
 // Starts PROGRAM (this test program or a copy of it) to run the entry point NAME and returns
 // its exit status, -1 when it did not exit normally. What a failing child wrote is passed on to
 // this program's standard error.

@@ -89,11 +89,7 @@ CHILD_ENTRY(CLogFileWriteTwoObjects)
 TEST(CLogFile, AppendsAcrossObjectsAndRuns)
 {
     TempDir dir;
-    std::filesystem::path macos = std::filesystem::path(dir.Path()) / "Logger.app/Contents/MacOS";
-    std::filesystem::create_directories(macos);
-    std::filesystem::copy_file("/proc/self/exe", macos / "Logger");
-    std::filesystem::permissions(macos / "Logger", std::filesystem::perms::owner_all);
-    std::string const program = (macos / "Logger").string();
+    std::string const program = CopyOfThisProgram(dir / "Logger.app", "Logger");
     EXPECT_FALSE(std::filesystem::exists(dir / "test-log.txt"));
     ASSERT_EQ(RunChildEntry(program, "CLogFileWriteTwoObjects"), 0);
     ASSERT_EQ(RunChildEntry(program, "CLogFileWriteTwoObjects"), 0);

@@ -203,12 +203,9 @@ CHILD_ENTRY(UMacAppleScriptRunsTheApplicationsScripts)
 TEST(UMacAppleScriptTest, RunsTheScriptsOfTheProgramsOwnResourceFile)
 {
     TempDir dir;
-    std::filesystem::path const contents = std::filesystem::path(dir.Path()) / "Installer.app/Contents";
-    std::filesystem::create_directories(contents / "MacOS");
-    std::filesystem::create_directories(contents / "Resources");
-    std::filesystem::copy_file("/proc/self/exe", contents / "MacOS/Installer");
-    WriteResourceFile((contents / "Resources/Installer.rsrc").string(), Scripts(dir / "marker"));
-    EXPECT_EQ(RunChildEntry((contents / "MacOS/Installer").string(), "UMacAppleScriptRunsTheApplicationsScripts"), 0);
+    std::string const program = CopyOfThisProgram(dir / "Installer.app", "Installer");
+    WriteResourceFile(dir / "Installer.app/Contents/Resources/Installer.rsrc", Scripts(dir / "marker"));
+    EXPECT_EQ(RunChildEntry(program, "UMacAppleScriptRunsTheApplicationsScripts"), 0);
 }
 
 } // namespace

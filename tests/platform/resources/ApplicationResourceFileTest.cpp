@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <filesystem>
 
 namespace {
 
@@ -55,13 +54,9 @@ CHILD_ENTRY(ApplicationResourceFileIsOpenAndCurrentAtTheFirstCall)
 TEST(ApplicationResourceFile, ProgramInABundleHasItsResourceFileOpen)
 {
     TempDir dir;
-    std::filesystem::path const bundle = std::filesystem::path(dir.Path()) / "Host.app/Contents";
-    std::filesystem::create_directories(bundle / "MacOS");
-    std::filesystem::create_directories(bundle / "Resources");
-    std::filesystem::copy_file("/proc/self/exe", bundle / "MacOS/Host");
-    WriteResourceFile((bundle / "Resources/Host.rsrc").string(), {"from the application"});
-
-    EXPECT_EQ(RunChildEntry((bundle / "MacOS/Host").string(), "ApplicationResourceFileIsOpenAndCurrentAtTheFirstCall"), 0);
+    std::string const program = CopyOfThisProgram(dir / "Host.app", "Host");
+    WriteResourceFile(dir / "Host.app/Contents/Resources/Host.rsrc", {"from the application"});
+    EXPECT_EQ(RunChildEntry(program, "ApplicationResourceFileIsOpenAndCurrentAtTheFirstCall"), 0);
 }
 
 TEST(ApplicationResourceFile, ProgramOutsideABundleHasNone)
