@@ -25,19 +25,6 @@ namespace {
 constexpr unsigned long kText = 0x54455854; // 'TEXT'
 constexpr unsigned long kTtro = 0x7474726F; // 'ttro'
 
-void SetTypeAndCreator(std::string const& path, OSType type, OSType creator)
-{
-    FSRef ref = RefOf(path);
-    FSCatalogInfo info = {};
-    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
-    FileInfo finder;
-    std::memcpy(&finder, info.finderInfo, sizeof finder);
-    finder.fileType = type;
-    finder.fileCreator = creator;
-    std::memcpy(info.finderInfo, &finder, sizeof finder);
-    ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
-}
-
 } // namespace
 
 TEST(ApplicationsOnTheDesktop, FileInfoWithTheOpeningApplicationsCreator)
