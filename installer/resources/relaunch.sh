@@ -1,13 +1,44 @@
 #!/bin/sh
 # The Installer's relaunch script. A newly installed contextual-menu plug-in shows once the
-# desktop's file manager starts afresh, so this asks every file manager of this user that is
-# running and has a quit option to quit; the desktop session starts it again when it is next
-# needed. With none running, or without pgrep, it does nothing. It never fails.
+# file manager starts afresh, so this asks every file manager of this user that is running to
+# quit and, once it has gone, starts it again the way it was started (the same program and
+# arguments, from /proc), detached from the Installer, as this same user. A file manager that
+# does not quit in time is left running and not started twice. With none running, or without
+# pgrep, it does nothing. It never fails.
 uid=$(id -u)
 command -v pgrep >/dev/null 2>&1 || exit 0
+saved=$(mktemp -d "${TMPDIR:-/tmp}/relaunch.XXXXXX") || exit 0
+trap 'rm -rf "$saved"' EXIT
+
+# Waits up to about five seconds for the processes to end; true when all have.
+gone() {
+    tries=50
+    while [ "$tries" -gt 0 ]; do
+        alive=
+        for pid in "$@"; do
+            kill -0 "$pid" 2>/dev/null && alive=1
+        done
+        [ -z "$alive" ] && return 0
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    return 1
+}
+
 for manager in nautilus nemo caja thunar; do
-    if pgrep -x -u "$uid" "$manager" >/dev/null 2>&1 && command -v "$manager" >/dev/null 2>&1; then
-        "$manager" -q >/dev/null 2>&1 </dev/null || true
-    fi
+    pids=$(pgrep -x -u "$uid" "$manager" 2>/dev/null) || continue
+    command -v "$manager" >/dev/null 2>&1 || continue
+    # The command line of each, NUL-separated as the kernel keeps it.
+    for pid in $pids; do
+        cat "/proc/$pid/cmdline" > "$saved/$pid" 2>/dev/null || rm -f "$saved/$pid"
+    done
+    "$manager" -q >/dev/null 2>&1 </dev/null || true
+    # shellcheck disable=SC2086
+    gone $pids || continue
+    for pid in $pids; do
+        [ -s "$saved/$pid" ] || continue
+        # Each saved word is one argument; setsid starts it in a session of its own.
+        xargs -0 setsid -f < "$saved/$pid" >/dev/null 2>&1 || true
+    done
 done
 exit 0

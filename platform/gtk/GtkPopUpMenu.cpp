@@ -1,6 +1,8 @@
 // A popup menu at the pointer: GTK menus and submenus, separators for dividers, keyboard and
 // mouse. A menu needs a window to be placed against, and the host has none, so a 1x1 popup
-// window is put under the pointer for the time the menu is open.
+// window is put under the pointer for the time the menu is open. A closed menu is only hidden:
+// its widgets are destroyed when the next menu opens (or with the process), so that the chosen
+// entry is acted on at once, before any teardown.
 #include "gtk/GtkSupport.h"
 
 namespace platform::gtk {
@@ -13,6 +15,23 @@ struct PopUpState {
 };
 
 constexpr char kEntryKey[] = "platform-menu-entry";
+
+// The hidden menu and anchor of the menu shown last, waiting to be destroyed.
+struct ClosedMenu {
+    GtkWidget* menu = nullptr;
+    GtkWidget* anchor = nullptr;
+
+    void Destroy()
+    {
+        if (menu != nullptr)
+            gtk_widget_destroy(menu);
+        if (anchor != nullptr)
+            gtk_widget_destroy(anchor);
+        menu = anchor = nullptr;
+    }
+};
+
+ClosedMenu sClosed;
 
 void OnActivate(GtkMenuItem* item, gpointer data)
 {
@@ -36,6 +55,23 @@ void OnDeactivate(GtkMenuShell*, gpointer data)
         state->quit = g_idle_add(QuitLoop, state);
 }
 
+// A menu item with its title, after the entry's icon when it has one.
+GtkWidget* NewItem(DesktopMenuEntry const& entry)
+{
+    std::string const title = ValidText(entry.title);
+    if (entry.icon == nullptr)
+        return gtk_menu_item_new_with_label(title.c_str());
+    GtkWidget* item = gtk_menu_item_new();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_icon_name(entry.icon, GTK_ICON_SIZE_MENU));
+    GtkWidget* label = gtk_label_new(title.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(item), box);
+    gtk_widget_show_all(box);
+    return item;
+}
+
 GtkWidget* BuildMenu(DesktopMenuEntry const* entries, size_t count, PopUpState& state)
 {
     GtkWidget* menu = gtk_menu_new();
@@ -45,7 +81,7 @@ GtkWidget* BuildMenu(DesktopMenuEntry const* entries, size_t count, PopUpState& 
         if (entry.kind == kDesktopMenuDivider) {
             item = gtk_separator_menu_item_new();
         } else {
-            item = gtk_menu_item_new_with_label(ValidText(entry.title).c_str());
+            item = NewItem(entry);
             if (entry.kind == kDesktopMenuSubmenu && entry.submenuCount > 0) {
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), BuildMenu(entry.submenu, entry.submenuCount, state));
             } else if (entry.kind == kDesktopMenuCommand) {
@@ -86,6 +122,7 @@ int PopUpMenu(DesktopMenuEntry const* entries, size_t count, char const* cursor,
     if (chosen == nullptr || !DisplayOpen())
         return 0;
     *chosen = nullptr;
+    sClosed.Destroy();
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     if (pointer == nullptr)
@@ -127,8 +164,9 @@ int PopUpMenu(DesktopMenuEntry const* entries, size_t count, char const* cursor,
     g_signal_handlers_disconnect_by_data(menu, &state);
     if (state.quit != 0)
         g_source_remove(state.quit);
-    gtk_widget_destroy(menu);
-    gtk_widget_destroy(anchor);
+    gtk_widget_hide(menu);
+    gtk_widget_hide(anchor);
+    sClosed = ClosedMenu{menu, anchor};
     g_main_loop_unref(state.loop);
     DrainEvents();
     return shown ? 1 : 0;

@@ -7,7 +7,7 @@
 
 extern "C" {
 
-enum { kDesktopModuleVersion = 1 };
+enum { kDesktopModuleVersion = 2 };
 
 // The texts of an alert, in UTF-8.
 struct DesktopAlert {
@@ -29,6 +29,7 @@ struct DesktopMenuEntry {
     int kind;
     DesktopMenuEntry const* submenu;
     size_t submenuCount;
+    char const* icon; // an icon theme's name, or null
 };
 
 enum DesktopFolderRoute { kDesktopFolderNotShown = 0, kDesktopFolderFileManager = 1,

@@ -54,6 +54,7 @@ struct MenuCopy {
             copy.kind = entry.kind <= kPlatformMenuInactive ? int(entry.kind) : kDesktopMenuInactive;
             copy.submenu = nullptr;
             copy.submenuCount = 0;
+            copy.icon = entry.icon;
             if (copy.kind == kDesktopMenuSubmenu && entry.submenu != nullptr)
                 copy.submenu = Copy(entry.submenu, entry.submenuCount, copy.submenuCount);
             origins.emplace(&copy, &entry);

@@ -1,12 +1,18 @@
-// cmhost integrate: the entries for Nautilus (extension and script), Nemo and Thunar, written for
-// a cmhost whose path needs quoting in every format, read back the way each file manager reads
-// them; installing twice, removing, and the user's own entries left alone.
+// cmhost integrate and the file-manager extensions it installs: the sources checked as the
+// Python, shell, desktop-entry and XML files they are; the entries written for a cmhost whose
+// path needs quoting in every format; installing and removing leave the account as it was;
+// each extension loaded with its file manager's own extension types, building its items for a
+// selection and opening the chosen folder through the file manager on the session bus.
 #include "DesktopTest.h"
+#include "StandInFileManager.h"
 
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -14,6 +20,111 @@ namespace {
 
 // A folder name with what each format must quote: spaces, both quotes, $, `, \, &, <, >, é.
 constexpr char kOddFolder[] = "odd 'dir' \"x\" $HOME `y` \\ & <z> \xC3\xA9";
+constexpr char kSources[] = TEST_SOURCE_DIR "/tools/cmhost/extensions";
+constexpr char kHost[] = TEST_SOURCE_DIR "/tests/desktop/bindings/extension_host.py";
+constexpr char const* kBindings[] = {"nautilus", "nemo", "caja", "thunarx"};
+
+// The interpreter the file managers' bindings use, which has the GObject bindings.
+std::string Python()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+std::vector<std::string> SplitLines(std::string const& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// A command line as GLib splits it (Nemo and Thunar run their commands that way).
+std::vector<std::string> Split(std::string const& command)
+{
+    gint count = 0;
+    gchar** argv = nullptr;
+    std::vector<std::string> words;
+    if (g_shell_parse_argv(command.c_str(), &count, &argv, nullptr)) {
+        for (gint n = 0; n < count; ++n)
+            words.push_back(argv[n]);
+        g_strfreev(argv);
+    }
+    return words;
+}
+
+// The command and the element names of the Thunar action with the unique-id, read with GLib's
+// markup parser; "(not well-formed)" when the text is not.
+struct ThunarAction {
+    std::string command;
+    std::vector<std::string> elements;
+};
+
+ThunarAction ReadThunarAction(std::string const& xml, std::string const& uniqueID)
+{
+    struct State {
+        std::string element, command, id, wanted;
+        std::vector<std::string> elements;
+        ThunarAction found;
+    } state;
+    state.wanted = uniqueID;
+    GMarkupParser parser{};
+    parser.start_element = [](GMarkupParseContext*, gchar const* name, gchar const**, gchar const**, gpointer data,
+                              GError**) {
+        auto* s = static_cast<State*>(data);
+        s->element = name;
+        s->elements.push_back(name);
+    };
+    parser.end_element = [](GMarkupParseContext*, gchar const* name, gpointer data, GError**) {
+        auto* s = static_cast<State*>(data);
+        if (g_strcmp0(name, "action") == 0) {
+            if (s->id == s->wanted)
+                s->found = ThunarAction{s->command, s->elements};
+            s->id.clear();
+            s->command.clear();
+            s->elements.clear();
+        }
+        s->element.clear();
+    };
+    parser.text = [](GMarkupParseContext*, gchar const* text, gsize length, gpointer data, GError**) {
+        auto* s = static_cast<State*>(data);
+        if (s->element == "command")
+            s->command.append(text, length);
+        else if (s->element == "unique-id")
+            s->id.append(text, length);
+    };
+    GMarkupParseContext* context = g_markup_parse_context_new(&parser, GMarkupParseFlags(0), &state, nullptr);
+    bool const parsed = g_markup_parse_context_parse(context, xml.data(), gssize(xml.size()), nullptr) &&
+                        g_markup_parse_context_end_parse(context, nullptr);
+    g_markup_parse_context_free(context);
+    return parsed ? state.found : ThunarAction{"(not well-formed)", {}};
+}
+
+std::string ReadFile(std::string const& path)
+{
+    gchar* content = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &content, &length, nullptr))
+        return "(missing)";
+    std::string text(content, length);
+    g_free(content);
+    return text;
+}
+
+// Every folder and file below root with its mode and content, for comparing an account before
+// and after.
+std::map<std::string, std::string> Snapshot(std::string const& root)
+{
+    std::map<std::string, std::string> items;
+    for (auto const& entry : fs::recursive_directory_iterator(root)) {
+        struct stat info;
+        lstat(entry.path().c_str(), &info);
+        std::string const relative = entry.path().string().substr(root.size());
+        items[relative] = std::to_string(info.st_mode) + (entry.is_regular_file() ? ":" + ReadFile(entry.path()) : "");
+    }
+    return items;
+}
 
 class IntegrationTest : public DesktopTest {
 protected:
@@ -24,14 +135,28 @@ protected:
         cmhost = temp / (std::string(kOddFolder) + "/cmhost");
         fs::copy_file(CMHOST_PATH, cmhost);
         temp.MakeDir("home");
+        temp.MakeDir("no-bindings");
+        // The system's configuration: Thunar's own actions, with their document type.
+        temp.MakeDir("xdg/Thunar");
+        temp.WriteFile("xdg/Thunar/uca.xml", kSystemActions);
     }
 
-    std::string Integrate(std::vector<std::string> options = {}, int* status = nullptr)
+    // The environment of cmhost integrate: with or without the file managers' bindings.
+    std::map<std::string, std::string> IntegrateEnvironment(bool bindings) const
+    {
+        std::map<std::string, std::string> changes{{"XDG_CONFIG_DIRS", temp / "xdg"}};
+        if (!bindings)
+            changes["CMHOST_BINDING_DIRS"] = temp / "no-bindings";
+        return Environment(changes);
+    }
+
+    std::string Integrate(std::vector<std::string> options = {}, int* status = nullptr, bool bindings = true)
     {
         std::vector<std::string> arguments{cmhost, "integrate"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         BackgroundProcess process;
-        EXPECT_TRUE(process.Start(arguments, Environment(), temp / "integrate.out", temp / "integrate.err"));
+        EXPECT_TRUE(process.Start(arguments, IntegrateEnvironment(bindings), temp / "integrate.out",
+                                  temp / "integrate.err"));
         int const exit = process.Wait(20000).value_or(-1);
         if (status != nullptr)
             *status = exit;
@@ -40,109 +165,150 @@ protected:
         return temp.ReadFile("integrate.out");
     }
 
-    std::string Extension() const { return temp / "home/.local/share/nautilus-python/extensions/delvetree.py"; }
-    std::string Script() const { return temp / "home/.local/share/nautilus/scripts/Delvetree"; }
-    std::string NemoAction() const { return temp / "home/.local/share/nemo/actions/delvetree.nemo_action"; }
+    std::string Data(std::string const& relative) const { return temp / ("home/.local/share/" + relative); }
+    std::string Extensions(std::string const& binding) const { return Data(binding + "-python/extensions"); }
+    std::string NautilusScript() const { return Data("nautilus/scripts/Delvetree"); }
+    std::string NemoAction() const { return Data("nemo/actions/delvetree.nemo_action"); }
     std::string ThunarActions() const { return temp / "home/.config/Thunar/uca.xml"; }
 
-    // A command line as GLib splits it (Nemo and Thunar run their commands that way).
-    static std::vector<std::string> Split(std::string const& command)
+    // Lines the extension host prints, nothing when it failed.
+    std::vector<std::string> Host(std::vector<std::string> arguments,
+                                  std::map<std::string, std::string> changes = {}) const
     {
-        gint count = 0;
-        gchar** argv = nullptr;
-        std::vector<std::string> words;
-        if (g_shell_parse_argv(command.c_str(), &count, &argv, nullptr)) {
-            for (gint n = 0; n < count; ++n)
-                words.push_back(argv[n]);
-            g_strfreev(argv);
-        }
-        return words;
+        arguments.insert(arguments.begin(), {Python(), kHost});
+        changes["PYTHONDONTWRITEBYTECODE"] = "1";
+        changes["PYTHONIOENCODING"] = "utf-8";
+        std::optional<std::string> out = RunToEnd(arguments, Environment(changes), 30000);
+        return SplitLines(out.value_or("(failed)"));
     }
 
-    // The command of the Thunar action with the unique-id, read with GLib's markup parser.
-    static std::string ThunarCommand(std::string const& xml, std::string const& uniqueID)
-    {
-        struct State {
-            std::string element, command, id, wanted, found;
-        } state{"", "", "", uniqueID, ""};
-        GMarkupParser parser{};
-        parser.start_element = [](GMarkupParseContext*, gchar const* name, gchar const**, gchar const**, gpointer data,
-                                  GError**) { static_cast<State*>(data)->element = name; };
-        parser.end_element = [](GMarkupParseContext*, gchar const* name, gpointer data, GError**) {
-            auto* s = static_cast<State*>(data);
-            if (g_strcmp0(name, "action") == 0) {
-                if (s->id == s->wanted)
-                    s->found = s->command;
-                s->id.clear();
-                s->command.clear();
-            }
-            s->element.clear();
-        };
-        parser.text = [](GMarkupParseContext*, gchar const* text, gsize length, gpointer data, GError**) {
-            auto* s = static_cast<State*>(data);
-            if (s->element == "command")
-                s->command.append(text, length);
-            else if (s->element == "unique-id")
-                s->id.append(text, length);
-        };
-        GMarkupParseContext* context = g_markup_parse_context_new(&parser, GMarkupParseFlags(0), &state, nullptr);
-        bool const parsed = g_markup_parse_context_parse(context, xml.data(), gssize(xml.size()), nullptr) &&
-                            g_markup_parse_context_end_parse(context, nullptr);
-        g_markup_parse_context_free(context);
-        return parsed ? state.found : "(not well-formed)";
-    }
-
-    static std::string ReadFile(std::string const& path)
-    {
-        gchar* content = nullptr;
-        gsize length = 0;
-        if (!g_file_get_contents(path.c_str(), &content, &length, nullptr))
-            return "(missing)";
-        std::string text(content, length);
-        g_free(content);
-        return text;
-    }
+    static constexpr char kSystemActions[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE actions [\n  <!ELEMENT actions (action)+>\n  <!-- an <action> -->\n"
+        "  <!ATTLIST name xml:lang CDATA #IMPLIED>\n]>\n"
+        "<actions>\n  <action>\n    <icon>utilities-terminal</icon>\n    <patterns>*</patterns>\n"
+        "    <name>Open Terminal Here</name>\n    <unique-id>1-system</unique-id>\n"
+        "    <command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+        "    <directories/>\n  </action>\n</actions>\n";
 
     std::string cmhost;
 };
 
-TEST_F(IntegrationTest, EveryEntryRunsThisCmhost)
+TEST_F(IntegrationTest, ExtensionSourcesAreWhatTheyClaimToBe)
 {
-    EXPECT_EQ(Integrate(), "installed " + Extension() + "\ninstalled " + Script() + "\ninstalled " + NemoAction() +
-                               "\ninstalled " + ThunarActions() + "\n");
+    if (!OnPath("python3"))
+        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap installs it)";
+    std::vector<std::string> python;
+    for (auto const& entry : fs::directory_iterator(kSources)) {
+        if (entry.path().extension() == ".py")
+            python.push_back(entry.path());
+    }
+    ASSERT_EQ(python.size(), 5u);
+    std::vector<std::string> compile{Python(), "-m", "py_compile"};
+    compile.insert(compile.end(), python.begin(), python.end());
+    EXPECT_TRUE(RunToEnd(compile, Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}})).has_value());
+    EXPECT_TRUE(RunToEnd({"sh", "-n", std::string(kSources) + "/nautilus-script"}).has_value());
 
-    // Nemo: a key file whose Exec is split like a command line.
+    GKeyFile* keys = g_key_file_new();
+    EXPECT_TRUE(g_key_file_load_from_file(keys, (std::string(kSources) + "/delvetree.nemo_action").c_str(),
+                                          G_KEY_FILE_NONE, nullptr));
+    g_key_file_free(keys);
+    EXPECT_EQ(ReadThunarAction("<actions>" + ReadFile(std::string(kSources) + "/thunar-action.xml") + "</actions>",
+                               "delvetree-cmhost")
+                  .command,
+              "'@CMHOST@' popup -- %f");
+}
+
+// With the bindings: each file manager's extension and the shared module, in the binding's
+// per-user folder, compiling with this cmhost's odd path written in; nothing else.
+TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
+{
+    if (!OnPath("python3"))
+        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap installs it)";
+    std::string expected;
+    for (char const* binding : kBindings)
+        expected += "installed " + Extensions(binding) + "/delvetree.py\ninstalled " + Extensions(binding) +
+                    "/delvetree_menu.py\n";
+    EXPECT_EQ(Integrate(), expected);
+    EXPECT_FALSE(fs::exists(NautilusScript()));
+    EXPECT_FALSE(fs::exists(NemoAction()));
+    EXPECT_FALSE(fs::exists(ThunarActions()));
+    for (char const* binding : kBindings) {
+        SCOPED_TRACE(binding);
+        std::string const extension = Extensions(binding) + "/delvetree.py";
+        EXPECT_TRUE(RunToEnd({Python(), "-m", "py_compile", extension, Extensions(binding) + "/delvetree_menu.py"},
+                             Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}}))
+                        .has_value());
+        // The path, read back by Python, is this cmhost's.
+        std::optional<std::string> path = RunToEnd(
+            {Python(), "-c",
+             "import ast, os, sys\n"
+             "for node in ast.parse(open(sys.argv[1], encoding='utf-8').read()).body:\n"
+             "    if isinstance(node, ast.Assign) and node.targets[0].id == 'CMHOST':\n"
+             "        sys.stdout.buffer.write(os.fsencode(os.fsdecode(ast.literal_eval(node.value.args[0]))))\n",
+             extension});
+        EXPECT_EQ(path.value_or("(failed)"), cmhost);
+    }
+    // Installing again changes nothing.
+    std::map<std::string, std::string> const installed = Snapshot(temp / "home");
+    std::string unchanged = expected;
+    for (size_t at = unchanged.find("installed"); at != std::string::npos; at = unchanged.find("installed", at))
+        unchanged.replace(at, 9, "unchanged");
+    EXPECT_EQ(Integrate(), unchanged);
+    EXPECT_EQ(Snapshot(temp / "home"), installed);
+}
+
+// Without the bindings: an action running the popup menu on one folder, for Nautilus (a
+// script), Nemo and Thunar; Thunar's starts from the system's actions, which it keeps showing.
+TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
+{
+    EXPECT_EQ(Integrate({}, nullptr, false),
+              "installed " + NautilusScript() + "\ninstalled " + NemoAction() + "\ninstalled " + ThunarActions() + "\n");
+
     GKeyFile* keys = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(keys, NemoAction().c_str(), G_KEY_FILE_NONE, nullptr));
     gchar* exec = g_key_file_get_string(keys, "Nemo Action", "Exec", nullptr);
-    ASSERT_NE(exec, nullptr);
-    EXPECT_EQ(Split(exec), (std::vector<std::string>{cmhost, "popup", "--", "%F"}));
+    gchar* selection = g_key_file_get_string(keys, "Nemo Action", "Selection", nullptr);
+    gchar* extensions = g_key_file_get_string(keys, "Nemo Action", "Extensions", nullptr);
+    EXPECT_EQ(Split(exec != nullptr ? exec : ""), (std::vector<std::string>{cmhost, "popup", "--", "%F"}));
+    EXPECT_STREQ(selection, "s");
+    EXPECT_STREQ(extensions, "dir;");
     g_free(exec);
+    g_free(selection);
+    g_free(extensions);
     g_key_file_free(keys);
 
-    // Thunar: the command in the XML, split like a command line.
-    EXPECT_EQ(Split(ThunarCommand(ReadFile(ThunarActions()), "delvetree-cmhost")),
-              (std::vector<std::string>{cmhost, "popup", "--", "%F"}));
+    std::string const actions = ReadFile(ThunarActions());
+    ThunarAction const ours = ReadThunarAction(actions, "delvetree-cmhost");
+    EXPECT_EQ(Split(ours.command), (std::vector<std::string>{cmhost, "popup", "--", "%f"}));
+    EXPECT_NE(std::find(ours.elements.begin(), ours.elements.end(), "directories"), ours.elements.end());
+    for (char const* kind : {"audio-files", "image-files", "other-files", "text-files", "video-files"})
+        EXPECT_EQ(std::find(ours.elements.begin(), ours.elements.end(), kind), ours.elements.end()) << kind;
+    EXPECT_EQ(actions.substr(0, std::string(kSystemActions).rfind("</actions>")),
+              std::string(kSystemActions).substr(0, std::string(kSystemActions).rfind("</actions>")));
 
-    // The Nautilus script: run on a folder without subfolders and without a display, it shows
-    // the terminal menu of the user's plug-ins (Delvetree adds nothing there) and leaves at the
-    // end of its input.
+    // The script offers the menu for one folder only; with a file it does nothing. On a folder
+    // without subfolders and without a display, it shows the terminal menu of the user's
+    // plug-ins (Delvetree adds nothing there) and leaves at the end of its input.
     struct stat info;
-    ASSERT_EQ(stat(Script().c_str(), &info), 0);
+    ASSERT_EQ(stat(NautilusScript().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
+    temp.WriteFile("a-file", "x");
+    EXPECT_EQ(RunToEnd({NautilusScript(), temp / "a-file"}, Environment()).value_or("(failed)"), "");
     if (!DELVETREE_BUILT)
         GTEST_SKIP() << "this build has no Delvetree.plugin to show a menu with";
     fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
     fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
              temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);
-    std::optional<std::string> shown = RunToEnd({Script(), temp / "home"}, Environment());
+    std::optional<std::string> shown = RunToEnd({NautilusScript(), temp / "home"}, Environment());
     ASSERT_TRUE(shown.has_value());
     EXPECT_NE(shown->find("(nothing to choose)"), std::string::npos) << *shown;
 }
 
-TEST_F(IntegrationTest, InstallingTwiceChangesNothingAndRemovingTakesOnlyItsOwnEntries)
+// Installing and then removing leaves the account byte for byte as it was, with and without
+// the bindings, on a fresh account and on one with its own entries and Thunar actions.
+TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
 {
-    // The user's own Thunar actions, with what a careless edit would spoil.
     std::string const userActions =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- my actions -->\n"
@@ -153,118 +319,285 @@ TEST_F(IntegrationTest, InstallingTwiceChangesNothingAndRemovingTakesOnlyItsOwnE
         "\t<description><![CDATA[A <terminal> here]]></description>\n"
         "\t<patterns attr=\"a>b\">*</patterns>\n\t<directories/>\n</action>\n"
         "</actions>\n";
-    temp.MakeDir("home/.config/Thunar");
-    temp.WriteFile("home/.config/Thunar/uca.xml", userActions);
-    temp.MakeDir("home/.local/share/nautilus/scripts");
-    temp.WriteFile("home/.local/share/nautilus/scripts/My Script", "#!/bin/sh\n");
+    for (bool const used : {false, true}) {
+        for (bool const bindings : {true, false}) {
+            SCOPED_TRACE(std::string(used ? "used account" : "fresh account") +
+                         (bindings ? ", bindings" : ", no bindings"));
+            fs::remove_all(temp / "home");
+            temp.MakeDir("home");
+            if (used) {
+                temp.WriteFile("home/.config/Thunar/uca.xml", userActions);
+                temp.WriteFile("home/.local/share/nautilus/scripts/My Script", "#!/bin/sh\n");
+                temp.MakeDir("home/.local/share/nemo-python/extensions");
+                temp.WriteFile("home/.local/share/nemo-python/extensions/mine.py", "pass\n");
+            }
+            std::map<std::string, std::string> const before = Snapshot(temp / "home");
+            Integrate({}, nullptr, bindings);
+            EXPECT_NE(Snapshot(temp / "home"), before);
+            if (used && !bindings)
+                EXPECT_EQ(ReadFile(ThunarActions()).substr(0, userActions.size() - 11),
+                          userActions.substr(0, userActions.size() - 11));
+            Integrate({"--remove"}, nullptr, bindings);
+            EXPECT_EQ(Snapshot(temp / "home"), before);
+            EXPECT_EQ(Integrate({"--remove"}, nullptr, bindings), "");
+        }
+    }
+}
 
-    Integrate();
-    std::string const installed = ReadFile(ThunarActions());
-    EXPECT_EQ(installed.substr(0, userActions.size() - 11), userActions.substr(0, userActions.size() - 11));
-    EXPECT_NE(ThunarCommand(installed, "1600000000000000-1"), "");
-    std::string const extension = ReadFile(Extension());
-
-    EXPECT_EQ(Integrate(), "unchanged " + Extension() + "\nunchanged " + Script() + "\nunchanged " + NemoAction() +
-                               "\nunchanged " + ThunarActions() + "\n");
-    EXPECT_EQ(ReadFile(ThunarActions()), installed);
-    EXPECT_EQ(ReadFile(Extension()), extension);
-
-    EXPECT_EQ(Integrate({"--remove"}), "removed " + Extension() + "\nremoved " + Script() + "\nremoved " +
-                                           NemoAction() + "\nremoved from " + ThunarActions() + "\n");
-    EXPECT_EQ(ReadFile(ThunarActions()), userActions);
-    EXPECT_FALSE(fs::exists(Extension()));
-    EXPECT_TRUE(fs::exists(temp / "home/.local/share/nautilus/scripts/My Script"));
-    EXPECT_EQ(Integrate({"--remove"}), "");
+// Installing with the bindings after installing without replaces the actions by the
+// extensions; removing then leaves nothing.
+TEST_F(IntegrationTest, ABindingInstalledLaterReplacesTheAction)
+{
+    std::map<std::string, std::string> const before = Snapshot(temp / "home");
+    Integrate({}, nullptr, false);
+    std::string const out = Integrate();
+    EXPECT_NE(out.find("removed " + NemoAction() + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("removed " + ThunarActions() + "\n"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(NemoAction()));
+    EXPECT_FALSE(fs::exists(ThunarActions()));
+    EXPECT_TRUE(fs::exists(Extensions("nemo") + "/delvetree.py"));
+    Integrate({"--remove"});
+    EXPECT_EQ(Snapshot(temp / "home"), before);
 }
 
 TEST_F(IntegrationTest, FilesItDidNotWriteAreLeftAlone)
 {
-    temp.MakeDir("home/.local/share/nemo/actions");
-    temp.WriteFile("home/.local/share/nemo/actions/delvetree.nemo_action", "[Nemo Action]\nName=Mine\n");
+    temp.MakeDir("home/.local/share/nemo-python/extensions");
+    temp.WriteFile("home/.local/share/nemo-python/extensions/delvetree.py", "# mine\n");
     temp.MakeDir("home/.config/Thunar");
     temp.WriteFile("home/.config/Thunar/uca.xml", "<actions><action></actions>");
     int status = 0;
     Integrate({}, &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(ReadFile(NemoAction()), "[Nemo Action]\nName=Mine\n");
+    EXPECT_EQ(ReadFile(Extensions("nemo") + "/delvetree.py"), "# mine\n");
+    // The others are still installed; without the bindings the broken uca.xml stays too.
+    EXPECT_TRUE(fs::exists(Extensions("caja") + "/delvetree.py"));
+    Integrate({}, &status, false);
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(ReadFile(ThunarActions()), "<actions><action></actions>");
-    // The others are still installed.
-    EXPECT_TRUE(fs::exists(Extension()));
-    EXPECT_TRUE(fs::exists(Script()));
     Integrate({"--remove"}, &status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(ReadFile(NemoAction()), "[Nemo Action]\nName=Mine\n");
-    EXPECT_FALSE(fs::exists(Extension()));
+    EXPECT_EQ(ReadFile(Extensions("nemo") + "/delvetree.py"), "# mine\n");
+    EXPECT_FALSE(fs::exists(Extensions("caja") + "/delvetree.py"));
 }
 
-// The extension in a stand-in for Nautilus: the same menu as cmhost's, and an entry chosen
-// through cmhost choose with its command ID.
-class NautilusExtensionTest : public IntegrationTest {
+// Each extension with its file manager's own extension types, the Delvetree plug-in installed
+// for the user and a file manager on the test's session bus.
+class ExtensionTest : public IntegrationTest, public ::testing::WithParamInterface<char const*> {
 protected:
     void SetUp() override
     {
         if (!DELVETREE_BUILT)
             GTEST_SKIP() << "this build has no Delvetree.plugin";
-        if (!OnPath("python3"))
-            GTEST_SKIP() << "python3 is not installed (scripts/bootstrap installs it)";
+        std::optional<std::string> found =
+            RunToEnd({Python(), "-c", std::string("import gi; gi.require_version('") + Namespace() + "', '" +
+                                          Version() + "'); from gi.repository import " + Namespace()});
+        if (!found)
+            GTEST_SKIP() << Namespace() << " " << Version()
+                         << " for Python is not installed (scripts/bootstrap installs it)";
+        desktop = std::make_unique<DesktopSession>();
+        std::string whyNot;
+        ASSERT_TRUE(desktop->StartBus(temp.Path(), whyNot)) << whyNot;
+        ASSERT_TRUE(fileManager.Start(desktop->BusAddress()));
         IntegrationTest::SetUp();
-        // The plug-in in the user's Contextual Menu Items folder, as the Installer puts it.
         fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
         fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
                  temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);
         for (char const* folder : {"Projects/beta", "Projects/Alpha/Docs", "Projects/Alpha/Src/lib/old"})
             temp.MakeDir(folder);
         Integrate();
+        std::optional<std::string> menu = RunToEnd({cmhost, "menu", temp / "Projects"}, Environment());
+        ASSERT_TRUE(menu.has_value());
+        title = menu->substr(0, menu->find(" >"));
     }
 
-    std::vector<std::string> Harness(std::vector<std::string> arguments) const
+    std::string Namespace() const
     {
-        arguments.insert(arguments.begin(), {"python3", std::string(TEST_SOURCE_DIR) + "/tests/desktop/nautilus/harness.py",
-                                             Extension()});
-        std::optional<std::string> out = RunToEnd(arguments, Environment({{"PYTHONIOENCODING", "utf-8"},
-                                                                          {"PYTHONDONTWRITEBYTECODE", "1"}}));
-        std::vector<std::string> lines;
-        std::string line;
-        for (char c : out.value_or("")) {
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
+        std::string const binding = GetParam();
+        return binding == "nautilus" ? "Nautilus" : binding == "nemo" ? "Nemo" : binding == "caja" ? "Caja" : "Thunarx";
+    }
+    std::string Version() const
+    {
+        std::string const binding = GetParam();
+        return binding == "nautilus" ? "4.0" : binding == "nemo" ? "3.0" : binding == "caja" ? "2.0" : "3.0";
+    }
+    bool IsNautilus() const { return std::string(GetParam()) == "nautilus"; }
+
+    // The host in a mode for the selection of paths (the titles after the first path, for
+    // activate and started).
+    std::vector<std::string> Run(char const* mode, std::vector<std::string> const& paths,
+                                 std::map<std::string, std::string> changes = {}, std::string folders = "") const
+    {
+        std::vector<std::string> arguments{GetParam(), folders.empty() ? Extensions(GetParam()) : folders, mode,
+                                           "files"};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        return Host(arguments, changes);
+    }
+    std::vector<std::string> Items(std::vector<std::string> const& paths, std::string folders = "") const
+    {
+        return Run("menu", paths, {}, folders);
+    }
+
+    // A submenu line and an entry line as the host prints them: folder icons where the toolkit
+    // shows icons.
+    std::string Submenu(std::string const& label) const { return label + Icon() + " >"; }
+    std::string Entry(std::string const& label) const { return label + Icon(); }
+    std::string Icon() const { return IsNautilus() ? "" : " <folder>"; }
+    std::string Divider() const
+    {
+        return std::string(GetParam()) == "nemo" ? " (separator)" : "\xE2\x80\x94 (insensitive)";
+    }
+
+    // The titles as a JSON list, as the host takes them and Python writes them.
+    static std::string Titles(std::vector<std::string> const& titles)
+    {
+        std::string json = "[";
+        for (std::string const& title : titles)
+            json += std::string(json.size() > 1 ? ", " : "") + JSONString(title);
+        return json + "]";
+    }
+    static std::string JSONString(std::string const& text)
+    {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += char(c);
+            } else if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
             } else {
-                line.push_back(c);
+                out += char(c);
             }
         }
-        return lines;
+        return out + "\"";
     }
+
+    StandInFileManager fileManager;
+    std::string title;
 };
 
-TEST_F(NautilusExtensionTest, BuildsTheMenuThatCmhostPrints)
+TEST_P(ExtensionTest, BuildsTheMenuForOneSelectedFolderOnly)
 {
-    std::optional<std::string> json =
-        RunToEnd({cmhost, "menu", "--json", temp / "Projects"}, Environment());
-    ASSERT_TRUE(json.has_value());
-    temp.WriteFile("menu.json", *json);
-    std::vector<std::string> const lines = Harness({"menu", temp / "menu.json", temp / "Projects"});
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], lines[1]);
-    EXPECT_NE(lines[0].find("{\"command\": 101, \"title\": \"Docs\"}"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("{\"command\": 0, \"title\": \"-\"}"), std::string::npos) << lines[0];
+    std::vector<std::string> const expected{
+        Submenu(title),
+        "  " + Submenu("Alpha"),
+        "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
+        "    " + Divider(),
+        "    " + Entry("Docs"),
+        "    " + Submenu("Src"),
+        "      " + Entry("Open \xE2\x80\x9C" "Src\xE2\x80\x9D"),
+        "      " + Divider(),
+        "      " + Entry("lib"),
+        "  " + Entry("beta"),
+    };
+    EXPECT_EQ(Items({temp / "Projects"}), expected);
+    EXPECT_EQ(Run("names", {temp / "Projects"}), std::vector<std::string>{"unique"});
+    temp.WriteFile("Projects/notes", "x");
+    EXPECT_EQ(Items({temp / "Projects/notes"}), std::vector<std::string>{});
+    EXPECT_EQ(Items({temp / "Projects/Alpha", temp / "Projects/beta"}), std::vector<std::string>{});
+    EXPECT_EQ(Items({temp / "Projects/Alpha", temp / "Projects/notes"}), std::vector<std::string>{});
 }
 
-TEST_F(NautilusExtensionTest, ActivatingAnEntryChoosesItsCommandThroughCmhost)
+// The menu is built, then the tree changes (a new first folder renumbers every entry after
+// it), then an entry is chosen: the folder it showed is what the file manager is asked for.
+TEST_P(ExtensionTest, ChoosingAnEntryAfterTheTreeChangedOpensTheFolderItShowed)
 {
-    std::optional<std::string> json = RunToEnd({cmhost, "menu", "--json", temp / "Projects"}, Environment());
-    ASSERT_TRUE(json.has_value());
-    size_t const title = json->find("\"title\": \"");
-    ASSERT_NE(title, std::string::npos);
-    std::string const menuTitle = json->substr(title + 10, json->find('"', title + 10) - title - 10);
-    std::vector<std::string> const lines =
-        Harness({"activate", menuTitle + "/Alpha/Src/lib", temp / "Projects"});
-    ASSERT_EQ(lines.size(), 1u);
-    gchar* quotedCmhost = g_strescape(cmhost.c_str(), "\xC3\xA9");
-    std::string const expected = "[[\"" + std::string(quotedCmhost) + "\", \"choose\", \"103\", \"--\", \"" +
-                                 temp / "Projects" + "\"]]";
-    g_free(quotedCmhost);
-    EXPECT_EQ(lines[0], expected);
+    EXPECT_EQ(Run("activate", {temp / "Projects", title, "Alpha", "Docs"},
+                  {{"HOST_MAKE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Aaa"}}),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 5000),
+              std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+
+    // A change elsewhere leaves the entry as it was; an entry whose folder went away opens
+    // nothing: cmhost says so and fails.
+    EXPECT_EQ(Run("activate", {temp / "Projects", title, "Alpha", "Src", "lib"},
+                  {{"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Src/lib/old"}}),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(Run("activate", {temp / "Projects", title, "Alpha", "Src", "lib"},
+                  {{"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Src/lib"}}),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(fileManager.WaitForFolders(3, 500).size(), 2u);
 }
+
+// A folder of 120 subfolders, the first of them holding 60: no submenu handed to the file
+// manager holds more than 25 of its items; the last entry, "More…", shows the rest in cmhost's
+// popup menu.
+TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
+{
+    char name[32];
+    for (int n = 1; n <= 120; ++n) {
+        std::snprintf(name, sizeof name, "Wide/w%03d", n);
+        temp.MakeDir(name);
+    }
+    for (int n = 1; n <= 60; ++n) {
+        std::snprintf(name, sizeof name, "Wide/w001/s%03d", n);
+        temp.MakeDir(name);
+    }
+    std::vector<std::string> const lines = Items({temp / "Wide"});
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(Run("names", {temp / "Wide"}), std::vector<std::string>{"unique"});
+    // Items per submenu, by the indentation of their lines.
+    std::map<std::string, size_t> counts;
+    std::vector<std::string> parents;
+    for (std::string const& line : lines) {
+        size_t const depth = line.find_first_not_of(' ') / 2;
+        parents.resize(depth + 1);
+        parents[depth] = line;
+        std::string parent;
+        for (size_t level = 0; level < depth; ++level)
+            parent += parents[level] + "/";
+        ++counts[parent];
+    }
+    size_t const most = std::max_element(counts.begin(), counts.end(), [](auto const& a, auto const& b) {
+                            return a.second < b.second;
+                        })->second;
+    EXPECT_EQ(most, 26u);
+    EXPECT_LT(lines.size(), 100u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  More\xE2\x80\xA6"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "    More\xE2\x80\xA6"), 1);
+    EXPECT_EQ(Run("started", {temp / "Wide", title, "More\xE2\x80\xA6"}),
+              std::vector<std::string>{
+                  "[" + Titles({cmhost, "popup", "--title", title, "--from", "25", "--", temp / "Wide"}) + "]"});
+    EXPECT_EQ(Run("started", {temp / "Wide", title, "w001", "More\xE2\x80\xA6"}),
+              std::vector<std::string>{"[" +
+                                       Titles({cmhost, "popup", "--title", title, "--title", "w001", "--from", "25",
+                                               "--", temp / "Wide"}) +
+                                       "]"});
+}
+
+// Two submenus with the same title in different places each hold their own entries, and
+// choosing in the second opens the second's folder. Nautilus (GTK 4 names a menu's pages by
+// their labels) gets labels that differ by invisible marks.
+TEST_P(ExtensionTest, RepeatedTitlesKeepTheirOwnEntries)
+{
+    for (char const* folder : {"Two/A/Docs/x", "Two/A/Docs/x2", "Two/B/Docs/y", "Two/B/Docs/y2"})
+        temp.MakeDir(folder);
+    std::vector<std::string> const lines = Items({temp / "Two"});
+    auto first = std::find(lines.begin(), lines.end(), "    " + Submenu("Docs"));
+    ASSERT_NE(first, lines.end());
+    auto second = std::find(first + 1, lines.end(), "    " + Submenu("Docs"));
+    ASSERT_NE(second, lines.end());
+    EXPECT_EQ(first[4], "      " + Entry("x2"));
+    EXPECT_EQ(second[4], "      " + Entry("y2"));
+    EXPECT_EQ(Run("names", {temp / "Two"}), std::vector<std::string>{IsNautilus() ? "unique" : "Docs"});
+    EXPECT_EQ(Run("activate", {temp / "Two", title, "B", "Docs", "y"}), std::vector<std::string>{"0"});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Two/B/Docs/y"))});
+}
+
+// A per-user and a system-wide copy of the extension in one file manager: only the first
+// loaded adds its entries.
+TEST_P(ExtensionTest, TwoCopiesOfTheExtensionShowOneEntry)
+{
+    fs::create_directories(temp / "system");
+    for (char const* file : {"delvetree.py", "delvetree_menu.py"})
+        fs::copy_file(Extensions(GetParam()) + "/" + file, temp / ("system/" + std::string(file)));
+    std::vector<std::string> const lines = Items({temp / "Projects"}, Extensions(GetParam()) + ":" + temp / "system");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Submenu(title)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionTest, ::testing::ValuesIn(kBindings),
+                         [](auto const& info) { return std::string(info.param); });
 
 } // namespace

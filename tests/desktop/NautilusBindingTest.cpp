@@ -65,12 +65,13 @@ protected:
     StandInFileManager fileManager;
 };
 
-TEST_F(NautilusBindingTest, ItsItemsForAFolderAndForTheBackgroundAreCmhostsMenu)
+// The entry is offered for a selected folder, not for the background of a folder's window.
+TEST_F(NautilusBindingTest, ItsItemsForAFolderAreCmhostsMenu)
 {
     std::string const expected = CmhostMenu("Projects");
     ASSERT_NE(expected.find("    Src >\n"), std::string::npos) << expected;
     EXPECT_EQ(Host({"menu", "files", temp / "Projects"}), expected);
-    EXPECT_EQ(Host({"menu", "background", temp / "Projects"}), expected);
+    EXPECT_EQ(Host({"menu", "background", temp / "Projects"}), "");
 }
 
 TEST_F(NautilusBindingTest, AnActivatedItemHasTheFileManagerShowItsFolder)
@@ -83,7 +84,7 @@ TEST_F(NautilusBindingTest, AnActivatedItemHasTheFileManagerShowItsFolder)
         char const* opens;
     } const cases[] = {
         {"files", {title, "Alpha", "Src", "lib"}, "Projects/Alpha/Src/lib"},
-        {"background", {title, "beta"}, "Projects/beta"},
+        {"files", {title, "beta"}, "Projects/beta"},
     };
     size_t asked = 0;
     for (Case const& c : cases) {

@@ -141,4 +141,76 @@ TEST_F(PopupMenuTest, ChoosingAnEntryWithTheMouse)
     EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Top/first"))});
 }
 
+// A folder of 120 subfolders: its submenu shows a screenful, 50, and "More…" last, which shows
+// the next 50 in a menu of their own; an entry there opens its folder.
+TEST_F(PopupMenuTest, ASubmenuShowsAScreenfulAndTheRestThroughItsLastEntry)
+{
+    char name[16];
+    for (int n = 1; n <= 120; ++n) {
+        std::snprintf(name, sizeof name, "Wide/w%03d", n);
+        temp.MakeDir(name);
+    }
+    StartPopup("Wide");
+    Keys({"Down", "Right"}, 3);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(NewestWindow(x, y, width, height));
+    int const screenful = height;
+    // Up from the first entry wraps to the last, "More…".
+    Keys({"Up", "Return"}, 2);
+    ASSERT_TRUE(NewestWindow(x, y, width, height));
+    EXPECT_EQ(height, screenful);
+    Keys({"Down"}, 2);
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
+    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Wide/w051"))});
+}
+
+// cmhost popup on a submenu named by its titles, from an item on: what a file manager's
+// "More…" entry shows.
+TEST_F(PopupMenuTest, ShowsTheRestOfASubmenuNamedByItsTitles)
+{
+    char name[16];
+    for (int n = 1; n <= 120; ++n) {
+        std::snprintf(name, sizeof name, "Wide/w%03d", n);
+        temp.MakeDir(name);
+    }
+    std::optional<std::string> menu = RunToEnd({CMHOST_PATH, "menu", "--plugins", TEST_BUILD_DIR, temp / "Wide"},
+                                               Environment());
+    ASSERT_TRUE(menu.has_value());
+    std::string const title = menu->substr(0, menu->find(" >"));
+    ASSERT_TRUE(desktop->Xdotool({"mousemove", "60", "40"}));
+    ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "popup", "--plugins", TEST_BUILD_DIR, "--title", title, "--from", "100",
+                              temp / "Wide"},
+                             Environment(), temp / "cmhost.out", temp / "cmhost.err"));
+    ASSERT_TRUE(desktop->WaitForWindows(cmhost.Pid(), 2)) << temp.ReadFile("cmhost.err");
+    // w101 to w120: no "More…"; Up wraps to the last, w120.
+    Keys({"Up"}, 2);
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
+    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Wide/w120"))});
+}
+
+// An entry chosen in a file manager that is gone by then: the line cmhost writes is shown in an
+// alert too, since nobody reads the file manager's error output.
+TEST_F(PopupMenuTest, AnEntryThatIsGoneIsSaidInAnAlert)
+{
+    MakeExampleTree();
+    std::optional<std::string> menu =
+        RunToEnd({CMHOST_PATH, "menu", "--plugins", TEST_BUILD_DIR, temp / "Projects"}, Environment());
+    ASSERT_TRUE(menu.has_value());
+    std::string const title = menu->substr(0, menu->find(" >"));
+    ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "choose", "--plugins", TEST_BUILD_DIR, "--title", title, "--title", "Gone",
+                              "104", temp / "Projects"},
+                             Environment({{"PLATFORM_ALERT_ANSWERS", "1"}, {"PLATFORM_ALERT_LOG", temp / "alerts"}}),
+                             temp / "cmhost.out", temp / "cmhost.err"));
+    EXPECT_EQ(Finished(), 1);
+    std::string const line = "\"" + title + " > Gone\" is no longer in the menu";
+    EXPECT_EQ(temp.ReadFile("cmhost.err"), "cmhost: " + line + "\n");
+    // The log holds the message as a JSON string.
+    EXPECT_NE(temp.ReadFile("alerts").find("\"message\": \"\\\"" + title + " > Gone\\\" is no longer in the menu\""),
+              std::string::npos)
+        << temp.ReadFile("alerts");
+    EXPECT_TRUE(fileManager.WaitForFolders(1, 300).empty());
+}
+
 } // namespace

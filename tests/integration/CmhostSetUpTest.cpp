@@ -120,7 +120,10 @@ TEST_F(CmhostSetUpTest, UninstallRemovesDelvetreeAndThenTheEntries)
     std::string const folder = CopyDelvetreeTo(kUserFolder);
     WriteFixtureBundle(kUserFolder, "Other", kFixtureUUID, "FixtureFactory");
     ASSERT_EQ(Cmhost({"integrate"}).exitStatus, 0);
-    std::string const extension = temp / ".xdg-data/nemo/actions/delvetree.nemo_action";
+    // Nemo's entry: its extension where nemo-python is installed, else its action.
+    std::string const native = temp / ".xdg-data/nemo-python/extensions/delvetree.py";
+    std::string const extension =
+        fs::exists(native) ? native : temp / ".xdg-data/nemo/actions/delvetree.nemo_action";
     ASSERT_TRUE(fs::exists(extension));
 
     // Another plug-in is left: the entries stay.

@@ -125,6 +125,55 @@ TEST_F(DelvetreeMenuTest, ChoosingNoEntryOpensNothing)
     }
 }
 
+// An entry named by its titles opens the folder it showed, whatever numbers the menu built
+// again gives; a name that leads nowhere is one line and status 1, opening nothing.
+TEST_F(DelvetreeMenuTest, ChoosingAnEntryByItsTitlesOpensWhatItShowedAfterTheTreeChanged)
+{
+    MakeExampleTree(false);
+    auto choose = [&](std::vector<std::string> titles, char const* id) {
+        std::vector<std::string> arguments{"choose", "--dry-run", "--plugins", BuildPlugInsFolder()};
+        for (std::string const& title : titles)
+            arguments.insert(arguments.end(), {"--title", title});
+        arguments.insert(arguments.end(), {id, temp / "Projects"});
+        return Cmhost(arguments);
+    };
+    std::vector<std::string> const docs{MenuTitle(), "Alpha", "Docs"};
+    EXPECT_EQ(choose(docs, "101").out, "open " + RealPath("Projects/Alpha/Docs") + "\n");
+
+    // Aaa now takes 101 and Docs moves to 102.
+    temp.MakeDir("Projects/Alpha/Aaa");
+    ASSERT_NE(ChooseDryRun("101", "Projects").out.find("Alpha/Aaa"), std::string::npos);
+    struct Case {
+        std::vector<std::string> titles;
+        char const* id;
+        char const* opened; // null: gone
+    } const cases[] = {
+        {docs, "101", "Projects/Alpha/Docs"},
+        {docs, "7", "Projects/Alpha/Docs"},
+        {{MenuTitle(), "Alpha", OpenEntry("Alpha")}, "100", "Projects/Alpha"},
+        {{MenuTitle(), "Alpha", "Src", "lib"}, "103", "Projects/Alpha/Src/lib"},
+        {{MenuTitle(), "beta"}, "105", "Projects/beta"},
+        {{MenuTitle(), "Alpha", "Gone"}, "101", nullptr},
+        {{MenuTitle(), "Alpha"}, "101", nullptr},      // a submenu is not an entry
+        {{MenuTitle(), "Alpha", "-"}, "0", nullptr},   // nor a divider
+        {{"Docs"}, "101", nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(Lines(c.titles));
+        ChildResult const result = choose(c.titles, c.id);
+        if (c.opened != nullptr) {
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.out, "open " + RealPath(c.opened) + "\n");
+        } else {
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_NE(result.err.find("is no longer in the menu"), std::string::npos) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        }
+    }
+}
+
 TEST_F(DelvetreeMenuTest, MenuDependsOnHowManyFoldersAreSelected)
 {
     for (char const* folder : {"One/sub", "Two/sub", "Empty/.dot", "Empty/Hidden", "Target/inner"})

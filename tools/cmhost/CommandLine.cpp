@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 char const kUsage[] =
     "usage: cmhost menu [--json] [--plugins DIR] PATH...\n"
-    "       cmhost choose [--dry-run] [--plugins DIR] ID PATH...\n"
-    "       cmhost popup [--plugins DIR] PATH...\n"
+    "       cmhost choose [--dry-run] [--plugins DIR] [--title TITLE]... ID PATH...\n"
+    "       cmhost popup [--plugins DIR] [--title TITLE]... [--from N] PATH...\n"
     "       cmhost integrate [--remove]\n"
     "       cmhost uninstall\n"
     "       cmhost --help | --version | COMMAND --help\n";
@@ -31,21 +32,27 @@ CommandHelp const kCommands[] = {
      "Prints the menu that the plug-ins add for the selection PATH...: one line per item, two\n"
      "spaces per submenu level; a command is TITLE [ID], a submenu TITLE >, a divider -.\n"
      "  --json         the menu as JSON: {\"items\": [...]}\n"},
-    {Command::Choose, "choose", "cmhost choose [--dry-run] [--plugins DIR] ID PATH...",
+    {Command::Choose, "choose", "cmhost choose [--dry-run] [--plugins DIR] [--title TITLE]... ID PATH...",
      "choose command ID from that menu",
      "Chooses command ID of the menu for PATH... and opens the folders the plug-in asks the\n"
      "Finder to open: in the file manager, else with the desktop's application for folders,\n"
      "else with xdg-open. Exit status 1 when no way could open one.\n"
-     "  --dry-run      print \"open PATH\" for each folder instead of opening it\n"},
-    {Command::Popup, "popup", "cmhost popup [--plugins DIR] PATH...",
+     "  --dry-run      print \"open PATH\" for each folder instead of opening it\n"
+     "  --title TITLE  the entry's titles, top level first, one option each: the entry at that\n"
+     "                 path is chosen (the one with ID when several share it); exit status 1\n"
+     "                 when it is no longer in the menu\n"},
+    {Command::Popup, "popup", "cmhost popup [--plugins DIR] [--title TITLE]... [--from N] PATH...",
      "show the menu; the user chooses (desktop or terminal)",
      "Shows the menu for PATH... and lets the user choose: a popup menu at the pointer on a\n"
-     "desktop, a numbered menu on a terminal (a number opens a submenu or chooses, 0 goes back,\n"
-     "q leaves).\n"},
+     "desktop (50 items a submenu, the rest behind its last entry), a numbered menu on a\n"
+     "terminal (a number opens a submenu or chooses, 0 goes back, q leaves).\n"
+     "  --title TITLE  show only the submenu at that path of titles, one option each\n"
+     "  --from N       from its item N on (0 the first)\n"},
     {Command::Integrate, "integrate", "cmhost integrate [--remove]",
-     "put the menu into Nautilus, Nemo and Thunar",
-     "Puts the menu into Nautilus, Nemo and Thunar for this user, with entries that call this\n"
-     "cmhost; restart the file managers afterwards.\n"
+     "put the menu into Nautilus, Nemo, Caja and Thunar",
+     "Puts the menu into Nautilus, Nemo, Caja and Thunar for this user, with entries that call\n"
+     "this cmhost: native submenus through each file manager's Python binding, else an action\n"
+     "that runs cmhost popup; restart the file managers afterwards.\n"
      "  --remove       take the entries out again\n"},
     {Command::Uninstall, "uninstall", "cmhost uninstall",
      "remove the Delvetree plug-in of this user",
@@ -100,6 +107,20 @@ bool ParseCommandID(std::string const& text, long& value)
     return true;
 }
 
+// A count of items: a decimal number without sign.
+bool ParseCount(std::string const& text, size_t& value)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long const number = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != '\0' || number > SIZE_MAX)
+        return false;
+    value = size_t(number);
+    return true;
+}
+
 } // namespace
 
 ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
@@ -139,6 +160,14 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
             options.remove = true;
         } else if (argument == "--dry-run" && options.command == Command::Choose) {
             options.dryRun = true;
+        } else if (argument == "--title" && (options.command == Command::Choose || options.command == Command::Popup)) {
+            if (i + 1 >= arguments.size())
+                return Problem("--title needs a title");
+            options.titles.push_back(arguments[++i]);
+        } else if (argument == "--from" && options.command == Command::Popup) {
+            if (i + 1 >= arguments.size() || !ParseCount(arguments[i + 1], options.from))
+                return Problem("--from needs a number of items");
+            ++i;
         } else if (argument == "--plugins") {
             if (i + 1 >= arguments.size())
                 return Problem("--plugins needs a folder");

@@ -1,8 +1,8 @@
 #pragma once
 // The command line of cmhost:
 //   cmhost menu [--json] [--plugins DIR] PATH...
-//   cmhost choose [--dry-run] [--plugins DIR] ID PATH...
-//   cmhost popup [--plugins DIR] PATH...
+//   cmhost choose [--dry-run] [--plugins DIR] [--title TITLE]... ID PATH...
+//   cmhost popup [--plugins DIR] [--title TITLE]... [--from N] PATH...
 //   cmhost integrate [--remove]
 //   cmhost uninstall
 //   cmhost --help | -h | --version,  cmhost COMMAND --help
@@ -21,6 +21,10 @@ struct Options {
     bool remove = false;
     std::optional<std::string> plugInsFolder;
     long commandID = 0;
+    // The entry (choose) or the submenu (popup) by its path of titles, top level first.
+    std::vector<std::string> titles;
+    // The first item of that submenu that popup shows.
+    size_t from = 0;
     std::vector<std::string> paths;
 };
 

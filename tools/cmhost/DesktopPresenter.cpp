@@ -2,54 +2,84 @@
 
 #include "carbon/Desktop.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
 namespace {
 
-// The menu as a desktop popup menu at the pointer.
+// The menu as a desktop popup menu at the pointer. No submenu shows more than a screenful of
+// items: its last entry shows the rest in a new popup menu, so that a folder of thousands of
+// subfolders costs the toolkit no more than a few screenfuls of widgets.
 class DesktopPresenter : public MenuPresenter {
 public:
-    MenuItem const* Choose(Menu const& menu) override;
+    MenuItem const* Choose(std::vector<MenuItem> const& items, size_t first) override;
 
 private:
-    PlatformMenuEntry const* Entries(std::vector<MenuItem> const& items);
+    // What an entry stands for: a menu item, or the rest of a submenu from an item on.
+    struct Choice {
+        MenuItem const* item;
+        std::vector<MenuItem> const* rest;
+        size_t from;
+    };
 
-    std::deque<std::vector<PlatformMenuEntry>> mLevels; // a deque keeps its elements in place
+    PlatformMenuEntry const* Entries(std::vector<MenuItem> const& items, size_t first, ItemCount& count);
+
+    // Deques keep their elements in place while they grow.
+    std::deque<std::vector<PlatformMenuEntry>> mLevels;
+    std::deque<Choice> mChoices;
 };
 
-PlatformMenuEntry const* DesktopPresenter::Entries(std::vector<MenuItem> const& items)
+PlatformMenuEntry const* DesktopPresenter::Entries(std::vector<MenuItem> const& items, size_t first,
+                                                   ItemCount& count)
 {
-    mLevels.emplace_back(items.size());
+    first = std::min(first, items.size());
+    size_t const shown = std::min(items.size() - first, kScreenfulOfItems);
+    bool const more = first + shown < items.size();
+    mLevels.emplace_back(shown + (more ? 1 : 0));
     std::vector<PlatformMenuEntry>& level = mLevels.back();
-    for (size_t n = 0; n < items.size(); ++n) {
-        MenuItem const& item = items[n];
+    for (size_t n = 0; n < shown; ++n) {
+        MenuItem const& item = items[first + n];
         PlatformMenuEntry& entry = level[n];
         entry.title = item.title.c_str();
-        entry.refCon = &item;
+        entry.refCon = &mChoices.emplace_back(Choice{&item, nullptr, 0});
         entry.submenu = nullptr;
         entry.submenuCount = 0;
+        // The plug-ins' entries stand for folders.
+        entry.icon = item.IsDivider() || (!item.isSubmenu && !item.command) ? nullptr : "folder";
         if (item.IsDivider()) {
             entry.kind = kPlatformMenuDivider;
         } else if (item.isSubmenu) {
             entry.kind = kPlatformMenuSubmenu;
-            entry.submenuCount = ItemCount(item.submenu.size());
-            entry.submenu = Entries(item.submenu);
+            entry.submenu = Entries(item.submenu, 0, entry.submenuCount);
         } else {
             entry.kind = item.command ? kPlatformMenuCommand : kPlatformMenuInactive;
         }
     }
+    if (more)
+        level.back() = PlatformMenuEntry{kMoreTitle, kPlatformMenuCommand, nullptr, 0,
+                                         &mChoices.emplace_back(Choice{nullptr, &items, first + shown}), nullptr};
+    count = ItemCount(level.size());
     return level.data();
 }
 
-MenuItem const* DesktopPresenter::Choose(Menu const& menu)
+MenuItem const* DesktopPresenter::Choose(std::vector<MenuItem> const& items, size_t first)
 {
-    mLevels.clear();
-    PlatformMenuEntry const* entries = Entries(menu.items);
-    PlatformMenuEntry const* chosen = nullptr;
-    if (PlatformDesktopPopUpMenu(entries, ItemCount(menu.items.size()), &chosen) != 0 || chosen == nullptr)
-        return nullptr;
-    return static_cast<MenuItem const*>(chosen->refCon);
+    std::vector<MenuItem> const* list = &items;
+    for (;;) {
+        mLevels.clear();
+        mChoices.clear();
+        ItemCount count = 0;
+        PlatformMenuEntry const* entries = Entries(*list, first, count);
+        PlatformMenuEntry const* chosen = nullptr;
+        if (PlatformDesktopPopUpMenu(entries, count, &chosen) != 0 || chosen == nullptr)
+            return nullptr;
+        Choice const choice = *static_cast<Choice const*>(chosen->refCon);
+        if (choice.item != nullptr)
+            return choice.item;
+        list = choice.rest;
+        first = choice.from;
+    }
 }
 
 } // namespace

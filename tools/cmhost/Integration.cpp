@@ -1,26 +1,31 @@
 #include "Integration.h"
 
 #include "Diagnostics.h"
+#include "EmbeddedFiles.h"
 #include "OutputText.h"
 #include "ThunarActions.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
 // The line every file written here carries; only such files are replaced or removed.
 constexpr char kMark[] = "Written by \"cmhost integrate\"; \"cmhost integrate --remove\" removes it.";
 constexpr char kThunarID[] = "delvetree-cmhost";
-constexpr char kTitle[] = "Delvetree";
 
 // A Python bytes literal: printable ASCII as it is, everything else escaped.
 std::string PythonBytes(std::string const& bytes)
@@ -156,23 +161,32 @@ bool Read(std::string const& path, std::string& text, bool& exists)
     }
 }
 
-bool MakeFolders(std::string const& folder)
+// Makes the missing folders of the path; made counts those it made, innermost last.
+bool MakeFolders(std::string const& folder, int& made)
 {
+    made = 0;
     for (size_t at = 1; at <= folder.size(); ++at) {
         if (at == folder.size() || folder[at] == '/') {
             std::string const part = folder.substr(0, at);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            if (mkdir(part.c_str(), 0755) == 0)
+                ++made;
+            else if (errno != EEXIST)
                 return false;
         }
     }
     return true;
 }
 
-// Writes the file whole through a temporary file beside it, so that it is never half written.
-bool Write(std::string const& path, std::string const& text, mode_t mode, std::string& problem)
+std::string Folder(std::string const& path)
 {
-    std::string const folder = path.substr(0, path.rfind('/'));
-    if (!MakeFolders(folder)) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// Writes the file whole through a temporary file beside it, so that it is never half written.
+bool Write(std::string const& path, std::string const& text, mode_t mode, int& foldersMade, std::string& problem)
+{
+    std::string const folder = Folder(path);
+    if (!MakeFolders(folder, foldersMade)) {
         problem = "cannot make " + folder + ": " + std::strerror(errno);
         return false;
     }
@@ -200,41 +214,115 @@ bool Write(std::string const& path, std::string const& text, mode_t mode, std::s
     return true;
 }
 
+// Removes the folder and then its parents, count levels in all, as long as each is empty.
+void RemoveEmptyFolders(std::string folder, int count)
+{
+    for (; count > 0 && folder.size() > 1; --count, folder = Folder(folder)) {
+        if (rmdir(folder.c_str()) != 0)
+            return;
+    }
+}
+
 void Report(char const* what, std::string const& path)
 {
     std::string const line = std::string(what) + " " + TerminalText(path) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
+void ReplaceAll(std::string& text, std::string const& from, std::string const& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The mark of a file written here, with the number of folders made for it, which removing
+// takes away again when they are empty.
+std::string MarkLine(int foldersMade)
+{
+    return std::string(kMark) + " Folders made for it: " + std::to_string(foldersMade) + ".";
+}
+
+// The number of folders made for a file with this text, from its mark.
+int FoldersMade(std::string const& text)
+{
+    std::string const key = std::string(kMark) + " Folders made for it: ";
+    size_t const at = text.find(key);
+    if (at == std::string::npos)
+        return 0;
+    return std::atoi(text.c_str() + at + key.size());
+}
+
+// An extension source with cmhost's path written in, quoted as the file's format needs.
+std::string Filled(char const* source, std::string const& cmhost, int foldersMade)
+{
+    EmbeddedFile const* file = FindEmbeddedFile(source);
+    if (file == nullptr)
+        return std::string();
+    std::string text(file->Text());
+    std::string const name = source;
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".py") == 0)
+        ReplaceAll(text, "b'@CMHOST@'", PythonBytes(cmhost));
+    else if (name == "nautilus-script")
+        ReplaceAll(text, "'@CMHOST@'", ShellWord(cmhost));
+    else if (name == "thunar-action.xml")
+        ReplaceAll(text, "'@CMHOST@'", XMLText(ShellWord(cmhost)));
+    else
+        ReplaceAll(text, "@CMHOST@", ExecArgument(cmhost));
+    ReplaceAll(text, "@MARK@", MarkLine(foldersMade));
+    return text;
+}
+
+// One file of an entry: its place and the source it is made from.
+struct EntryFile {
+    std::string path;
+    char const* source;
+    mode_t mode;
+};
+
 // A file of our own: written when missing or different, left alone when it is someone else's.
-bool InstallFile(std::string const& path, std::string const& text, mode_t mode)
+bool InstallFile(EntryFile const& file, std::string const& cmhost)
 {
     std::string existing;
     bool exists = false;
-    if (!Read(path, existing, exists)) {
-        Diagnose("cannot read " + path + ": " + std::strerror(errno));
+    if (!Read(file.path, existing, exists)) {
+        Diagnose("cannot read " + file.path + ": " + std::strerror(errno));
         return false;
     }
     if (exists && existing.find(kMark) == std::string::npos) {
-        Diagnose(path + " was not written by cmhost integrate; it is left as it is");
+        Diagnose(file.path + " was not written by cmhost integrate; it is left as it is");
         return false;
     }
     struct stat info;
-    if (exists && existing == text && stat(path.c_str(), &info) == 0 && (info.st_mode & 07777) == mode) {
-        Report("unchanged", path);
-        return true;
+    if (exists) {
+        std::string const text = Filled(file.source, cmhost, FoldersMade(existing));
+        if (existing == text && stat(file.path.c_str(), &info) == 0 && (info.st_mode & 07777) == file.mode) {
+            Report("unchanged", file.path);
+            return true;
+        }
     }
-    std::string problem;
-    if (!Write(path, text, mode, problem)) {
-        Diagnose(problem);
+    // The folders are made first, so that the mark can tell how many were made.
+    int foldersMade = 0;
+    if (!MakeFolders(Folder(file.path), foldersMade)) {
+        Diagnose("cannot make " + Folder(file.path) + ": " + std::strerror(errno));
         return false;
     }
-    Report("installed", path);
+    if (exists)
+        foldersMade = FoldersMade(existing);
+    std::string problem;
+    int none = 0;
+    if (!Write(file.path, Filled(file.source, cmhost, foldersMade), file.mode, none, problem)) {
+        Diagnose(problem);
+        RemoveEmptyFolders(Folder(file.path), foldersMade);
+        return false;
+    }
+    Report("installed", file.path);
     return true;
 }
 
-bool RemoveFile(std::string const& path)
+// Removes a file of our own; foldersMade receives the folders made for it.
+bool RemoveFile(std::string const& path, int& foldersMade)
 {
+    foldersMade = 0;
     std::string existing;
     bool exists = false;
     if (!Read(path, existing, exists)) {
@@ -251,11 +339,52 @@ bool RemoveFile(std::string const& path)
         Diagnose("cannot remove " + path + ": " + std::strerror(errno));
         return false;
     }
+    foldersMade = FoldersMade(existing);
     Report("removed", path);
     return true;
 }
 
-// The Thunar action inside the user's own uca.xml, whose other actions stay as they are.
+// The folders made for removed files, each with the number of levels made; they go once every
+// file is removed.
+using MadeFolders = std::vector<std::pair<std::string, int>>;
+
+bool RemoveFiles(std::vector<EntryFile> const& files, MadeFolders& folders)
+{
+    bool ok = true;
+    for (EntryFile const& file : files) {
+        int made = 0;
+        ok = RemoveFile(file.path, made) && ok;
+        if (made > 0)
+            folders.emplace_back(Folder(file.path), made);
+    }
+    return ok;
+}
+
+// The system's Thunar actions (the first $XDG_CONFIG_DIRS/Thunar/uca.xml), which Thunar shows
+// only while the user has no uca.xml of their own.
+bool SystemThunarActions(std::string& text)
+{
+    std::string dirs = std::getenv("XDG_CONFIG_DIRS") != nullptr ? std::getenv("XDG_CONFIG_DIRS") : "";
+    if (dirs.empty())
+        dirs = "/etc/xdg";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t const end = std::min(dirs.find(':', start), dirs.size());
+        std::string const dir = dirs.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty() || dir[0] != '/')
+            continue;
+        bool exists = false;
+        if (Read(dir + "/Thunar/uca.xml", text, exists) && exists)
+            return true;
+    }
+    text.clear();
+    return false;
+}
+
+// The action in the user's uca.xml, whose other actions stay as they are. Without a uca.xml of
+// the user's, the new one starts from the system's actions, which it would otherwise hide; on
+// removal, a file left with just what it started from goes again.
 bool EditThunarActions(std::string const& path, std::string const& action, bool remove)
 {
     std::string existing;
@@ -266,12 +395,21 @@ bool EditThunarActions(std::string const& path, std::string const& action, bool 
     }
     if (!exists && remove)
         return true;
+    std::string system;
+    bool const hasSystem = SystemThunarActions(system);
     std::string result, problem;
-    bool const edited = !exists ? (result = ThunarActionsFile::WithOnly(action), true)
-                        : remove ? ThunarActionsFile::WithoutAction(existing, kThunarID, result, problem)
-                                 : ThunarActionsFile::WithAction(existing, kThunarID, action, result, problem);
+    bool edited = false;
+    if (remove)
+        edited = ThunarActionsFile::WithoutAction(existing, kThunarID, result, problem);
+    else if (exists)
+        edited = ThunarActionsFile::WithAction(existing, kThunarID, action, result, problem);
+    else if (hasSystem)
+        edited = ThunarActionsFile::WithAction(system, kThunarID, action, result, problem);
+    else
+        edited = (result = ThunarActionsFile::WithOnly(action), true);
     if (!edited) {
-        Diagnose(path + " is not a Thunar actions file (" + problem + "); it is left as it is");
+        Diagnose((exists ? path : "the system's Thunar actions") + std::string(" is not a Thunar actions file (") +
+                 problem + "); it is left as it is");
         return false;
     }
     if (exists && result == existing) {
@@ -279,9 +417,27 @@ bool EditThunarActions(std::string const& path, std::string const& action, bool 
             Report("unchanged", path);
         return true;
     }
+    if (remove) {
+        std::string alone;
+        bool const startedFrom = hasSystem ? result == system
+                                           : ThunarActionsFile::WithoutAction(ThunarActionsFile::WithOnly(action),
+                                                                              kThunarID, alone, problem) &&
+                                                 result == alone;
+        if (startedFrom) {
+            if (unlink(path.c_str()) != 0) {
+                Diagnose("cannot remove " + path + ": " + std::strerror(errno));
+                return false;
+            }
+            // The Thunar folder and the configuration folder, when they are left empty.
+            RemoveEmptyFolders(Folder(path), 2);
+            Report("removed", path);
+            return true;
+        }
+    }
     struct stat info;
     mode_t const mode = exists && stat(path.c_str(), &info) == 0 ? mode_t(info.st_mode & 07777) : mode_t(0644);
-    if (!Write(path, result, mode, problem)) {
+    int foldersMade = 0;
+    if (!Write(path, result, mode, foldersMade, problem)) {
         Diagnose(problem);
         return false;
     }
@@ -289,127 +445,60 @@ bool EditThunarActions(std::string const& path, std::string const& action, bool 
     return true;
 }
 
-} // namespace
-
-std::string NautilusExtension(std::string const& cmhost)
+// Whether the file manager's Python binding is installed: its library in one of the system's
+// library folders ($CMHOST_BINDING_DIRS, colon-separated, replaces them).
+bool BindingInstalled(char const* pattern)
 {
-    return "# Delvetree for Nautilus: the contextual-menu plug-ins' menu as native submenus, built\n"
-           "# by cmhost for the selection; choosing an entry hands its command ID to cmhost.\n"
-           "# " + std::string(kMark) + "\n"
-           "import json\n"
-           "import os\n"
-           "import subprocess\n"
-           "\n"
-           "from gi.repository import GObject, Nautilus\n"
-           "\n"
-           "CMHOST = os.fsdecode(" + PythonBytes(cmhost) + ")\n"
-           "TIMEOUT = 10\n"
-           "DIVIDER = '\\u2014'\n"
-           "\n"
-           "\n"
-           "def _paths(files):\n"
-           "    paths = []\n"
-           "    for item in files:\n"
-           "        location = item.get_location()\n"
-           "        path = location.get_path() if location is not None else None\n"
-           "        if path is None:\n"
-           "            return []\n"
-           "        paths.append(path)\n"
-           "    return paths\n"
-           "\n"
-           "\n"
-           "def _menu(paths):\n"
-           "    try:\n"
-           "        done = subprocess.run([CMHOST, 'menu', '--json', '--'] + paths, stdin=subprocess.DEVNULL,\n"
-           "                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT)\n"
-           "        if done.returncode != 0:\n"
-           "            return []\n"
-           "        return json.loads(done.stdout.decode('utf-8')).get('items', [])\n"
-           "    except (OSError, subprocess.SubprocessError, ValueError, AttributeError):\n"
-           "        return []\n"
-           "\n"
-           "\n"
-           "def _choose(item, command, paths):\n"
-           "    subprocess.Popen([CMHOST, 'choose', str(command), '--'] + paths, stdin=subprocess.DEVNULL,\n"
-           "                     start_new_session=True)\n"
-           "\n"
-           "\n"
-           "def _items(entries, paths, prefix):\n"
-           "    items = []\n"
-           "    for number, entry in enumerate(entries):\n"
-           "        name = '%s-%d' % (prefix, number)\n"
-           "        title = entry.get('title', '')\n"
-           "        command = entry.get('command', 0)\n"
-           "        if 'submenu' in entry:\n"
-           "            item = Nautilus.MenuItem(name=name, label=title)\n"
-           "            submenu = Nautilus.Menu()\n"
-           "            for child in _items(entry['submenu'], paths, name):\n"
-           "                submenu.append_item(child)\n"
-           "            item.set_submenu(submenu)\n"
-           "        elif title == '-' and command == 0:\n"
-           "            item = Nautilus.MenuItem(name=name, label=DIVIDER, sensitive=False)\n"
-           "        elif command:\n"
-           "            item = Nautilus.MenuItem(name=name, label=title)\n"
-           "            item.connect('activate', _choose, command, paths)\n"
-           "        else:\n"
-           "            item = Nautilus.MenuItem(name=name, label=title, sensitive=False)\n"
-           "        items.append(item)\n"
-           "    return items\n"
-           "\n"
-           "\n"
-           "class DelvetreeMenuProvider(GObject.GObject, Nautilus.MenuProvider):\n"
-           "    # Older Nautilus passes the window first; the files (or the folder) come last.\n"
-           "    def get_file_items(self, *arguments):\n"
-           "        paths = _paths(arguments[-1])\n"
-           "        return _items(_menu(paths), paths, 'DelvetreeMenuProvider::item') if paths else []\n"
-           "\n"
-           "    def get_background_items(self, *arguments):\n"
-           "        paths = _paths([arguments[-1]])\n"
-           "        return _items(_menu(paths), paths, 'DelvetreeMenuProvider::background') if paths else []\n";
+    std::vector<std::string> folders;
+    if (char const* set = std::getenv("CMHOST_BINDING_DIRS")) {
+        std::string const dirs = set;
+        size_t start = 0;
+        while (start <= dirs.size()) {
+            size_t const end = std::min(dirs.find(':', start), dirs.size());
+            if (end > start)
+                folders.push_back(dirs.substr(start, end - start));
+            start = end + 1;
+        }
+    } else {
+        folders = {"/usr/lib/*-linux-gnu*", "/usr/lib64", "/usr/lib", "/usr/local/lib/*-linux-gnu*", "/usr/local/lib"};
+    }
+    for (std::string const& folder : folders) {
+        glob_t found{};
+        bool const any = glob((folder + "/" + pattern).c_str(), GLOB_NOSORT, nullptr, &found) == 0 &&
+                         found.gl_pathc > 0;
+        globfree(&found);
+        if (any)
+            return true;
+    }
+    return false;
 }
 
-std::string NautilusScript(std::string const& cmhost)
-{
-    return "#!/bin/sh\n"
-           "# Delvetree for Nautilus: the contextual-menu plug-ins' menu for the selected items (the\n"
-           "# current folder when nothing is selected), shown by cmhost.\n"
-           "# " + std::string(kMark) + "\n"
-           "[ $# -gt 0 ] || set -- .\n"
-           "exec " + ShellWord(cmhost) + " popup -- \"$@\"\n";
-}
+// How one file manager gets the entry: the binding's extension (with the shared module beside
+// it) when the binding is installed, else its own action running cmhost's popup menu.
+struct FileManager {
+    char const* binding;            // the binding's library, below a library folder
+    char const* extensions;         // the binding's per-user extension folder, below $XDG_DATA_HOME
+    char const* extension;          // the extension's source
+    std::vector<EntryFile> action;  // the action's files, when there is no binding
+    bool thunarActions;             // the action is the uca.xml action
+};
 
-std::string NemoAction(std::string const& cmhost)
+std::vector<EntryFile> ExtensionFiles(FileManager const& manager)
 {
-    return "# Delvetree for Nemo: the contextual-menu plug-ins' menu for the selection, shown by cmhost.\n"
-           "# " + std::string(kMark) + "\n"
-           "[Nemo Action]\n"
-           "Name=" + std::string(kTitle) + "\n"
-           "Comment=The contextual-menu plug-ins' menu for the selection\n"
-           "Exec=" + ExecArgument(cmhost) + " popup -- %F\n"
-           "Icon-Name=folder\n"
-           "Selection=notnone\n"
-           "Extensions=any;\n";
+    std::string const folder = DataHome() + "/" + manager.extensions;
+    return {{folder + "/delvetree.py", manager.extension, 0644},
+            {folder + "/delvetree_menu.py", "delvetree_menu.py", 0644}};
 }
 
 std::string ThunarAction(std::string const& cmhost)
 {
-    return "<action>\n"
-           "\t<icon>folder</icon>\n"
-           "\t<name>" + std::string(kTitle) + "</name>\n"
-           "\t<submenu></submenu>\n"
-           "\t<unique-id>" + std::string(kThunarID) + "</unique-id>\n"
-           "\t<command>" + XMLText(ShellWord(cmhost)) + " popup -- %F</command>\n"
-           "\t<description>The contextual-menu plug-ins&apos; menu for the selection</description>\n"
-           "\t<range>*</range>\n"
-           "\t<patterns>*</patterns>\n"
-           "\t<directories/>\n"
-           "\t<audio-files/>\n"
-           "\t<image-files/>\n"
-           "\t<other-files/>\n"
-           "\t<text-files/>\n"
-           "\t<video-files/>\n"
-           "</action>";
+    std::string action = Filled("thunar-action.xml", cmhost, 0);
+    while (!action.empty() && action.back() == '\n')
+        action.pop_back();
+    return action;
 }
+
+} // namespace
 
 int Integrate(bool remove)
 {
@@ -422,19 +511,45 @@ int Integrate(bool remove)
         Diagnose("no home folder is known (HOME is not set)");
         return 1;
     }
-    struct Entry {
-        std::string path;
-        std::string text;
-        mode_t mode;
-    } const entries[] = {
-        {DataHome() + "/nautilus-python/extensions/delvetree.py", NautilusExtension(cmhost), 0644},
-        {DataHome() + "/nautilus/scripts/" + kTitle, NautilusScript(cmhost), 0755},
-        {DataHome() + "/nemo/actions/delvetree.nemo_action", NemoAction(cmhost), 0644},
+    std::string const data = DataHome();
+    FileManager const managers[] = {
+        {"nautilus/extensions-*/libnautilus-python.so", "nautilus-python/extensions", "nautilus.py",
+         {{data + "/nautilus/scripts/Delvetree", "nautilus-script", 0755}}, false},
+        {"nemo/extensions-*/libnemo-python.so", "nemo-python/extensions", "nemo.py",
+         {{data + "/nemo/actions/delvetree.nemo_action", "delvetree.nemo_action", 0644}}, false},
+        {"caja/extensions-*/libcaja-python.so", "caja-python/extensions", "caja.py", {}, false},
+        {"thunarx-*/thunarx-python.so", "thunarx-python/extensions", "thunarx.py", {}, true},
     };
+    std::string const thunarActions = ConfigHome() + "/Thunar/uca.xml";
+    std::string const thunarAction = ThunarAction(cmhost);
+    // Each file manager gets the route its binding allows; the other route is taken out first
+    // (so that a binding installed later replaces the action), with the folders made for it,
+    // before anything new is made.
+    std::vector<bool> native;
+    for (FileManager const& manager : managers)
+        native.push_back(!remove && BindingInstalled(manager.binding));
     bool ok = true;
-    for (Entry const& entry : entries)
-        ok = (remove ? RemoveFile(entry.path) : InstallFile(entry.path, entry.text, entry.mode)) && ok;
-    ok = EditThunarActions(ConfigHome() + "/Thunar/uca.xml", ThunarAction(cmhost), remove) && ok;
+    MadeFolders folders;
+    for (size_t n = 0; n < std::size(managers); ++n) {
+        FileManager const& manager = managers[n];
+        if (remove || !native[n])
+            ok = RemoveFiles(ExtensionFiles(manager), folders) && ok;
+        if (remove || native[n]) {
+            ok = RemoveFiles(manager.action, folders) && ok;
+            if (manager.thunarActions)
+                ok = EditThunarActions(thunarActions, thunarAction, true) && ok;
+        }
+    }
+    // The folders made last go first: those made earlier may hold them.
+    for (auto made = folders.rbegin(); made != folders.rend(); ++made)
+        RemoveEmptyFolders(made->first, made->second);
+    for (size_t n = 0; !remove && n < std::size(managers); ++n) {
+        FileManager const& manager = managers[n];
+        for (EntryFile const& file : native[n] ? ExtensionFiles(manager) : manager.action)
+            ok = InstallFile(file, cmhost) && ok;
+        if (manager.thunarActions && !native[n])
+            ok = EditThunarActions(thunarActions, thunarAction, false) && ok;
+    }
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

@@ -1,21 +1,19 @@
 #pragma once
 // cmhost integrate [--remove]: per-user entries that put the contextual-menu plug-ins' menu into
-// the common Linux file managers, each calling this cmhost by its absolute path:
-//   a nautilus-python extension   $XDG_DATA_HOME/nautilus-python/extensions/delvetree.py
-//                                 (native submenus from "cmhost menu --json", "cmhost choose")
-//   a Nautilus script             $XDG_DATA_HOME/nautilus/scripts/Delvetree
-//   a Nemo action                 $XDG_DATA_HOME/nemo/actions/delvetree.nemo_action
-//   a Thunar custom action        $XDG_CONFIG_HOME/Thunar/uca.xml (unique-id "delvetree-cmhost")
-// the last three running "cmhost popup" on the selection. Installing again changes nothing that
-// is already right; removing takes out only these entries. A file at one of those places that
-// cmhost did not write is never replaced or removed.
-#include <string>
+// the common Linux file managers, each calling this cmhost by its absolute path. Where the file
+// manager's Python binding is installed, its extension (native submenus built from
+// "cmhost menu --json") goes into the binding's extension folder under $XDG_DATA_HOME with the
+// module the extensions share:
+//   nautilus-python/extensions, nemo-python/extensions, caja-python/extensions,
+//   thunarx-python/extensions: delvetree.py and delvetree_menu.py
+// Without a binding, an action that runs "cmhost popup" on one folder:
+//   Nautilus  $XDG_DATA_HOME/nautilus/scripts/Delvetree
+//   Nemo      $XDG_DATA_HOME/nemo/actions/delvetree.nemo_action
+//   Thunar    $XDG_CONFIG_HOME/Thunar/uca.xml (unique-id "delvetree-cmhost")
+// Installing again changes nothing that is already right; removing takes out only these
+// entries and the folders made for them, so that installing and removing leave the account
+// as it was. A file at one of those places that cmhost did not write is never replaced or
+// removed.
 
 // Installs or removes the entries, reporting each on stdout; 0 when all went well, 1 otherwise.
 int Integrate(bool remove);
-
-// The texts of the entries, for the cmhost at the given path.
-std::string NautilusExtension(std::string const& cmhost);
-std::string NautilusScript(std::string const& cmhost);
-std::string NemoAction(std::string const& cmhost);
-std::string ThunarAction(std::string const& cmhost);

@@ -96,6 +96,29 @@ MenuItem const* Find(std::vector<MenuItem> const& items, int32_t commandID)
     return nullptr;
 }
 
+// The first item at titles[level...] below items that is a submenu (wantSubmenu) or a command
+// (carrying commandID unless it is 0), depth first.
+MenuItem const* FindAt(std::vector<MenuItem> const& items, std::vector<std::string> const& titles, size_t level,
+                       bool wantSubmenu, int32_t commandID)
+{
+    bool const last = level + 1 == titles.size();
+    for (MenuItem const& item : items) {
+        if (item.title != titles[level])
+            continue;
+        if (last) {
+            bool const fits = wantSubmenu ? item.isSubmenu
+                                          : !item.isSubmenu && item.command && *item.command != 0 &&
+                                                (commandID == 0 || *item.command == commandID);
+            if (fits)
+                return &item;
+        } else if (item.isSubmenu) {
+            if (MenuItem const* found = FindAt(item.submenu, titles, level + 1, wantSubmenu, commandID))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Menu BuildMenu(PlugInHost const& host, AEDescList const& selection)
@@ -128,4 +151,18 @@ void CleanUpMenu(PlugInHost const& host)
 {
     for (size_t index = 0; index < host.Count(); ++index)
         PlatformCMPostMenuCleanup(host.Set(), ItemCount(index));
+}
+
+MenuItem const* FindEntry(Menu const& menu, std::vector<std::string> const& titles, int32_t commandID)
+{
+    if (titles.empty())
+        return nullptr;
+    if (MenuItem const* same = commandID != 0 ? FindAt(menu.items, titles, 0, false, commandID) : nullptr)
+        return same;
+    return FindAt(menu.items, titles, 0, false, 0);
+}
+
+MenuItem const* FindSubmenu(Menu const& menu, std::vector<std::string> const& titles)
+{
+    return titles.empty() ? nullptr : FindAt(menu.items, titles, 0, true, 0);
 }

@@ -34,5 +34,13 @@ Menu BuildMenu(PlugInHost const& host, AEDescList const& selection);
 // or the ID is 0 (the ID of dividers).
 MenuItem const* FindCommand(Menu const& menu, int32_t commandID);
 
+// An entry named by its path of titles, top level first: the command item at that path,
+// preferring one that carries commandID when several items share the path; null when the path
+// leads to no command.
+MenuItem const* FindEntry(Menu const& menu, std::vector<std::string> const& titles, int32_t commandID);
+
+// The submenu item at that path of titles; null when there is none.
+MenuItem const* FindSubmenu(Menu const& menu, std::vector<std::string> const& titles);
+
 // Tells every plug-in that the menu has closed.
 void CleanUpMenu(PlugInHost const& host);

@@ -7,11 +7,17 @@
 #include <cstdio>
 #include <memory>
 
+// A desktop menu shows at most this many items of one submenu; a last entry, kMoreTitle, shows
+// the rest in a menu of their own. A screenful, whatever the size of a folder.
+constexpr size_t kScreenfulOfItems = 50;
+constexpr char kMoreTitle[] = "More\xE2\x80\xA6";
+
 class MenuPresenter {
 public:
     virtual ~MenuPresenter() = default;
-    // The chosen command item, or null when the user chose nothing.
-    virtual MenuItem const* Choose(Menu const& menu) = 0;
+    // The chosen command item of items[first...] and their submenus, or null when the user
+    // chose nothing.
+    virtual MenuItem const* Choose(std::vector<MenuItem> const& items, size_t first) = 0;
 };
 
 // A numbered menu on a terminal: a number opens a submenu or chooses a command, 0 goes back

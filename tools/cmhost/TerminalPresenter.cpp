@@ -13,16 +13,17 @@ class TerminalPresenter : public MenuPresenter {
 public:
     TerminalPresenter(std::FILE* input, std::FILE* output) : mInput(input), mOutput(output) {}
 
-    MenuItem const* Choose(Menu const& menu) override;
+    MenuItem const* Choose(std::vector<MenuItem> const& items, size_t first) override;
 
 private:
     struct Level {
         std::string title;
         std::vector<MenuItem> const* items;
+        size_t first; // the first item shown
     };
 
     // The items that can be chosen at one level, in the order they are numbered.
-    static std::vector<MenuItem const*> Numbered(std::vector<MenuItem> const& items);
+    static std::vector<MenuItem const*> Numbered(Level const& level);
     void Show(std::vector<Level> const& path, std::vector<MenuItem const*> const& numbered);
     bool ReadLine(std::string& line);
     void Write(std::string const& text) { std::fputs(text.c_str(), mOutput); }
@@ -31,12 +32,12 @@ private:
     std::FILE* mOutput;
 };
 
-std::vector<MenuItem const*> TerminalPresenter::Numbered(std::vector<MenuItem> const& items)
+std::vector<MenuItem const*> TerminalPresenter::Numbered(Level const& level)
 {
     std::vector<MenuItem const*> numbered;
-    for (MenuItem const& item : items) {
-        if (!item.IsDivider())
-            numbered.push_back(&item);
+    for (size_t n = level.first; n < level.items->size(); ++n) {
+        if (!(*level.items)[n].IsDivider())
+            numbered.push_back(&(*level.items)[n]);
     }
     return numbered;
 }
@@ -48,7 +49,9 @@ void TerminalPresenter::Show(std::vector<Level> const& path, std::vector<MenuIte
         heading += (heading.empty() ? "" : " > ") + TerminalText(level.title);
     Write("\n" + heading + "\n");
     size_t number = 0;
-    for (MenuItem const& item : *path.back().items) {
+    std::vector<MenuItem> const& items = *path.back().items;
+    for (size_t n = path.back().first; n < items.size(); ++n) {
+        MenuItem const& item = items[n];
         if (item.IsDivider()) {
             Write("     -\n");
             continue;
@@ -77,11 +80,11 @@ bool TerminalPresenter::ReadLine(std::string& line)
     return true;
 }
 
-MenuItem const* TerminalPresenter::Choose(Menu const& menu)
+MenuItem const* TerminalPresenter::Choose(std::vector<MenuItem> const& items, size_t first)
 {
-    std::vector<Level> path{{"Menu", &menu.items}};
+    std::vector<Level> path{{"Menu", &items, first}};
     for (;;) {
-        std::vector<MenuItem const*> const numbered = Numbered(*path.back().items);
+        std::vector<MenuItem const*> const numbered = Numbered(path.back());
         Show(path, numbered);
         std::string line;
         if (!ReadLine(line)) {
@@ -108,7 +111,7 @@ MenuItem const* TerminalPresenter::Choose(Menu const& menu)
         }
         MenuItem const* item = numbered[choice - 1];
         if (item->isSubmenu)
-            path.push_back({item->title, &item->submenu});
+            path.push_back({item->title, &item->submenu, 0});
         else if (item->command)
             return item;
         else

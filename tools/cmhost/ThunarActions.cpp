@@ -75,6 +75,37 @@ bool Decode(std::string const& raw, std::string& out)
     return true;
 }
 
+// Moves at past a declaration before the root (such as a DOCTYPE with its internal subset of
+// element declarations in brackets, whose quoted strings and comments may hold '>'); false when
+// it does not end.
+bool SkipDeclaration(std::string const& text, size_t& at)
+{
+    char quote = 0;
+    int depth = 0;
+    for (size_t p = at + 2; p < text.size(); ++p) {
+        char const c = text[p];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (depth > 0 && text.compare(p, 4, "<!--") == 0) {
+            size_t const end = text.find("-->", p + 4);
+            if (end == std::string::npos)
+                return false;
+            p = end + 2;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            at = p + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Walks the document: markup is checked for balance; the root must be <actions>.
 bool ScanDocument(std::string const& text, std::string const& uniqueID, Scan& scan, std::string& problem)
 {
@@ -121,8 +152,8 @@ bool ScanDocument(std::string const& text, std::string const& uniqueID, Scan& sc
             if (!skipTo("?>"))
                 return fail("an unclosed processing instruction");
         } else if (text.compare(i, 2, "<!") == 0) {
-            if (!stack.empty() || rootSeen || !skipTo(">"))
-                return fail("a misplaced declaration");
+            if (!stack.empty() || rootSeen || !SkipDeclaration(text, i))
+                return fail("a misplaced or unclosed declaration");
         } else {
             size_t const begin = i;
             bool const closing = i + 1 < text.size() && text[i + 1] == '/';

@@ -13,6 +13,10 @@
 #include "Selection.h"
 #include "Uninstall.h"
 
+#include "carbon/CFString.h"
+#include "carbon/Desktop.h"
+#include "carbon/Dialogs.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +82,45 @@ int Perform(PlugInHost const& host, Selection& selection, Menu const& menu, Menu
     return finder.DispatchEvents() ? 0 : kExitFailure;
 }
 
+// The titles of an entry as one line: "A > B > C".
+std::string TitlePath(std::vector<std::string> const& titles)
+{
+    std::string path;
+    for (std::string const& title : titles)
+        path += (path.empty() ? "" : " > ") + title;
+    return path;
+}
+
+// The entry named by titles is no longer in the menu: one line on stderr and, when the choice
+// came from a file manager (no terminal to read the line on, a display), the same in an alert.
+void ReportGone(std::vector<std::string> const& titles)
+{
+    std::string const line = "\"" + TitlePath(titles) + "\" is no longer in the menu";
+    Diagnose(line);
+    if (isatty(STDERR_FILENO) || !PlatformDesktopAvailable())
+        return;
+    CFStringRef const message = CFStringCreateWithCString(nullptr, line.c_str(), kCFStringEncodingUTF8);
+    AlertStdCFStringAlertParamRec params;
+    DialogRef alert = nullptr;
+    if (message != nullptr && GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne) == 0 &&
+        CreateStandardAlert(kAlertNoteAlert, message, nullptr, &params, &alert) == 0) {
+        DialogItemIndex hit = 0;
+        RunStandardAlert(alert, nullptr, &hit);
+    }
+    if (message != nullptr)
+        CFRelease(message);
+}
+
+// The command to choose: the entry named by its titles when they are given (the one with the
+// ID when several share them, so a menu rebuilt since it was shown still opens what was
+// shown), else the item with the ID.
+MenuItem const* Chosen(Menu const& menu, Options const& options)
+{
+    if (options.titles.empty())
+        return FindCommand(menu, int32_t(options.commandID));
+    return FindEntry(menu, options.titles, int32_t(options.commandID));
+}
+
 int Run(Options const& options)
 {
     if (options.command == Command::Integrate)
@@ -115,8 +158,15 @@ int Run(Options const& options)
     case Command::Menu:
         Print(options.json ? MenuJSON(menu) : MenuText(menu));
         return Perform(host, selection, menu, nullptr, finder);
-    case Command::Choose:
-        return Perform(host, selection, menu, FindCommand(menu, int32_t(options.commandID)), finder);
+    case Command::Choose: {
+        MenuItem const* item = Chosen(menu, options);
+        if (item == nullptr && !options.titles.empty()) {
+            ReportGone(options.titles);
+            Perform(host, selection, menu, nullptr, finder);
+            return kExitFailure;
+        }
+        return Perform(host, selection, menu, item, finder);
+    }
     case Command::Integrate:
     case Command::Uninstall:
     case Command::Help:
@@ -126,7 +176,17 @@ int Run(Options const& options)
         std::unique_ptr<MenuPresenter> presenter = MakeDesktopPresenter();
         if (!presenter)
             presenter = MakeTerminalPresenter(stdin, stdout);
-        MenuItem const* chosen = presenter->Choose(menu);
+        std::vector<MenuItem> const* items = &menu.items;
+        if (!options.titles.empty()) {
+            MenuItem const* submenu = FindSubmenu(menu, options.titles);
+            if (submenu == nullptr) {
+                ReportGone(options.titles);
+                Perform(host, selection, menu, nullptr, finder);
+                return kExitFailure;
+            }
+            items = &submenu->submenu;
+        }
+        MenuItem const* chosen = presenter->Choose(*items, options.from);
         return Perform(host, selection, menu, chosen, finder);
     }
     }

@@ -12,13 +12,15 @@ enum : UInt32 {
 };
 
 // One entry of a popup menu. The title is UTF-8; refCon is the caller's own and comes back
-// with the chosen entry.
+// with the chosen entry; icon, when not null, names an icon of the desktop's icon theme shown
+// before the title.
 struct PlatformMenuEntry {
     char const* title;
     UInt32 kind;
     struct PlatformMenuEntry const* submenu;
     ItemCount submenuCount;
     void const* refCon;
+    char const* icon;
 };
 
 // How PlatformDesktopShowFolder reached the desktop.

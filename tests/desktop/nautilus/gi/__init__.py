@@ -1,2 +1,0 @@
-# A stand-in for PyGObject, just enough for a Nautilus extension to be loaded and driven by the
-# tests without Nautilus.

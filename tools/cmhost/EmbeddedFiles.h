@@ -1,0 +1,16 @@
+#pragma once
+// The file-manager extension sources (tools/cmhost/extensions), built into cmhost so that
+// "cmhost integrate" can write them wherever cmhost itself is.
+#include <cstddef>
+#include <string_view>
+
+struct EmbeddedFile {
+    char const* name;
+    char const* text;
+    size_t size;
+
+    std::string_view Text() const { return std::string_view(text, size); }
+};
+
+// The file with that name (no folder), or null.
+EmbeddedFile const* FindEmbeddedFile(std::string_view name);

@@ -1,0 +1,24 @@
+# Delvetree for Nautilus (nautilus-python): the contextual-menu plug-ins' menu as native
+# submenus of the context menu of one selected folder.
+# @MARK@
+import os
+import sys
+
+from gi.repository import GObject, Nautilus
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import delvetree_menu  # noqa: E402
+
+CMHOST = os.fsdecode(b'@CMHOST@')
+
+
+class _Binding(delvetree_menu.Binding):
+    unique_submenu_labels = True
+    folder_icon = None
+
+
+if delvetree_menu.claim('nautilus'):
+    class DelvetreeMenuProvider(GObject.GObject, Nautilus.MenuProvider):
+        def get_file_items(self, *arguments):
+            # Nautilus 43 passes the files only; older versions the window first.
+            return delvetree_menu.items_for(_Binding(Nautilus), CMHOST, arguments[-1])

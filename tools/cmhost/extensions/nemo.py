@@ -1,0 +1,23 @@
+# Delvetree for Nemo (nemo-python): the contextual-menu plug-ins' menu as native submenus of the
+# context menu of one selected folder.
+# @MARK@
+import os
+import sys
+
+from gi.repository import GObject, Nemo
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import delvetree_menu  # noqa: E402
+
+CMHOST = os.fsdecode(b'@CMHOST@')
+
+
+class _Binding(delvetree_menu.Binding):
+    def divider(self, name):
+        return Nemo.MenuItem.new_separator(name)
+
+
+if delvetree_menu.claim('nemo'):
+    class DelvetreeMenuProvider(GObject.GObject, Nemo.MenuProvider):
+        def get_file_items(self, window, files):
+            return delvetree_menu.items_for(_Binding(Nemo), CMHOST, files)
