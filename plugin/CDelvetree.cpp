@@ -12,6 +12,7 @@
 #include <carbon/TextUtils.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -192,7 +193,7 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
     for (FolderSpec const* folder : Sorted(subfolders))
         AddSubfolder(*folder, topMenu, 1);
 
-    AddSubMenuToAEDescList(UResources::GetString(str_MenuText), topMenu, commandList);
+    AddSubMenuToAEDescList(UResources::GetString(str_MenuText), std::move(topMenu), commandList);
 }
 
 void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long level)
@@ -218,7 +219,7 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
     UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
     for (FolderSpec const* subfolder : Sorted(subfolders))
         AddSubfolder(*subfolder, submenu, level + 1);
-    UErrors::ThrowIfError(AddSubMenuToAEDescList(name, submenu, parentList));
+    UErrors::ThrowIfError(AddSubMenuToAEDescList(name, std::move(submenu), parentList));
 }
 
 OSStatus CDelvetree::HandleSelection(AEDesc const&, long commandID)
