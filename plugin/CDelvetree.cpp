@@ -199,7 +199,7 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
 void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long level)
 {
     SInt32 id = mNextCommandID++;
-    mFolders.push_back(FolderData{id, folder});
+    mFolders.push_back(FolderData{id, folder.vRefNum, folder.dirID});
 
     CAEDesc submenu;
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
@@ -229,7 +229,7 @@ OSStatus CDelvetree::HandleSelection(AEDesc const&, long commandID)
             continue;
         FSSpec spec;
         static unsigned char const kNoName[1] = {0};
-        OSErr err = FSMakeFSSpec(entry.spec.vRefNum, entry.spec.dirID, kNoName, &spec);
+        OSErr err = FSMakeFSSpec(entry.vRefNum, entry.dirID, kNoName, &spec);
         if (err != noErr)
             return err;
         return MoreFEOpenFile(&spec);
