@@ -126,27 +126,37 @@ void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folde
     }
 }
 
+// A platform string owned by its holder.
+class OwnedCFString {
+public:
+    explicit OwnedCFString(CFStringRef string) : mString(string) {}
+    OwnedCFString(OwnedCFString const&) = delete;
+    OwnedCFString& operator=(OwnedCFString const&) = delete;
+    ~OwnedCFString()
+    {
+        if (mString != nullptr)
+            CFRelease(mString);
+    }
+    CFStringRef Get() const { return mString; }
+
+private:
+    CFStringRef mString;
+};
+
 // The name the Finder shows for the listed item (for an alias, the alias file itself), else its
-// listed name.
-CString DisplayName(FolderSpec const& folder)
+// listed name. A platform string, as the menu's titles take it: most entries need no other form.
+OwnedCFString DisplayName(FolderSpec const& folder)
 {
     FSSpec spec;
     spec.vRefNum = folder.listedVRefNum;
     spec.parID = folder.listedParID;
     std::memcpy(spec.name, folder.name, sizeof spec.name);
-    CString name;
-    if (CFStringRef displayName = FSpGetDisplayName(spec)) {
-        try {
-            name.Assign(displayName);
-        } catch (...) {
-            CFRelease(displayName);
-            throw;
-        }
-        CFRelease(displayName);
-    } else {
-        name.Assign(folder.name);
-    }
-    return name;
+    if (CFStringRef displayName = FSpGetDisplayName(spec))
+        return OwnedCFString(displayName);
+    CString listed(folder.name);
+    CFStringRef name = listed.GetCFString();
+    CFRetain(name);
+    return OwnedCFString(name);
 }
 } // namespace
 
@@ -206,20 +216,20 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
     std::vector<FolderSpec> subfolders;
     if (level < kDeepestLevel)
         ListSubfolders(folder.vRefNum, folder.dirID, subfolders);
-    CString name = DisplayName(folder);
+    OwnedCFString const title = DisplayName(folder);
 
     if (subfolders.empty()) {
-        UErrors::ThrowIfError(AddCommandToAEDescList(name, id, parentList));
+        UErrors::ThrowIfError(AddCommandToAEDescList(title.Get(), id, parentList));
         return;
     }
     if (mOpenText.GetLength() == 0)
         mOpenText = UResources::GetString(str_OpenText);
-    CString openText = CString(mOpenText).Format(name);
+    CString openText = CString(mOpenText).Format(CString(title.Get()));
     UErrors::ThrowIfError(AddCommandToAEDescList(openText, id, submenu));
     UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
     for (FolderSpec const* subfolder : Sorted(subfolders))
         AddSubfolder(*subfolder, submenu, level + 1);
-    UErrors::ThrowIfError(AddSubMenuToAEDescList(name, std::move(submenu), parentList));
+    UErrors::ThrowIfError(AddSubMenuToAEDescList(title.Get(), std::move(submenu), parentList));
 }
 
 OSStatus CDelvetree::HandleSelection(AEDesc const&, long commandID)
