@@ -211,8 +211,6 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
     SInt32 id = mNextCommandID++;
     mFolders.push_back(FolderData{id, folder.vRefNum, folder.dirID});
 
-    CAEDesc submenu;
-    UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
     std::vector<FolderSpec> subfolders;
     if (level < kDeepestLevel)
         ListSubfolders(folder.vRefNum, folder.dirID, subfolders);
@@ -224,6 +222,8 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
     }
     if (mOpenText.GetLength() == 0)
         mOpenText = UResources::GetString(str_OpenText);
+    CAEDesc submenu;
+    UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
     CString openText = CString(mOpenText).Format(CString(title.Get()));
     UErrors::ThrowIfError(AddCommandToAEDescList(openText, id, submenu));
     UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
