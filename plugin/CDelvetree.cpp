@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <utility>
 #include <cstring>
+#include <string>
 #include <vector>
 
 char const* const str_MenuText = "dv_menu_text";
@@ -143,6 +144,39 @@ private:
     CFStringRef mString;
 };
 
+// The UTF-16 units of a platform string, appended to out.
+void AppendUnits(CFStringRef string, std::u16string& out)
+{
+    CFIndex const length = CFStringGetLength(string);
+    if (length <= 0)
+        return;
+    size_t const start = out.size();
+    out.resize(start + size_t(length));
+    if (UniChar const* units = CFStringGetCharactersPtr(string))
+        std::memcpy(&out[start], units, size_t(length) * sizeof(UniChar));
+    else
+        CFStringGetCharacters(string, CFRangeMake(0, length), reinterpret_cast<UniChar*>(&out[start]));
+}
+
+// The open entry's text: the template with name in place of its first "%s" (as CString::Format
+// puts it), made in UTF-16 as the title takes it, without a round trip through UTF-8.
+OwnedCFString OpenEntryText(CFStringRef openTemplate, CFStringRef name)
+{
+    std::u16string text;
+    AppendUnits(openTemplate, text);
+    size_t const at = text.find(u"%s");
+    if (at != std::u16string::npos) {
+        std::u16string after = text.substr(at + 2);
+        text.resize(at);
+        AppendUnits(name, text);
+        text += after;
+    }
+    CFStringRef result =
+        CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<UniChar const*>(text.data()), CFIndex(text.size()));
+    UErrors::ThrowIfNilObj(result);
+    return OwnedCFString(result);
+}
+
 // The name the Finder shows for the listed item (for an alias, the alias file itself), else its
 // listed name. A platform string, as the menu's titles take it: most entries need no other form.
 OwnedCFString DisplayName(FolderSpec const& folder)
@@ -224,8 +258,8 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
         mOpenText = UResources::GetString(str_OpenText);
     CAEDesc submenu;
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
-    CString openText = CString(mOpenText).Format(CString(title.Get()));
-    UErrors::ThrowIfError(AddCommandToAEDescList(openText, id, submenu));
+    OwnedCFString const openText = OpenEntryText(mOpenText.GetCFString(), title.Get());
+    UErrors::ThrowIfError(AddCommandToAEDescList(openText.Get(), id, submenu));
     UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
     for (FolderSpec const* subfolder : Sorted(subfolders))
         AddSubfolder(*subfolder, submenu, level + 1);
