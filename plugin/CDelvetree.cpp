@@ -75,6 +75,8 @@ void FillSpec(CInfoPBRec const& pb, unsigned char const* name, SInt16 listedVRef
 // The listing ends at the first failing positional lookup.
 void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders)
 {
+    // Room for a typical folder's subfolders at once, rather than growing by one, two, four...
+    folders.reserve(16);
     Str255 name;
     for (long index = 1; index <= INT16_MAX; ++index) {
         CInfoPBRec pb;
