@@ -44,10 +44,12 @@ inline __CFBundle* BundleOf(CFTypeRef cf)
     return const_cast<__CFBundle*>(ObjectOf<__CFBundle>(cf, kBundleTypeID));
 }
 
-// Guards the registry, the factories and the instance counts.
+// Guards the registry, the factories and the instance counts: bundles and plug-ins may be used
+// from any thread (README, "Threads"). Recursive, since a factory runs under it and may call
+// back into bundles.
 std::recursive_mutex& BundleLock();
 
-// Live bundles, oldest first.
+// Live bundles, oldest first; any thread, under BundleLock().
 std::vector<__CFBundle*>& LiveBundles();
 
 // Gives back the holds of plug-ins whose last instance went away; the host's entry points call

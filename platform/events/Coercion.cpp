@@ -27,7 +27,7 @@ bool IsTextType(DescType type)
     return type == typeChar || type == typeUnicodeText || type == typeUTF8Text;
 }
 
-bool DecodeText(DescType type, ByteSpan bytes, std::u16string& out)
+[[nodiscard]] bool DecodeText(DescType type, ByteSpan bytes, std::u16string& out)
 {
     switch (type) {
     case typeChar:
@@ -56,7 +56,7 @@ bool DecodeText(DescType type, ByteSpan bytes, std::u16string& out)
     }
 }
 
-bool EncodeText(std::u16string const& text, DescType type, std::string& out)
+[[nodiscard]] bool EncodeText(std::u16string const& text, DescType type, std::string& out)
 {
     switch (type) {
     case typeChar:
@@ -108,7 +108,7 @@ template <typename T> bool Load(ByteSpan bytes, T& value)
     return true;
 }
 
-bool DecodeNumber(DescType type, ByteSpan bytes, Number& n)
+[[nodiscard]] bool DecodeNumber(DescType type, ByteSpan bytes, Number& n)
 {
     switch (type) {
     case typeSInt16: { int16_t v; if (!Load(bytes, v)) return false; n.integer = v; return true; }
@@ -148,7 +148,7 @@ bool DecodeNumber(DescType type, ByteSpan bytes, Number& n)
 
 // A floating-point value as an integer: rounded to the nearest, halves away from zero. Values
 // beyond ±2^64 and non-finite values have no integer form.
-bool RealToInteger(double real, __int128& out)
+[[nodiscard]] bool RealToInteger(double real, __int128& out)
 {
     if (!std::isfinite(real))
         return false;
@@ -169,7 +169,7 @@ template <typename T> bool StoreInteger(__int128 value, std::string& out)
     return true;
 }
 
-bool EncodeNumber(Number const& n, DescType type, std::string& out)
+[[nodiscard]] bool EncodeNumber(Number const& n, DescType type, std::string& out)
 {
     if (type == typeIEEE64BitFloatingPoint || type == typeIEEE32BitFloatingPoint) {
         double real = n.isFloat ? n.real : static_cast<double>(n.integer);
@@ -215,7 +215,7 @@ std::string IntegerText(__int128 value)
     return negative ? "-" + digits : digits;
 }
 
-bool NumberToText(Number const& n, std::u16string& text)
+[[nodiscard]] bool NumberToText(Number const& n, std::u16string& text)
 {
     std::string ascii;
     if (n.isFloat) {
@@ -235,7 +235,7 @@ bool NumberToText(Number const& n, std::u16string& text)
 
 // Decimal text, with optional surrounding spaces and sign: an integer, or else a
 // floating-point number ("2.5", "1e3").
-bool TextToNumber(std::u16string const& text, Number& n)
+[[nodiscard]] bool TextToNumber(std::u16string const& text, Number& n)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
@@ -285,7 +285,7 @@ bool IsCodeType(DescType type)
 
 // ---- Helpers -------------------------------------------------------------------------------
 
-OSErr FromString(DescType type, std::string const& bytes, AEDesc* result)
+[[nodiscard]] OSErr FromString(DescType type, std::string const& bytes, AEDesc* result)
 {
     return MakeDesc(type, bytes.data(), bytes.size(), result);
 }
@@ -296,7 +296,7 @@ bool IsRecordData(ByteSpan bytes)
     return ParseListHeader(bytes, header) == noErr && header.kind == ListKind::Record;
 }
 
-OSErr OneItemList(DescType from, ByteSpan bytes, AEDesc* result)
+[[nodiscard]] OSErr OneItemList(DescType from, ByteSpan bytes, AEDesc* result)
 {
     if (OSErr err = MakeEmptyList(ListKind::List, typeAEList, result))
         return err;
@@ -312,7 +312,7 @@ OSErr OneItemList(DescType from, ByteSpan bytes, AEDesc* result)
 }
 
 // The text of styled text: its "ktxt" parameter.
-OSErr StyledTextToText(ByteSpan bytes, DescType to, AEDesc* result)
+[[nodiscard]] OSErr StyledTextToText(ByteSpan bytes, DescType to, AEDesc* result)
 {
     AEDesc record, plain;
     if (!IsRecordData(bytes) || MakeDesc(typeAERecord, bytes.data, bytes.size, &record) != noErr)
@@ -324,8 +324,9 @@ OSErr StyledTextToText(ByteSpan bytes, DescType to, AEDesc* result)
         return errAECoercionFail;
     }
     ByteSpan text;
-    DataOf(plain, text);
-    err = CoerceBytes(plain.descriptorType, text, to, result);
+    err = DataOf(plain, text);
+    if (err == noErr)
+        err = CoerceBytes(plain.descriptorType, text, to, result);
     AEDisposeDesc(&plain);
     return err;
 }

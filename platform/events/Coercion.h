@@ -8,6 +8,6 @@ namespace platform::events {
 // event in the list layout). Same type or typeWildCard copies. errAECoercionFail when no
 // coercion applies or the value does not fit the target type; result is then the null
 // descriptor. The bytes may lie in a handle; coercion never resizes other handles.
-OSErr CoerceBytes(DescType from, ByteSpan bytes, DescType to, AEDesc* result);
+[[nodiscard]] OSErr CoerceBytes(DescType from, ByteSpan bytes, DescType to, AEDesc* result);
 
 } // namespace platform::events

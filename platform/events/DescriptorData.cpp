@@ -49,7 +49,7 @@ OSErr DataOf(AEDesc const& desc, ByteSpan& out)
     if (h == nullptr)
         return noErr;
     platform::memory::HandleBytes bytes;
-    if (!platform::memory::LookUpHandle(h, bytes))
+    if (platform::memory::LookUpHandle(h, bytes) != noErr)
         return errAENotAEDesc;
     out = ByteSpan{reinterpret_cast<uint8_t const*>(bytes.data), size_t(bytes.size)};
     // A list's handle may hold spare room; its data ends at the used bytes.

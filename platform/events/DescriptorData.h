@@ -34,11 +34,11 @@ bool IsScalarType(DescType type);
 
 // The descriptor's data: for a null handle an empty span. errAENotAEDesc when the handle is not
 // a live handle.
-OSErr DataOf(AEDesc const& desc, ByteSpan& out);
+[[nodiscard]] OSErr DataOf(AEDesc const& desc, ByteSpan& out);
 
 // A new descriptor with a copy of the bytes (a null descriptor for typeNull without bytes).
 // result is set to the null descriptor first, so it is never half-made.
-OSErr MakeDesc(DescType type, void const* data, size_t size, AEDesc* result);
+[[nodiscard]] OSErr MakeDesc(DescType type, void const* data, size_t size, AEDesc* result);
 
 // The null descriptor.
 inline void SetNull(AEDesc* desc)

@@ -12,7 +12,7 @@ using namespace platform::events;
 namespace {
 
 // Data given for a list type must be a well-formed list of that type.
-OSErr CheckListData(DescType type, void const* data, size_t size)
+[[nodiscard]] OSErr CheckListData(DescType type, void const* data, size_t size)
 {
     if (!IsListType(type))
         return noErr;
@@ -52,7 +52,7 @@ OSErr AEDisposeDesc(AEDesc* theAEDesc)
     SetNull(theAEDesc);
     if (h == nullptr)
         return noErr;
-    return platform::memory::DisposeLiveHandle(h) ? OSErr(noErr) : OSErr(errAENotAEDesc);
+    return platform::memory::DisposeLiveHandle(h) == noErr ? OSErr(noErr) : OSErr(errAENotAEDesc);
 }
 
 OSErr AEDuplicateDesc(AEDesc const* theAEDesc, AEDesc* result)

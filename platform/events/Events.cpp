@@ -13,7 +13,6 @@
 
 #include <deque>
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -29,13 +28,13 @@ using HandlerKey = std::pair<AEEventClass, AEEventID>;
 using HandlerTable = std::map<HandlerKey, HandlerEntry>;
 
 struct EventState {
-    std::mutex mutex;
     HandlerTable application;
     HandlerTable system;
     std::deque<AppleEvent> queue;
     AEReturnID lastReturnID = 0;
 };
 
+// The platform's thread only (README, "Threads").
 EventState& State()
 {
     static auto* state = new EventState;
@@ -47,14 +46,14 @@ HandlerTable& TableFor(Boolean isSysHandler)
     return isSysHandler ? State().system : State().application;
 }
 
-OSErr OpenEvent(AppleEvent const* event, ListAccess& list)
+[[nodiscard]] OSErr OpenEvent(AppleEvent const* event, ListAccess& list)
 {
     if (OSErr err = list.Open(event))
         return err == errAEWrongDataType ? OSErr(errAENotAppleEvent) : err;
     return list.Kind() == ListKind::Event ? OSErr(noErr) : OSErr(errAENotAppleEvent);
 }
 
-OSErr FindAttribute(ListAccess const& list, AEKeyword keyword, Entry& entry)
+[[nodiscard]] OSErr FindAttribute(ListAccess const& list, AEKeyword keyword, Entry& entry)
 {
     bool found = false;
     if (OSErr err = list.FindKey(keyword, true, entry, found))
@@ -62,7 +61,7 @@ OSErr FindAttribute(ListAccess const& list, AEKeyword keyword, Entry& entry)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
+[[nodiscard]] bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
 {
     Entry entry;
     if (FindAttribute(list, keyword, entry) != noErr || entry.length != 4)
@@ -73,7 +72,7 @@ bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
 
 // The first parameter that a handler has not read and that the optional-keyword attribute does
 // not name; only known while the event is being handled.
-OSErr MissedKeyword(ListAccess const& list, AEKeyword& missed)
+[[nodiscard]] OSErr MissedKeyword(ListAccess const& list, AEKeyword& missed)
 {
     if (!(list.Header().flags & kListTracksReads))
         return errAEDescNotFound;
@@ -108,7 +107,7 @@ OSErr MissedKeyword(ListAccess const& list, AEKeyword& missed)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
+[[nodiscard]] bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
 {
     HandlerKey const keys[] = {{eventClass, eventID},
                                {eventClass, typeWildCard},
@@ -126,7 +125,7 @@ bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventI
 
 // Hands an event to its handler. errAEEventNotHandled when none is installed; otherwise the
 // handler's result.
-OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
+[[nodiscard]] OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
 {
     ListAccess list;
     if (OSErr err = OpenEvent(event, list))
@@ -135,12 +134,8 @@ OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
     if (!ReadCode(list, keyEventClassAttr, eventClass) || !ReadCode(list, keyEventIDAttr, eventID))
         return errAECorruptData;
     HandlerEntry entry{};
-    bool found;
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        found = LookUp(State().application, eventClass, eventID, entry) ||
-                LookUp(State().system, eventClass, eventID, entry);
-    }
+    bool const found = LookUp(State().application, eventClass, eventID, entry) ||
+                       LookUp(State().system, eventClass, eventID, entry);
     if (!found)
         return errAEEventNotHandled;
     list.SetHeaderFlags(list.Header().flags | kListTracksReads);
@@ -149,7 +144,6 @@ OSErr Dispatch(AppleEvent* event, AppleEvent* reply)
 
 AEReturnID NextReturnID()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
     AEReturnID& last = State().lastReturnID;
     last = last >= 0x7FFF ? 1 : AEReturnID(last + 1);
     return last;
@@ -311,7 +305,6 @@ OSErr AESend(AppleEvent const* theAppleEvent, AppleEvent* reply, AESendMode send
     if (OSErr err = AEDuplicateDesc(theAppleEvent, &copy))
         return err;
     if (replyMode != kAEWaitReply) {
-        std::lock_guard<std::mutex> lock(State().mutex);
         State().queue.push_back(copy);
         return noErr;
     }
@@ -348,19 +341,15 @@ ItemCount PlatformDispatchQueuedAppleEvents(void)
 {
     ItemCount dispatched = 0;
     for (;;) {
-        AppleEvent event;
-        {
-            std::lock_guard<std::mutex> lock(State().mutex);
-            if (State().queue.empty())
-                return dispatched;
-            event = State().queue.front();
-            State().queue.pop_front();
-        }
+        if (State().queue.empty())
+            return dispatched;
+        AppleEvent event = State().queue.front();
+        State().queue.pop_front();
         // Nobody waits for the reply: the handler gets a null descriptor, and its result (also
         // errAEEventNotHandled when no handler is installed) has no one to go to.
         AppleEvent noReply;
         SetNull(&noReply);
-        Dispatch(&event, &noReply);
+        static_cast<void>(Dispatch(&event, &noReply));
         AEDisposeDesc(&noReply);
         AEDisposeDesc(&event);
         ++dispatched;
@@ -390,7 +379,6 @@ OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID
 {
     if (handler == nullptr)
         return paramErr;
-    std::lock_guard<std::mutex> lock(State().mutex);
     TableFor(isSysHandler)[{theAEEventClass, theAEEventID}] = HandlerEntry{handler, handlerRefcon};
     return noErr;
 }
@@ -398,7 +386,6 @@ OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID
 OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler,
                            Boolean isSysHandler)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
     HandlerTable& table = TableFor(isSysHandler);
     auto it = table.find({theAEEventClass, theAEEventID});
     if (it == table.end() || (handler != nullptr && it->second.handler != handler))
@@ -410,7 +397,6 @@ OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
 OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP* handler,
                         SRefCon* handlerRefcon, Boolean isSysHandler)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
     HandlerTable& table = TableFor(isSysHandler);
     auto it = table.find({theAEEventClass, theAEEventID});
     if (it == table.end())

@@ -48,13 +48,13 @@ bool HasScheme(std::string const& text)
     return true;
 }
 
-OSErr RefFromPath(std::string const& path, FSRef& ref)
+[[nodiscard]] OSErr RefFromPath(std::string const& path, FSRef& ref)
 {
     return OSErr(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr));
 }
 
 // Any file form to the reference of the item it names.
-OSErr ToRef(DescType from, ByteSpan bytes, FSRef& ref)
+[[nodiscard]] OSErr ToRef(DescType from, ByteSpan bytes, FSRef& ref)
 {
     switch (from) {
     case typeFSRef:
@@ -90,7 +90,7 @@ OSErr ToRef(DescType from, ByteSpan bytes, FSRef& ref)
     }
 }
 
-OSErr FromRef(FSRef const& ref, DescType to, AEDesc* result)
+[[nodiscard]] OSErr FromRef(FSRef const& ref, DescType to, AEDesc* result)
 {
     switch (to) {
     case typeFSRef:
@@ -127,7 +127,7 @@ OSErr FromRef(FSRef const& ref, DescType to, AEDesc* result)
 }
 
 // Text that is a URL stays as it is; an absolute path becomes a file URL.
-OSErr TextToURL(DescType from, ByteSpan bytes, AEDesc* result)
+[[nodiscard]] OSErr TextToURL(DescType from, ByteSpan bytes, AEDesc* result)
 {
     AEDesc utf8;
     if (AECoercePtr(from, bytes.data, Size(bytes.size), typeUTF8Text, &utf8) != noErr)

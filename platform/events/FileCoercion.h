@@ -9,11 +9,11 @@ namespace platform::events {
 
 // handled is false when neither form is one of these; then result is untouched. Otherwise the
 // coercion's result: every failure, also of the File Manager, is errAECoercionFail.
-OSErr CoerceFileForms(DescType from, ByteSpan bytes, DescType to, AEDesc* result, bool& handled);
+[[nodiscard]] OSErr CoerceFileForms(DescType from, ByteSpan bytes, DescType to, AEDesc* result, bool& handled);
 
 // A file URL ("file:///path" or "file://localhost/path", percent-encoded) as a POSIX path;
 // false for any other URL or a bad escape.
-bool FileURLToPath(std::string const& url, std::string& path);
+[[nodiscard]] bool FileURLToPath(std::string const& url, std::string& path);
 // The file URL of an absolute POSIX path, percent-encoding all but unreserved characters and "/".
 std::string PathToFileURL(std::string const& path, bool isDirectory);
 

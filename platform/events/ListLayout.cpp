@@ -57,7 +57,7 @@ OSErr ListAccess::Open(AEDesc const* desc)
     if (h == nullptr)
         return listType ? errAENotAEDesc : errAEWrongDataType;
     platform::memory::HandleBytes bytes;
-    if (!platform::memory::LookUpHandle(h, bytes))
+    if (platform::memory::LookUpHandle(h, bytes) != noErr)
         return errAENotAEDesc;
     OSErr err = ParseListHeader(ByteSpan{reinterpret_cast<uint8_t const*>(bytes.data), size_t(bytes.size)}, mHeader);
     if (listType) {

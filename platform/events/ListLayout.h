@@ -57,8 +57,8 @@ inline size_t Padded(size_t length)
 
 // Check a list layout in bytes: the header alone, or the header and every entry against the
 // count. errAECorruptData on any violation.
-inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);
-OSErr ValidateList(ByteSpan bytes);
+[[nodiscard]] inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);
+[[nodiscard]] OSErr ValidateList(ByteSpan bytes);
 
 // A list layout in bytes, read in place: a list descriptor's data, or a list nested in an entry
 // of another. Valid as long as the bytes are.
@@ -68,7 +68,7 @@ public:
     ListView(ByteSpan bytes, ListHeader const& header) : mBytes(bytes), mHeader(header) {}
 
     // Checks the header; errAECorruptData unless the bytes hold a list layout.
-    OSErr Open(ByteSpan bytes);
+    [[nodiscard]] OSErr Open(ByteSpan bytes);
 
     ListHeader const& Header() const { return mHeader; }
     ByteSpan DataOf(Entry const& entry) const { return ByteSpan{mBytes.data + entry.DataOffset(), entry.length}; }
@@ -77,7 +77,7 @@ public:
     // against the used bytes; NextOffset gives the offset of the entry after it.
     static constexpr size_t kFirstEntry = kListHeaderSize;
     size_t End() const { return mHeader.used; }
-    OSErr EntryAt(size_t offset, Entry& entry) const;
+    [[nodiscard]] OSErr EntryAt(size_t offset, Entry& entry) const;
     static size_t NextOffset(Entry const& entry) { return entry.DataOffset() + ((entry.length + 3u) & ~size_t(3)); }
 
     // Calls visit for every entry in order; stops early when visit returns false. At the end,
@@ -94,7 +94,7 @@ private:
 // damaged data of a list type, errAEWrongDataType for data that is no list at all.
 class ListAccess {
 public:
-    OSErr Open(AEDesc const* desc);
+    [[nodiscard]] OSErr Open(AEDesc const* desc);
 
     ListKind Kind() const { return mHeader.kind; }
     ListHeader const& Header() const { return mHeader; }
@@ -105,16 +105,16 @@ public:
 
     // Item or parameter number index (from 1), attributes skipped. errAEIllegalIndex when out
     // of range.
-    OSErr FindNth(long index, Entry& entry) const;
+    [[nodiscard]] OSErr FindNth(long index, Entry& entry) const;
     // The parameter (or attribute) with this keyword; false when there is none.
-    OSErr FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const;
+    [[nodiscard]] OSErr FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const;
     // Calls visit for every entry in order; stops early when visit returns false.
     template <typename Visit> OSErr ForEach(Visit visit) const { return View().ForEach(visit); }
 
     // Changes. Data may point into this list's own handle.
-    OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
-    OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
-    OSErr Remove(Entry const& entry);
+    [[nodiscard]] OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
+    [[nodiscard]] OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
+    [[nodiscard]] OSErr Remove(Entry const& entry);
     void SetEntryFlags(Entry const& entry, uint32_t flags);
     void SetHeaderFlags(uint32_t flags);
 
@@ -135,14 +135,14 @@ private:
 // An entry's data as a new descriptor, or copied into a caller's buffer (at most maximumSize
 // bytes; typeCode and actualSize get the type and full size), coerced to desiredType unless
 // that is the entry's type or typeWildCard.
-OSErr EntryToDesc(ListAccess const& list, Entry const& entry, DescType desiredType, AEDesc* result);
-OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredType, DescType* typeCode,
+[[nodiscard]] OSErr EntryToDesc(ListAccess const& list, Entry const& entry, DescType desiredType, AEDesc* result);
+[[nodiscard]] OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredType, DescType* typeCode,
                  void* dataPtr, Size maximumSize, Size* actualSize);
 
 // A new, empty list layout of the kind in a fresh handle.
-OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result);
+[[nodiscard]] OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result);
 
-inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header)
+[[nodiscard]] inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header)
 {
     if (bytes.size < kListHeaderSize || ReadU32(bytes.data) != kListMagic)
         return errAECorruptData;
@@ -160,7 +160,7 @@ inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header)
     return noErr;
 }
 
-inline OSErr ListView::EntryAt(size_t offset, Entry& entry) const
+[[nodiscard]] inline OSErr ListView::EntryAt(size_t offset, Entry& entry) const
 {
     size_t used = mHeader.used;
     if (offset > used || used - offset < kEntryHeaderSize)

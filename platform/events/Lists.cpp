@@ -11,12 +11,11 @@ using namespace platform::events;
 
 namespace {
 
-OSErr CopyOut(ByteSpan data, void* dataPtr, Size maximumSize)
+void CopyOut(ByteSpan data, void* dataPtr, Size maximumSize)
 {
     size_t n = data.size < size_t(maximumSize) ? data.size : size_t(maximumSize);
     if (n > 0)
         std::memcpy(dataPtr, data.data, n);
-    return noErr;
 }
 
 } // namespace
@@ -36,13 +35,17 @@ OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredTyp
             *typeCode = entry.type;
         if (actualSize)
             *actualSize = Size(data.size);
-        return CopyOut(data, dataPtr, maximumSize);
+        CopyOut(data, dataPtr, maximumSize);
+        return noErr;
     }
     AEDesc coerced;
     if (OSErr err = CoerceBytes(entry.type, list.DataOf(entry), desiredType, &coerced))
         return err;
     ByteSpan data;
-    DataOf(coerced, data);
+    if (OSErr err = DataOf(coerced, data)) {
+        AEDisposeDesc(&coerced);
+        return err;
+    }
     if (typeCode)
         *typeCode = coerced.descriptorType;
     if (actualSize)
@@ -179,14 +182,14 @@ OSErr AEDeleteItem(AEDescList* theAEDescList, long index)
 
 namespace {
 
-OSErr OpenRecord(AEDesc const* desc, ListAccess& list)
+[[nodiscard]] OSErr OpenRecord(AEDesc const* desc, ListAccess& list)
 {
     if (OSErr err = list.Open(desc))
         return err;
     return list.Kind() == ListKind::List ? OSErr(errAEWrongDataType) : OSErr(noErr);
 }
 
-OSErr FindParam(ListAccess& list, AEKeyword keyword, Entry& entry)
+[[nodiscard]] OSErr FindParam(ListAccess& list, AEKeyword keyword, Entry& entry)
 {
     bool found = false;
     if (OSErr err = list.FindKey(keyword, false, entry, found))

@@ -8,7 +8,7 @@ namespace {
 OSType const kFinderType = 0x464E4452;    // 'FNDR'
 OSType const kFinderCreator = 0x4D414353; // 'MACS'
 
-OSErr FindFinder(ProcessSerialNumber& psn)
+[[nodiscard]] OSErr FindFinder(ProcessSerialNumber& psn)
 {
     psn.highLongOfPSN = 0;
     psn.lowLongOfPSN = kNoProcess;

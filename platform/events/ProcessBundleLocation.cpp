@@ -9,7 +9,7 @@ namespace platform::events {
 
 namespace {
 
-OSErr MainBundleRef(FSRef* ref)
+[[nodiscard]] OSErr MainBundleRef(FSRef* ref)
 {
     std::string executable = ExecutablePath();
     if (executable.empty())

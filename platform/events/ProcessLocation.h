@@ -18,6 +18,6 @@ std::string MainBundlePath(std::string const& executable, bool* bundled = nullpt
 std::string OwnProcessName();
 
 // The FSSpec of the main bundle (bundled) or of the executable (not bundled).
-OSErr OwnApplicationSpec(FSSpec* spec);
+[[nodiscard]] OSErr OwnApplicationSpec(FSSpec* spec);
 
 } // namespace platform::events

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,6 @@ void SetName(Str31 name, unsigned char const* text, size_t length)
 }
 
 struct ProcessList {
-    std::mutex mutex;
     std::vector<ProcessEntry> entries;
     UInt32 nextNumber = kOwnProcessNumber + 1;
 
@@ -64,6 +62,7 @@ struct ProcessList {
     }
 };
 
+// The platform's thread only (README, "Threads").
 ProcessList& Processes()
 {
     static auto* list = new ProcessList;
@@ -103,7 +102,6 @@ ProcessSerialNumber OwnProcessSerialNumber()
 
 OSErr CheckEventTarget(DescType addressType, ByteSpan address)
 {
-    std::lock_guard<std::mutex> lock(Processes().mutex);
     switch (addressType) {
     case typeProcessSerialNumber: {
         ProcessSerialNumber psn;
@@ -150,7 +148,6 @@ OSErr GetNextProcess(ProcessSerialNumber* PSN)
 {
     if (PSN == nullptr)
         return paramErr;
-    std::lock_guard<std::mutex> lock(Processes().mutex);
     auto const& entries = Processes().entries;
     long next = 0;
     if (PSN->highLongOfPSN != 0 || PSN->lowLongOfPSN != kNoProcess) {
@@ -171,14 +168,10 @@ OSErr GetProcessInformation(ProcessSerialNumber const* PSN, ProcessInfoRec* info
 {
     if (PSN == nullptr || info == nullptr || info->processInfoLength < sizeof(ProcessInfoRec))
         return paramErr;
-    ProcessEntry entry;
-    {
-        std::lock_guard<std::mutex> lock(Processes().mutex);
-        long index = IndexOf(*PSN);
-        if (index < 0)
-            return procNotFound;
-        entry = Processes().entries[size_t(index)];
-    }
+    long const index = IndexOf(*PSN);
+    if (index < 0)
+        return procNotFound;
+    ProcessEntry const entry = Processes().entries[size_t(index)];
     info->processInfoLength = sizeof(ProcessInfoRec);
     if (info->processName)
         std::memcpy(info->processName, entry.name, size_t(entry.name[0]) + 1);
@@ -201,7 +194,6 @@ OSErr SameProcess(ProcessSerialNumber const* PSN1, ProcessSerialNumber const* PS
 {
     if (PSN1 == nullptr || PSN2 == nullptr || result == nullptr)
         return paramErr;
-    std::lock_guard<std::mutex> lock(Processes().mutex);
     if (IndexOf(*PSN1) < 0 || IndexOf(*PSN2) < 0)
         return procNotFound;
     *result = SamePSN(Resolved(*PSN1), Resolved(*PSN2));
@@ -213,7 +205,6 @@ OSErr PlatformRegisterProcess(OSType processType, OSType signature, ConstStr255P
 {
     if (name == nullptr)
         return paramErr;
-    std::lock_guard<std::mutex> lock(Processes().mutex);
     ProcessEntry entry{};
     entry.psn = {0, Processes().nextNumber++};
     entry.type = processType;
@@ -230,7 +221,6 @@ OSErr PlatformUnregisterProcess(ProcessSerialNumber const* psn)
 {
     if (psn == nullptr)
         return paramErr;
-    std::lock_guard<std::mutex> lock(Processes().mutex);
     long index = IndexOf(*psn);
     if (index <= 0) // the process itself stays
         return index == 0 ? OSErr(paramErr) : OSErr(procNotFound);

@@ -9,7 +9,7 @@ namespace platform::events {
 // noErr when an event addressed this way is delivered here; procNotFound for a process, an
 // application signature or a process ID that is not served here, errAEUnknownAddressType for
 // an address form this layer does not deliver to, paramErr for malformed address data.
-OSErr CheckEventTarget(DescType addressType, ByteSpan address);
+[[nodiscard]] OSErr CheckEventTarget(DescType addressType, ByteSpan address);
 
 // The process's own serial number (not the kCurrentProcess shorthand).
 ProcessSerialNumber OwnProcessSerialNumber();

@@ -22,7 +22,8 @@ struct ComponentInstanceRecord {
 
 namespace {
 
-// Only the instances in this set are open; anything else is refused, not dereferenced.
+// Only the instances in this set are open; anything else is refused, not dereferenced. The
+// platform's thread only (README, "Threads").
 std::set<ComponentInstance>& OpenInstances()
 {
     static auto* instances = new std::set<ComponentInstance>;
@@ -35,13 +36,14 @@ bool IsOpen(ComponentInstance instance)
 }
 
 // The interpreter and its optional single argument from a "#!" line: the rest of the line after
-// the program name, trimmed, is one argument, as the kernel takes it.
-bool Interpreter(std::string const& script, std::string& program, std::string& argument)
+// the program name, trimmed, is one argument, as the kernel takes it. errOSAScriptError for a
+// "#!" line without a program.
+[[nodiscard]] OSAError Interpreter(std::string const& script, std::string& program, std::string& argument)
 {
     program = "/bin/sh";
     argument.clear();
     if (script.compare(0, 2, "#!") != 0)
-        return true;
+        return noErr;
     size_t end = script.find('\n');
     std::string line = script.substr(2, end == std::string::npos ? std::string::npos : end - 2);
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -58,11 +60,12 @@ bool Interpreter(std::string const& script, std::string& program, std::string& a
     while (last > stop && isSpace(line[last - 1]))
         --last;
     argument = line.substr(stop, last - stop);
-    return !program.empty();
+    return program.empty() ? OSAError(errOSAScriptError) : OSAError(noErr);
 }
 
-// Writes the script to a new file that only this user can read, write and run.
-bool WriteScriptFile(std::string const& script, std::string& path)
+// Writes the script to a new file that only this user can read, write and run;
+// errOSASystemError when it cannot be written.
+[[nodiscard]] OSAError WriteScriptFile(std::string const& script, std::string& path)
 {
     char const* folder = std::getenv("TMPDIR");
     std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/osa-script-XXXXXX";
@@ -70,7 +73,7 @@ bool WriteScriptFile(std::string const& script, std::string& path)
     name.push_back('\0');
     int fd = mkstemp(name.data());
     if (fd < 0)
-        return false;
+        return errOSASystemError;
     path = name.data();
     bool ok = fchmod(fd, 0700) == 0;
     for (size_t done = 0; ok && done < script.size();) {
@@ -84,7 +87,7 @@ bool WriteScriptFile(std::string const& script, std::string& path)
     ok = close(fd) == 0 && ok;
     if (!ok)
         unlink(path.c_str());
-    return ok;
+    return ok ? OSAError(noErr) : OSAError(errOSASystemError);
 }
 
 } // namespace
@@ -126,11 +129,11 @@ OSAError OSALoadExecute(ComponentInstance scriptingComponent, AEDesc const* scri
 
     std::string program;
     std::string argument;
-    if (!Interpreter(script, program, argument))
-        return errOSAScriptError;
+    if (OSAError err = Interpreter(script, program, argument))
+        return err;
     std::string path;
-    if (!WriteScriptFile(script, path))
-        return errOSASystemError;
+    if (OSAError err = WriteScriptFile(script, path))
+        return err;
     std::vector<char const*> argv = {program.c_str()};
     if (!argument.empty())
         argv.push_back(argument.c_str());

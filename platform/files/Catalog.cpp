@@ -54,6 +54,8 @@ struct State {
     UInt64 generation = 0; // counts the changes made through this layer
 };
 
+// Made on first use by TheState() and never destroyed; the platform's thread only (README,
+// "Threads").
 State* gState = nullptr;
 
 State& MakeState()

@@ -61,13 +61,12 @@ template <typename BadByte> std::u16string DecodeBytes(std::string_view bytes, B
     name.clear();
     for (size_t i = 0; i < bytes.size();) {
         size_t length = ValidSequenceAt(data, bytes.size(), i);
-        if (length == 0) {
+        std::u16string piece;
+        if (length == 0 || !text::DecodeUTF8(data + i, length, piece)) {
             name.push_back(badByte(data[i]));
             ++i;
             continue;
         }
-        std::u16string piece;
-        text::DecodeUTF8(data + i, length, piece);
         name += piece;
         i += length;
     }

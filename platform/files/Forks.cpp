@@ -32,13 +32,22 @@ struct Fork {
     std::string itemPath;
 };
 
-std::map<FSIORefNum, Fork> gForks;
-FSIORefNum gNextRefNum = 1;
+struct ForkState {
+    std::map<FSIORefNum, Fork> forks; // the open forks by reference number
+    FSIORefNum nextRefNum = 1;        // handed out in turn, skipping those in use
+};
+
+// The platform's thread only (README, "Threads").
+ForkState& State()
+{
+    static auto* state = new ForkState;
+    return *state;
+}
 
 Fork* FindFork(FSIORefNum refNum)
 {
-    auto found = gForks.find(refNum);
-    return found == gForks.end() ? nullptr : &found->second;
+    auto found = State().forks.find(refNum);
+    return found == State().forks.end() ? nullptr : &found->second;
 }
 
 SInt64 SizeOf(Fork const& fork)
@@ -168,10 +177,11 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
     }
     fork.writable = wantsWrite;
     for (int tries = 0; tries < 0x7FFF; ++tries) {
-        FSIORefNum candidate = gNextRefNum;
-        gNextRefNum = gNextRefNum == 0x7FFF ? 1 : FSIORefNum(gNextRefNum + 1);
-        if (gForks.count(candidate) == 0) {
-            gForks.emplace(candidate, std::move(fork));
+        FSIORefNum& next = State().nextRefNum;
+        FSIORefNum const candidate = next;
+        next = next == 0x7FFF ? 1 : FSIORefNum(next + 1);
+        if (State().forks.count(candidate) == 0) {
+            State().forks.emplace(candidate, std::move(fork));
             *forkRefNum = candidate;
             return noErr;
         }
@@ -191,7 +201,7 @@ OSErr FSCloseFork(FSIORefNum forkRefNum)
         err = StoreResourceFork(*fork);
     else if (close(fork->fd) != 0)
         err = ForkOSErrFromErrno(errno);
-    gForks.erase(forkRefNum);
+    State().forks.erase(forkRefNum);
     return err;
 }
 

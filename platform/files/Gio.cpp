@@ -43,6 +43,7 @@ Gio const* Open()
 
 } // namespace
 
+// Loaded once; the platform's thread only (README, "Threads").
 Gio const* LoadGio()
 {
     static Gio const* const gio = Open();

@@ -10,14 +10,15 @@ struct HandleBytes {
     Size size = 0;
 };
 
-// The bytes of a live handle; false for a null, stale or foreign handle. The memory error is
-// left as it is. The bytes stay valid until the handle is resized or disposed of.
-bool LookUpHandle(Handle h, HandleBytes& bytes);
+// The bytes of a live handle; nilHandleErr for a null, stale or foreign handle. The memory
+// error is left as it is. The bytes stay valid until the handle is resized or disposed of.
+[[nodiscard]] OSErr LookUpHandle(Handle h, HandleBytes& bytes);
 
-// DisposeHandle for a live handle; false, and the memory error left as it is, for anything else.
-bool DisposeLiveHandle(Handle h);
+// DisposeHandle for a live handle; nilHandleErr, and the memory error left as it is, for
+// anything else.
+[[nodiscard]] OSErr DisposeLiveHandle(Handle h);
 
 // SetHandleSize, answering its memory error.
-OSErr ResizeHandle(Handle h, Size newSize);
+[[nodiscard]] OSErr ResizeHandle(Handle h, Size newSize);
 
 } // namespace platform::memory

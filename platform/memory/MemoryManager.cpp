@@ -1,7 +1,7 @@
 // Memory Manager over malloc. A handle is the address of a master pointer inside a block
 // record that also holds the size and the state byte; live handles and pointers are kept in
 // tables so that a stale or foreign handle gives nilHandleErr instead of undefined behaviour.
-// The tables and the memory error are plain process-wide state: the system runs on one thread.
+// The tables and the memory error are process-wide state without a lock (README, "Threads").
 //
 // Small blocks live inside their record, so that making a handle of a few dozen bytes (a
 // descriptor, a record of a menu item) is one allocation, and disposed records are kept on a
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 using platform::memory::AddressTable;
 
@@ -40,16 +41,33 @@ struct HandleBlock {
     bool Inline() const { return master == bytes; }
 };
 
-OSErr gMemError = noErr;
+struct MemoryState {
+    OSErr error = noErr; // MemError: the last call's result
+    // The live handles, keyed by the handle (the address of the block's master pointer), and
+    // the live pointers with their sizes.
+    AddressTable<HandleBlock*> liveHandles;
+    AddressTable<Size> livePointers;
+    // Records of disposed blocks; their bytes are poisoned for AddressSanitizer while they
+    // wait, so that reading through a stale master pointer is still caught.
+    HandleBlock* freeRecords = nullptr;
+    unsigned freeRecordCount = 0;
+};
 
-// The live handles, keyed by the handle (the address of the block's master pointer), and the
-// live pointers with their sizes.
-AddressTable<HandleBlock*> gLiveHandles;
-AddressTable<Size> gLivePointers;
+// Constant-initialized and without a destructor, unlike the other modules' state built on
+// first use: it is there before any static constructor makes a handle and after the last
+// static destructor disposes of one, and each call pays no first-use check.
+MemoryState gMemory;
+static_assert(std::is_trivially_destructible_v<MemoryState>, "the Memory Manager's state outlives static destructors");
+
+// The platform's thread only (README, "Threads").
+MemoryState& State()
+{
+    return gMemory;
+}
 
 HandleBlock* Find(Handle h)
 {
-    HandleBlock** found = gLiveHandles.Find(h);
+    HandleBlock** found = State().liveHandles.Find(h);
     return found ? *found : nullptr;
 }
 
@@ -58,35 +76,30 @@ HandleBlock* Live(Handle h)
 {
     HandleBlock* block = Find(h);
     if (block == nullptr)
-        gMemError = nilHandleErr;
+        State().error = nilHandleErr;
     return block;
 }
 
-// Records of disposed blocks; their bytes are poisoned for AddressSanitizer while they wait, so
-// that reading through a stale master pointer is still caught.
-HandleBlock* gFreeRecords = nullptr;
-unsigned gFreeRecordCount = 0;
-
 HandleBlock* NewRecord()
 {
-    HandleBlock* block = gFreeRecords;
+    HandleBlock* block = State().freeRecords;
     if (block == nullptr)
         return new (std::nothrow) HandleBlock;
     ASAN_UNPOISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
-    gFreeRecords = block->nextFree;
-    --gFreeRecordCount;
+    State().freeRecords = block->nextFree;
+    --State().freeRecordCount;
     return block;
 }
 
 void ReleaseRecord(HandleBlock* block)
 {
-    if (gFreeRecordCount >= kMaxFreeRecords) {
+    if (State().freeRecordCount >= kMaxFreeRecords) {
         delete block;
         return;
     }
-    block->nextFree = gFreeRecords;
-    gFreeRecords = block;
-    ++gFreeRecordCount;
+    block->nextFree = State().freeRecords;
+    State().freeRecords = block;
+    ++State().freeRecordCount;
     ASAN_POISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
 }
 
@@ -96,25 +109,25 @@ void Dispose(HandleBlock* block)
     if (!block->Inline())
         std::free(block->master);
     ReleaseRecord(block);
-    gMemError = noErr;
+    State().error = noErr;
 }
 
 // SetHandleSize of a live block.
 void Resize(HandleBlock* block, Size newSize)
 {
     if (newSize < 0) {
-        gMemError = paramErr;
+        State().error = paramErr;
         return;
     }
     if (newSize <= block->size) {
         // Shrinking never moves the block.
         block->size = newSize;
-        gMemError = noErr;
+        State().error = noErr;
         return;
     }
     if (block->state & kHandleLockedMask) {
         // A locked block cannot move, and growing it in place is not possible here.
-        gMemError = memLockedErr;
+        State().error = memLockedErr;
         return;
     }
     char* grown;
@@ -128,12 +141,12 @@ void Resize(HandleBlock* block, Size newSize)
             std::memcpy(grown, block->master, static_cast<size_t>(block->size));
     }
     if (!grown) {
-        gMemError = memFullErr;
+        State().error = memFullErr;
         return;
     }
     block->master = grown;
     block->size = newSize;
-    gMemError = noErr;
+    State().error = noErr;
 }
 
 // Bytes are never allocated with size 0 so that an empty block still has a distinct address.
@@ -148,12 +161,12 @@ char* Allocate(Size size, bool clear)
 Handle MakeHandle(Size byteCount, bool clear)
 {
     if (byteCount < 0) {
-        gMemError = paramErr;
+        State().error = paramErr;
         return nullptr;
     }
     HandleBlock* block = NewRecord();
     if (block == nullptr) {
-        gMemError = memFullErr;
+        State().error = memFullErr;
         return nullptr;
     }
     block->master = block->bytes;
@@ -163,34 +176,34 @@ Handle MakeHandle(Size byteCount, bool clear)
         std::memset(block->bytes, 0, static_cast<size_t>(byteCount));
     block->size = byteCount;
     block->state = 0;
-    if (block->master == nullptr || !gLiveHandles.Insert(&block->master, block)) {
+    if (block->master == nullptr || !State().liveHandles.Insert(&block->master, block)) {
         if (block->master != nullptr && !block->Inline())
             std::free(block->master);
         ReleaseRecord(block);
-        gMemError = memFullErr;
+        State().error = memFullErr;
         return nullptr;
     }
-    gMemError = noErr;
+    State().error = noErr;
     return &block->master;
 }
 
 Ptr MakePtr(Size byteCount, bool clear)
 {
     if (byteCount < 0) {
-        gMemError = paramErr;
+        State().error = paramErr;
         return nullptr;
     }
     char* bytes = Allocate(byteCount, clear);
     if (!bytes) {
-        gMemError = memFullErr;
+        State().error = memFullErr;
         return nullptr;
     }
-    if (!gLivePointers.Insert(bytes, byteCount)) {
+    if (!State().livePointers.Insert(bytes, byteCount)) {
         std::free(bytes);
-        gMemError = memFullErr;
+        State().error = memFullErr;
         return nullptr;
     }
-    gMemError = noErr;
+    State().error = noErr;
     return bytes;
 }
 
@@ -198,7 +211,7 @@ Ptr MakePtr(Size byteCount, bool clear)
 
 OSErr MemError(void)
 {
-    return gMemError;
+    return State().error;
 }
 
 Ptr NewPtr(Size byteCount)
@@ -214,26 +227,26 @@ Ptr NewPtrClear(Size byteCount)
 void DisposePtr(Ptr p)
 {
     if (p == nullptr) {
-        gMemError = noErr;
+        State().error = noErr;
         return;
     }
     Size size = 0;
-    if (!gLivePointers.Remove(p, size)) {
-        gMemError = memWZErr;
+    if (!State().livePointers.Remove(p, size)) {
+        State().error = memWZErr;
         return;
     }
     std::free(p);
-    gMemError = noErr;
+    State().error = noErr;
 }
 
 Size GetPtrSize(Ptr p)
 {
-    Size* size = gLivePointers.Find(p);
+    Size* size = State().livePointers.Find(p);
     if (size == nullptr) {
-        gMemError = memWZErr;
+        State().error = memWZErr;
         return 0;
     }
-    gMemError = noErr;
+    State().error = noErr;
     return *size;
 }
 
@@ -250,14 +263,14 @@ Handle NewHandleClear(Size byteCount)
 void DisposeHandle(Handle h)
 {
     if (h == nullptr) {
-        gMemError = noErr;
+        State().error = noErr;
         return;
     }
     HandleBlock* block = nullptr;
-    if (gLiveHandles.Remove(h, block))
+    if (State().liveHandles.Remove(h, block))
         Dispose(block);
     else
-        gMemError = nilHandleErr;
+        State().error = nilHandleErr;
 }
 
 Size GetHandleSize(Handle h)
@@ -265,7 +278,7 @@ Size GetHandleSize(Handle h)
     HandleBlock* block = Live(h);
     if (!block)
         return 0;
-    gMemError = noErr;
+    State().error = noErr;
     return block->size;
 }
 
@@ -280,7 +293,7 @@ SInt8 HGetState(Handle h)
     HandleBlock* block = Live(h);
     if (!block)
         return 0;
-    gMemError = noErr;
+    State().error = noErr;
     return block->state;
 }
 
@@ -290,7 +303,7 @@ void HSetState(Handle h, SInt8 flags)
     if (!block)
         return;
     block->state = static_cast<SInt8>(flags & (kHandleLockedMask | kHandlePurgeableMask | kHandleIsResourceMask));
-    gMemError = noErr;
+    State().error = noErr;
 }
 
 namespace {
@@ -300,7 +313,7 @@ void ChangeState(Handle h, SInt8 set, SInt8 clear)
     if (!block)
         return;
     block->state = static_cast<SInt8>((block->state | set) & ~clear);
-    gMemError = noErr;
+    State().error = noErr;
 }
 } // namespace
 
@@ -345,30 +358,30 @@ Boolean PlatformIsValidHandle(Handle h)
 
 namespace platform::memory {
 
-bool LookUpHandle(Handle h, HandleBytes& bytes)
+OSErr LookUpHandle(Handle h, HandleBytes& bytes)
 {
     HandleBlock* block = Find(h);
     if (block == nullptr)
-        return false;
+        return nilHandleErr;
     bytes.data = block->master;
     bytes.size = block->size;
-    return true;
+    return noErr;
 }
 
-bool DisposeLiveHandle(Handle h)
+OSErr DisposeLiveHandle(Handle h)
 {
     HandleBlock* block = nullptr;
-    if (!gLiveHandles.Remove(h, block))
-        return false;
+    if (!State().liveHandles.Remove(h, block))
+        return nilHandleErr;
     Dispose(block);
-    return true;
+    return noErr;
 }
 
 OSErr ResizeHandle(Handle h, Size newSize)
 {
     if (HandleBlock* block = Live(h))
         Resize(block, newSize);
-    return gMemError;
+    return State().error;
 }
 
 } // namespace platform::memory
@@ -376,7 +389,7 @@ OSErr ResizeHandle(Handle h, Size newSize)
 OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size)
 {
     if (dstHndl == nullptr || size < 0 || (srcPtr == nullptr && size > 0)) {
-        gMemError = paramErr;
+        State().error = paramErr;
         return paramErr;
     }
     Handle h = NewHandle(size);
@@ -393,7 +406,7 @@ OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size)
 OSErr HandToHand(Handle* theHndl)
 {
     if (theHndl == nullptr || !PlatformIsValidHandle(*theHndl)) {
-        gMemError = nilHandleErr;
+        State().error = nilHandleErr;
         return nilHandleErr;
     }
     Handle source = *theHndl;
@@ -408,7 +421,7 @@ OSErr HandToHand(Handle* theHndl)
 OSErr PtrAndHand(void const* ptr1, Handle hand2, long size)
 {
     if (size < 0 || (ptr1 == nullptr && size > 0)) {
-        gMemError = paramErr;
+        State().error = paramErr;
         return paramErr;
     }
     Size old = GetHandleSize(hand2);

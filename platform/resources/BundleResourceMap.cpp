@@ -74,7 +74,7 @@ ResFileRefNum CFBundleOpenBundleResourceMap(CFBundleRef bundle)
 {
     EnsureApplicationResourceFile();
     if (!bundle) {
-        gResError = paramErr;
+        SetResError(paramErr);
         return kResFileNotOpened;
     }
     CFURLRef resourcesURL = CFBundleCopyResourcesDirectoryURL(bundle);
@@ -84,11 +84,11 @@ ResFileRefNum CFBundleOpenBundleResourceMap(CFBundleRef bundle)
     std::string const path = resources.empty() ? std::string() : ResourceFilePath(resources, ExecutableName(bundle));
     FSRef ref;
     if (path.empty() || FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr) != noErr) {
-        gResError = resFNotFound;
+        SetResError(resFNotFound);
         return kResFileNotOpened;
     }
     SInt16 refNum = kResFileNotOpened;
-    gResError = OpenResourceFork(&ref, std::u16string(), fsRdPerm, refNum);
+    SetResError(OpenResourceFork(&ref, std::u16string(), fsRdPerm, refNum));
     return refNum;
 }
 

@@ -3,11 +3,7 @@
 #include "carbon/Resources.h"
 #include "resources/ResourceState.h"
 
-namespace platform::resources {
-OSErr gResError = noErr;
-} // namespace platform::resources
-
 OSErr ResError(void)
 {
-    return platform::resources::gResError;
+    return platform::resources::State().error;
 }

@@ -21,9 +21,9 @@ namespace {
 // address much more than the 16 MB data area and a 16 MB map.
 constexpr SInt64 kMaxForkSize = SInt64(64) << 20;
 
-SInt16 NewRefNum(ManagerState const& state)
+SInt16 NewRefNum(ManagerState& state)
 {
-    static SInt16 next = 0;
+    SInt16& next = state.lastRefNum;
     for (int tries = 0; tries < SHRT_MAX; ++tries) {
         next = next >= SHRT_MAX ? 1 : SInt16(next + 1);
         bool used = false;
@@ -35,7 +35,7 @@ SInt16 NewRefNum(ManagerState const& state)
     return -1;
 }
 
-OSErr ReadWholeFork(FSIORefNum fork, std::vector<uint8_t>& bytes)
+[[nodiscard]] OSErr ReadWholeFork(FSIORefNum fork, std::vector<uint8_t>& bytes)
 {
     SInt64 size = 0;
     OSErr err = FSGetForkSize(fork, &size);
@@ -57,7 +57,7 @@ void FlushOpenFiles()
 {
     for (auto& file : State().chain) {
         if (file->writable && file->mapChanged)
-            WriteResourceFile(*file);
+            static_cast<void>(WriteResourceFile(*file)); // the program is ending: no one to tell
     }
 }
 
@@ -65,9 +65,8 @@ void FlushOpenFiles()
 // would have done.
 void FlushAtExit()
 {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
+    if (!State().flushAtExit) {
+        State().flushAtExit = true;
         std::atexit(FlushOpenFiles);
     }
 }
@@ -95,6 +94,7 @@ std::string ApplicationResourceFilePath()
 
 } // namespace
 
+// Declared with its thread in ResourceState.h.
 ManagerState& State()
 {
     // Never destroyed: handles and files may still be used by other static destructors.
@@ -104,10 +104,9 @@ ManagerState& State()
 
 void EnsureApplicationResourceFile()
 {
-    static bool started = false;
-    if (started)
+    if (State().applicationFileTried)
         return;
-    started = true;
+    State().applicationFileTried = true;
     std::string const path = ApplicationResourceFilePath();
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -115,8 +114,9 @@ void EnsureApplicationResourceFile()
     FSRef ref;
     if (FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr) != noErr)
         return;
+    // A program whose own resource file cannot be read runs without one.
     SInt16 refNum = -1;
-    OpenResourceFork(&ref, std::u16string(), fsRdPerm, refNum);
+    static_cast<void>(OpenResourceFork(&ref, std::u16string(), fsRdPerm, refNum));
 }
 
 OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 permission, SInt16& refNum)
@@ -245,12 +245,6 @@ using namespace platform::resources;
 
 namespace {
 
-OSErr Set(OSErr err)
-{
-    gResError = err;
-    return err;
-}
-
 ResourceFile* FindFile(SInt16 refNum)
 {
     for (auto& file : State().chain) {
@@ -274,7 +268,7 @@ std::u16string ForkName(UniCharCount length, UniChar const* name)
     return std::u16string(reinterpret_cast<char16_t const*>(name), length);
 }
 
-OSErr WriteEmptyMap(FSRef const* ref, std::u16string const& forkName)
+[[nodiscard]] OSErr WriteEmptyMap(FSRef const* ref, std::u16string const& forkName)
 {
     FSIORefNum fork = 0;
     OSErr err = FSOpenFork(ref, UniCharCount(forkName.size()), reinterpret_cast<UniChar const*>(forkName.data()),
@@ -301,7 +295,7 @@ ResFileRefNum FSOpenResFile(FSRef const* ref, SInt8 permission)
 {
     EnsureApplicationResourceFile();
     SInt16 refNum = kResFileNotOpened;
-    Set(OpenResourceFork(ref, ResourceForkName(), permission, refNum));
+    SetResError(OpenResourceFork(ref, ResourceForkName(), permission, refNum));
     return refNum;
 }
 
@@ -310,7 +304,7 @@ OSErr FSOpenResourceFile(FSRef const* ref, UniCharCount forkNameLength, UniChar 
 {
     EnsureApplicationResourceFile();
     SInt16 opened = kResFileNotOpened;
-    OSErr err = Set(OpenResourceFork(ref, ForkName(forkNameLength, forkName), permissions, opened));
+    OSErr err = SetResError(OpenResourceFork(ref, ForkName(forkNameLength, forkName), permissions, opened));
     if (refNum)
         *refNum = opened;
     return err;
@@ -327,7 +321,7 @@ OSErr FSCreateResourceFile(FSRef const* parentRef, UniCharCount nameLength, UniC
         err = WriteEmptyMap(&created, ForkName(forkNameLength, forkName));
     if (err == noErr && newRef)
         *newRef = created;
-    return Set(err);
+    return SetResError(err);
 }
 
 void FSCreateResFile(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
@@ -342,8 +336,8 @@ OSErr FSCreateResourceFork(FSRef const* ref, UniCharCount forkNameLength, UniCha
 {
     EnsureApplicationResourceFile();
     if (ref == nullptr)
-        return Set(paramErr);
-    return Set(WriteEmptyMap(ref, ForkName(forkNameLength, forkName)));
+        return SetResError(paramErr);
+    return SetResError(WriteEmptyMap(ref, ForkName(forkNameLength, forkName)));
 }
 
 void CloseResFile(ResFileRefNum refNum)
@@ -351,14 +345,14 @@ void CloseResFile(ResFileRefNum refNum)
     EnsureApplicationResourceFile();
     ManagerState& state = State();
     if (refNum == kSystemResFile) {
-        Set(noErr);
+        SetResError(noErr);
         return;
     }
     size_t index = 0;
     while (index < state.chain.size() && state.chain[index]->refNum != refNum)
         ++index;
     if (index == state.chain.size()) {
-        Set(resFNotFound);
+        SetResError(resFNotFound);
         return;
     }
     ResourceFile& file = *state.chain[index];
@@ -378,22 +372,22 @@ void CloseResFile(ResFileRefNum refNum)
     if (state.current == refNum)
         state.current = index > 0 ? state.chain[index - 1]->refNum : SInt16(kSystemResFile);
     state.chain.erase(state.chain.begin() + std::ptrdiff_t(index));
-    Set(err != noErr ? err : closeErr);
+    SetResError(err != noErr ? err : closeErr);
 }
 
 void UpdateResFile(ResFileRefNum refNum)
 {
     EnsureApplicationResourceFile();
     if (refNum == kSystemResFile) {
-        Set(noErr);
+        SetResError(noErr);
         return;
     }
     ResourceFile* file = FindFile(refNum);
     if (!file) {
-        Set(resFNotFound);
+        SetResError(resFNotFound);
         return;
     }
-    Set(file->writable && file->mapChanged ? WriteResourceFile(*file) : OSErr(noErr));
+    SetResError(file->writable && file->mapChanged ? WriteResourceFile(*file) : OSErr(noErr));
 }
 
 ResFileAttributes GetResFileAttrs(ResFileRefNum refNum)
@@ -401,10 +395,10 @@ ResFileAttributes GetResFileAttrs(ResFileRefNum refNum)
     EnsureApplicationResourceFile();
     ResourceFile* file = FindFile(refNum);
     if (!file) {
-        Set(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
+        SetResError(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
         return 0;
     }
-    Set(noErr);
+    SetResError(noErr);
     return ResFileAttributes(file->attributes | (file->mapChanged ? mapChanged : 0));
 }
 
@@ -413,19 +407,19 @@ void SetResFileAttrs(ResFileRefNum refNum, ResFileAttributes attrs)
     EnsureApplicationResourceFile();
     ResourceFile* file = FindFile(refNum);
     if (!file) {
-        Set(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
+        SetResError(refNum == kSystemResFile ? OSErr(noErr) : OSErr(resFNotFound));
         return;
     }
     file->attributes = UInt16(UInt8(attrs) & ~mapChanged);
     if ((attrs & mapChanged) && file->writable)
         file->mapChanged = true;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 ResFileRefNum CurResFile(void)
 {
     EnsureApplicationResourceFile();
-    Set(noErr);
+    SetResError(noErr);
     return State().current;
 }
 
@@ -433,16 +427,16 @@ void UseResFile(ResFileRefNum refNum)
 {
     EnsureApplicationResourceFile();
     if (refNum != kSystemResFile && !FindFile(refNum)) {
-        Set(resFNotFound);
+        SetResError(resFNotFound);
         return;
     }
     State().current = refNum;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void SetResLoad(Boolean load)
 {
     EnsureApplicationResourceFile();
     State().resLoad = load != 0;
-    Set(noErr);
+    SetResError(noErr);
 }

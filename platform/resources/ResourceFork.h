@@ -39,7 +39,7 @@ struct ForkContents {
 // Parses a whole fork. Every offset, length and count is checked against the span: anything
 // outside it, reference lists that overlap the type list or each other, data entries that
 // overlap, duplicate types or IDs give mapReadErr. An empty span is eofErr (no map at all).
-OSErr ParseResourceFork(uint8_t const* bytes, size_t count, ForkContents& out);
+[[nodiscard]] OSErr ParseResourceFork(uint8_t const* bytes, size_t count, ForkContents& out);
 
 // One resource to write: its bytes are [data, data + dataLength).
 struct ForkWriteEntry {
@@ -55,7 +55,7 @@ struct ForkWriteEntry {
 // Lays out a fork: header, 240 reserved bytes, the data area, then the map. Entries are grouped
 // by type in the order of first appearance. Fails with addResFailed when the contents do not fit
 // the format's 16- and 24-bit fields.
-OSErr SerializeResourceFork(std::vector<ForkWriteEntry> const& entries, UInt16 fileAttributes,
+[[nodiscard]] OSErr SerializeResourceFork(std::vector<ForkWriteEntry> const& entries, UInt16 fileAttributes,
                             std::vector<uint8_t>& out);
 
 } // namespace platform::resources

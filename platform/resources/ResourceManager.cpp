@@ -15,12 +15,6 @@ namespace {
 
 constexpr SInt16 kFirstUniqueID = 128; // IDs below are reserved for the system
 
-OSErr Set(OSErr err)
-{
-    gResError = err;
-    return err;
-}
-
 ResourceFile* CurrentFile()
 {
     ManagerState& state = State();
@@ -70,7 +64,7 @@ void ApplyHandleAttributes(Resource& resource)
         HPurge(resource.handle);
 }
 
-OSErr Load(Resource& resource)
+[[nodiscard]] OSErr Load(Resource& resource)
 {
     if (resource.loaded)
         return noErr;
@@ -95,7 +89,7 @@ Handle HandleFor(Resource& resource)
     if (!resource.handle) {
         Handle h = NewHandle(0);
         if (!h) {
-            Set(memFullErr);
+            SetResError(memFullErr);
             return nullptr;
         }
         PlatformSetHandleResourceFlag(h, true);
@@ -106,11 +100,11 @@ Handle HandleFor(Resource& resource)
     if (state.resLoad) {
         OSErr err = Load(resource);
         if (err != noErr) {
-            Set(err);
+            SetResError(err);
             return nullptr;
         }
     }
-    Set(noErr);
+    SetResError(noErr);
     return resource.handle;
 }
 
@@ -156,7 +150,7 @@ ResourceCount Clamp(long count)
 Handle Found(Resource* resource)
 {
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return nullptr;
     }
     return HandleFor(*resource);
@@ -167,11 +161,11 @@ Resource* Changeable(Handle h, OSErr notResource)
 {
     Resource* resource = FromHandle(h);
     if (!resource) {
-        Set(notResource);
+        SetResError(notResource);
         return nullptr;
     }
     if (!resource->file->writable) {
-        Set(wrPermErr);
+        SetResError(wrPermErr);
         return nullptr;
     }
     return resource;
@@ -198,11 +192,11 @@ ResID FirstUnusedID(std::vector<ResourceFile*> const& files, ResType type)
 {
     for (int id = kFirstUniqueID; id <= SHRT_MAX; ++id) {
         if (!IDUsed(files, type, SInt16(id))) {
-            Set(noErr);
+            SetResError(noErr);
             return ResID(id);
         }
     }
-    Set(addResFailed);
+    SetResError(addResFailed);
     return 0;
 }
 
@@ -212,7 +206,7 @@ ResourceCount Count1Types(void)
 {
     EnsureApplicationResourceFile();
     ResourceFile* file = CurrentFile();
-    Set(noErr);
+    SetResError(noErr);
     return file ? Clamp(long(file->types.size())) : 0;
 }
 
@@ -223,14 +217,14 @@ void Get1IndType(ResType* theType, ResourceIndex index)
     bool const inRange = file && index >= 1 && size_t(index) <= file->types.size();
     if (theType)
         *theType = inRange ? file->types[size_t(index - 1)] : 0;
-    Set(inRange ? OSErr(noErr) : OSErr(resNotFound));
+    SetResError(inRange ? OSErr(noErr) : OSErr(resNotFound));
 }
 
 ResourceCount Count1Resources(ResType theType)
 {
     EnsureApplicationResourceFile();
     ResourceFile* file = CurrentFile();
-    Set(noErr);
+    SetResError(noErr);
     return file ? Clamp(CountOf(*file, theType)) : 0;
 }
 
@@ -275,7 +269,7 @@ ResourceCount CountTypes(void)
                 types.push_back(type);
         }
     }
-    Set(noErr);
+    SetResError(noErr);
     return Clamp(long(types.size()));
 }
 
@@ -292,7 +286,7 @@ void GetIndType(ResType* theType, ResourceIndex index)
     bool const inRange = index >= 1 && size_t(index) <= types.size();
     if (theType)
         *theType = inRange ? types[size_t(index - 1)] : 0;
-    Set(inRange ? OSErr(noErr) : OSErr(resNotFound));
+    SetResError(inRange ? OSErr(noErr) : OSErr(resNotFound));
 }
 
 ResourceCount CountResources(ResType theType)
@@ -301,7 +295,7 @@ ResourceCount CountResources(ResType theType)
     long count = 0;
     for (ResourceFile* file : SearchPath())
         count += CountOf(*file, theType);
-    Set(noErr);
+    SetResError(noErr);
     return Clamp(count);
 }
 
@@ -352,7 +346,7 @@ void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return;
     }
     if (theID)
@@ -363,7 +357,7 @@ void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
         name[0] = UInt8(resource->name.size());
         std::memcpy(name + 1, resource->name.data(), resource->name.size());
     }
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name)
@@ -373,12 +367,12 @@ void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name)
     if (!resource)
         return;
     if (resource->attributes & resProtected) {
-        Set(resAttrErr);
+        SetResError(resAttrErr);
         return;
     }
     Resource* other = FindByID(*resource->file, resource->type, theID);
     if (other && other != resource) {
-        Set(resAttrErr);
+        SetResError(resAttrErr);
         return;
     }
     resource->id = theID;
@@ -387,7 +381,7 @@ void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name)
         resource->name.assign(reinterpret_cast<char const*>(name + 1), name[0]);
     }
     resource->file->mapChanged = true;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 ResAttributes GetResAttrs(Handle theResource)
@@ -395,10 +389,10 @@ ResAttributes GetResAttrs(Handle theResource)
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return 0;
     }
-    Set(noErr);
+    SetResError(noErr);
     return resource->attributes;
 }
 
@@ -410,7 +404,7 @@ void SetResAttrs(Handle theResource, ResAttributes attrs)
         return;
     resource->attributes = UInt8(attrs);
     resource->file->mapChanged = true;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 long GetResourceSizeOnDisk(Handle theResource)
@@ -418,10 +412,10 @@ long GetResourceSizeOnDisk(Handle theResource)
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return -1;
     }
-    Set(noErr);
+    SetResError(noErr);
     return long(resource->disk.size());
 }
 
@@ -430,10 +424,10 @@ long GetMaxResourceSize(Handle theResource)
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return -1;
     }
-    Set(noErr);
+    SetResError(noErr);
     if (resource->loaded && (resource->attributes & resChanged))
         return std::max<long>(long(resource->disk.size()), long(GetHandleSize(theResource)));
     return long(resource->disk.size());
@@ -444,10 +438,10 @@ ResFileRefNum HomeResFile(Handle theResource)
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return kResFileNotOpened;
     }
-    Set(noErr);
+    SetResError(noErr);
     return resource->file->refNum;
 }
 
@@ -455,7 +449,7 @@ void LoadResource(Handle theResource)
 {
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
-    Set(resource ? Load(*resource) : OSErr(resNotFound));
+    SetResError(resource ? Load(*resource) : OSErr(resNotFound));
 }
 
 void ReleaseResource(Handle theResource)
@@ -463,17 +457,17 @@ void ReleaseResource(Handle theResource)
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return;
     }
     if (resource->attributes & resChanged) {
-        Set(resAttrErr);
+        SetResError(resAttrErr);
         return;
     }
     Handle h = resource->handle;
     ForgetHandle(*resource);
     DisposeHandle(h);
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void DetachResource(Handle theResource)
@@ -481,15 +475,15 @@ void DetachResource(Handle theResource)
     EnsureApplicationResourceFile();
     Resource* resource = FromHandle(theResource);
     if (!resource) {
-        Set(resNotFound);
+        SetResError(resNotFound);
         return;
     }
     if (resource->attributes & resChanged) {
-        Set(resAttrErr);
+        SetResError(resAttrErr);
         return;
     }
     ForgetHandle(*resource);
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param name)
@@ -498,16 +492,16 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
     ManagerState& state = State();
     ResourceFile* file = CurrentFile();
     if (!file) {
-        Set(addResFailed);
+        SetResError(addResFailed);
         return;
     }
     if (!file->writable) {
-        Set(wrPermErr);
+        SetResError(wrPermErr);
         return;
     }
     if (!PlatformIsValidHandle(theData) || FromHandle(theData) || (HGetState(theData) & kHandleIsResourceMask) ||
         FindByID(*file, theType, theID)) {
-        Set(addResFailed);
+        SetResError(addResFailed);
         return;
     }
     auto resource = std::make_unique<Resource>();
@@ -526,7 +520,7 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
         file->types.push_back(theType);
     file->resources.push_back(std::move(resource));
     file->mapChanged = true;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void ChangedResource(Handle theResource)
@@ -536,12 +530,12 @@ void ChangedResource(Handle theResource)
     if (!resource)
         return;
     if (resource->attributes & resProtected) {
-        Set(resAttrErr);
+        SetResError(resAttrErr);
         return;
     }
     resource->attributes = UInt8(resource->attributes | resChanged);
     resource->file->mapChanged = true;
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void WriteResource(Handle theResource)
@@ -556,7 +550,7 @@ void WriteResource(Handle theResource)
         resource->attributes = UInt8(resource->attributes & ~resChanged);
         resource->file->mapChanged = true;
     }
-    Set(noErr);
+    SetResError(noErr);
 }
 
 void RemoveResource(Handle theResource)
@@ -566,7 +560,7 @@ void RemoveResource(Handle theResource)
     if (!resource)
         return;
     if (resource->attributes & resProtected) {
-        Set(rmvResFailed);
+        SetResError(rmvResFailed);
         return;
     }
     ResourceFile& file = *resource->file;
@@ -577,5 +571,5 @@ void RemoveResource(Handle theResource)
     if (CountOf(file, type) == 0)
         file.types.erase(std::find(file.types.begin(), file.types.end(), type));
     file.mapChanged = true;
-    Set(noErr);
+    SetResError(noErr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide state of the Resource Manager shared by its parts: the chain of open resource
-// files, the current file, the resource-loading switch and the table of resource handles.
+// files, the current file, the resource-loading switch, the table of resource handles and the
+// last error.
 #include "carbon/Files.h"
 #include "carbon/MacTypes.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace platform::resources {
-
-extern OSErr gResError;
 
 struct ResourceFile;
 
@@ -44,17 +43,29 @@ struct ManagerState {
     SInt16 current = 0;                               // 0: the empty system file
     bool resLoad = true;
     std::unordered_map<Handle, Resource*> handles;
+    OSErr error = noErr;               // ResError: the last call's result
+    SInt16 lastRefNum = 0;             // reference numbers are handed out in turn
+    bool applicationFileTried = false; // the program's own resource file was looked for
+    bool flushAtExit = false;          // changed files are written back when the process exits
 };
 
+// The platform's thread only (README, "Threads").
 ManagerState& State();
+
+// Sets the Resource Manager's error and returns it.
+inline OSErr SetResError(OSErr err)
+{
+    State().error = err;
+    return err;
+}
 
 // Opens the application resource file once per process, before the first call works.
 void EnsureApplicationResourceFile();
 
 // Opens a fork as a resource file; the shared part of FSOpenResFile and FSOpenResourceFile.
-OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 permission, SInt16& refNum);
+[[nodiscard]] OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 permission, SInt16& refNum);
 
 // Writes a changed file back to its fork.
-OSErr WriteResourceFile(ResourceFile& file);
+[[nodiscard]] OSErr WriteResourceFile(ResourceFile& file);
 
 } // namespace platform::resources

@@ -10,10 +10,10 @@ namespace platform::text {
 char16_t MacRomanToUnicode(uint8_t byte);
 
 // The Mac OS Roman byte for a UTF-16 unit; false when the encoding lacks the character.
-bool UnicodeToMacRoman(char16_t unit, uint8_t& byte);
+[[nodiscard]] bool UnicodeToMacRoman(char16_t unit, uint8_t& byte);
 
 // Converts composed (NFC) text; fails on the first character without a Mac OS Roman form.
-bool EncodeMacRoman(std::u16string const& text, std::string& out);
+[[nodiscard]] bool EncodeMacRoman(std::u16string const& text, std::string& out);
 
 std::u16string DecodeMacRoman(uint8_t const* bytes, size_t count);
 

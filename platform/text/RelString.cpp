@@ -236,10 +236,12 @@ private:
     std::unordered_map<std::u16string, Entry*> mRealIndex;
 };
 
+// One collation per pair of switches, built on first use and never destroyed; the platform's
+// thread only (README, "Threads").
 RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
 {
-    static RomanCollation collations[2][2] = {{{false, false}, {false, true}}, {{true, false}, {true, true}}};
-    return collations[caseSensitive ? 1 : 0][diacSensitive ? 1 : 0];
+    static auto* const collations = new RomanCollation[4]{{false, false}, {false, true}, {true, false}, {true, true}};
+    return collations[(caseSensitive ? 2 : 0) + (diacSensitive ? 1 : 0)];
 }
 
 } // namespace

@@ -16,53 +16,60 @@ namespace {
 
 using Form = OpaqueTECObjectRef::Form;
 
-bool FormOf(TextEncoding encoding, Form& form)
+// kTECNoConversionPathErr for an encoding the converters do not know.
+[[nodiscard]] OSStatus FormOf(TextEncoding encoding, Form& form)
 {
     switch (encoding) {
     case kTextEncodingMacRoman:
         form = Form::MacRoman;
-        return true;
+        return noErr;
     case kTextEncodingMacUnicode:
     case kTextEncodingUnicodeDefault:
         form = Form::UTF16;
-        return true;
+        return noErr;
     case kTextEncodingUTF8Format:
         form = Form::UTF8;
-        return true;
+        return noErr;
     default:
-        return false;
+        return kTECNoConversionPathErr;
     }
 }
 
-bool Decode(Form form, ConstTextPtr input, ByteCount length, std::u16string& text)
+// kTextMalformedInputErr for input that is not text of its form.
+[[nodiscard]] OSStatus Decode(Form form, ConstTextPtr input, ByteCount length, std::u16string& text)
 {
     switch (form) {
     case Form::MacRoman:
         text = platform::text::DecodeMacRoman(input, length);
-        return true;
+        return noErr;
     case Form::UTF16:
         text.assign(length / 2, u'\0');
         if (!text.empty())
             std::memcpy(text.data(), input, text.size() * 2);
-        return true;
+        return noErr;
     case Form::UTF8:
-        return platform::text::DecodeUTF8(input, length, text);
+        return platform::text::DecodeUTF8(input, length, text) ? OSStatus(noErr) : OSStatus(kTextMalformedInputErr);
     }
-    return false;
+    return kTextMalformedInputErr;
 }
 
-bool Encode(Form form, std::u16string const& text, std::string& out)
+// kTextUndefinedElementErr for a character the form cannot hold.
+[[nodiscard]] OSStatus Encode(Form form, std::u16string const& text, std::string& out)
 {
+    bool encoded = false;
     switch (form) {
     case Form::MacRoman:
-        return platform::text::EncodeMacRoman(platform::text::ComposeNFC(text), out);
+        encoded = platform::text::EncodeMacRoman(platform::text::ComposeNFC(text), out);
+        break;
     case Form::UTF16:
         out.assign(reinterpret_cast<char const*>(text.data()), text.size() * 2);
-        return true;
+        encoded = true;
+        break;
     case Form::UTF8:
-        return platform::text::EncodeUTF8(text.data(), text.size(), 0, out) == text.size();
+        encoded = platform::text::EncodeUTF8(text.data(), text.size(), 0, out) == text.size();
+        break;
     }
-    return false;
+    return encoded ? OSStatus(noErr) : OSStatus(kTextUndefinedElementErr);
 }
 
 } // namespace
@@ -74,8 +81,10 @@ OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inp
         return paramErr;
     *newEncodingConverter = nullptr;
     Form from, to;
-    if (!FormOf(inputEncoding, from) || !FormOf(outputEncoding, to))
-        return kTECNoConversionPathErr;
+    if (OSStatus err = FormOf(inputEncoding, from))
+        return err;
+    if (OSStatus err = FormOf(outputEncoding, to))
+        return err;
     auto* converter = new (std::nothrow) OpaqueTECObjectRef{from, to};
     if (!converter)
         return memFullErr;
@@ -96,11 +105,11 @@ OSStatus TECConvertText(TECObjectRef converter, ConstTextPtr inputBuffer, ByteCo
         return paramErr;
 
     std::u16string text;
-    if (!Decode(converter->from, inputBuffer, inputBufferLength, text))
-        return kTextMalformedInputErr;
+    if (OSStatus err = Decode(converter->from, inputBuffer, inputBufferLength, text))
+        return err;
     std::string out;
-    if (!Encode(converter->to, text, out))
-        return kTextUndefinedElementErr;
+    if (OSStatus err = Encode(converter->to, text, out))
+        return err;
     if (out.size() > outputBufferLength)
         return kTECOutputBufferFullStatus;
     if (!out.empty())

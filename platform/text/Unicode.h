@@ -6,7 +6,7 @@
 namespace platform::text {
 
 // Strict UTF-8 decoding: false on any ill-formed sequence (surrogates and overlongs included).
-bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out);
+[[nodiscard]] bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out);
 
 // Whether the bytes are well-formed UTF-8, by the same strict rules as DecodeUTF8.
 bool IsUTF8(uint8_t const* bytes, size_t count);

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,17 +105,15 @@ DesktopModule const* LoadDesktopModule()
     return module;
 }
 
+// Both answers are found once; the platform's thread only (README, "Threads").
 DesktopModule const* DesktopWithDisplay()
 {
-    static std::once_flag once;
-    static DesktopModule const* desktop = nullptr;
-    std::call_once(once, [] {
+    static DesktopModule const* const desktop = []() -> DesktopModule const* {
         if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
-            return;
+            return nullptr;
         DesktopModule const* module = LoadDesktopModule();
-        if (module != nullptr && module->OpenDisplay())
-            desktop = module;
-    });
+        return module != nullptr && module->OpenDisplay() ? module : nullptr;
+    }();
     return desktop;
 }
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -22,16 +21,24 @@ struct OpaqueDialogPtr {
 
 namespace {
 
-std::mutex gMutex;
-bool gSoundPending = false;
-
 // Scripted answers, re-read whenever the variable changes.
 struct ScriptedAnswers {
     std::string source;
     std::vector<int> items;
     size_t next = 0;
 };
-ScriptedAnswers gAnswers;
+
+struct AlertState {
+    bool soundPending = false; // AlertSoundPlay was called since the last alert was made
+    ScriptedAnswers answers;
+};
+
+// The platform's thread only (README, "Threads").
+AlertState& State()
+{
+    static auto* state = new AlertState;
+    return *state;
+}
 
 std::string Utf8(CFStringRef s)
 {
@@ -56,12 +63,13 @@ bool NextScriptedAnswer(std::optional<int>& answer)
     char const* value = std::getenv("PLATFORM_ALERT_ANSWERS");
     if (value == nullptr)
         return false;
-    if (gAnswers.source != value) {
-        gAnswers = ScriptedAnswers{value, {}, 0};
+    ScriptedAnswers& answers = State().answers;
+    if (answers.source != value) {
+        answers = ScriptedAnswers{value, {}, 0};
         std::string item;
         for (char const* p = value;; ++p) {
             if (*p == ',' || *p == '\0') {
-                gAnswers.items.push_back(item == "1" ? 1 : item == "2" ? 2 : 0);
+                answers.items.push_back(item == "1" ? 1 : item == "2" ? 2 : 0);
                 item.clear();
                 if (*p == '\0')
                     break;
@@ -69,11 +77,11 @@ bool NextScriptedAnswer(std::optional<int>& answer)
                 item.push_back(*p);
             }
         }
-        if (gAnswers.items.size() == 1 && value[0] == '\0')
-            gAnswers.items.clear();
+        if (answers.items.size() == 1 && value[0] == '\0')
+            answers.items.clear();
     }
-    if (gAnswers.next < gAnswers.items.size())
-        answer = gAnswers.items[gAnswers.next++];
+    if (answers.next < answers.items.size())
+        answer = answers.items[answers.next++];
     return true;
 }
 
@@ -159,8 +167,7 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt
 
 void AlertSoundPlay(void)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gSoundPending = true;
+    State().soundPending = true;
 }
 
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
@@ -177,7 +184,6 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     if (param == nullptr)
         param = &defaults;
 
-    std::lock_guard<std::mutex> lock(gMutex);
     AlertContent content;
     content.kind = alertType;
     content.message = Utf8(error);
@@ -187,8 +193,8 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     if (param->cancelButton == kAlertStdAlertCancelButton && param->cancelText != nullptr)
         content.cancel = IsStandardLabel(param->cancelText) ? "Cancel" : Utf8(param->cancelText);
     content.movable = param->movable;
-    content.sound = gSoundPending;
-    gSoundPending = false;
+    content.sound = State().soundPending;
+    State().soundPending = false;
 
     std::optional<int> scripted;
     bool const isScripted = NextScriptedAnswer(scripted);
@@ -218,12 +224,9 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* ou
         answer = platform::ui::PresentOnDesktop(inAlert->content);
     if (!answer)
         answer = platform::ui::PresentOnTerminal(inAlert->content);
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        Transcribe(inAlert->content, answer);
-        if (!answer)
-            ReportUnshown(inAlert->content, false);
-    }
+    Transcribe(inAlert->content, answer);
+    if (!answer)
+        ReportUnshown(inAlert->content, false);
     delete inAlert;
     if (!answer)
         return kAlertCannotBeShownErr;

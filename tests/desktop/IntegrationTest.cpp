@@ -332,9 +332,10 @@ TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
             std::map<std::string, std::string> const before = Snapshot(temp / "home");
             Integrate({}, nullptr, bindings);
             EXPECT_NE(Snapshot(temp / "home"), before);
-            if (used && !bindings)
+            if (used && !bindings) {
                 EXPECT_EQ(ReadFile(ThunarActions()).substr(0, userActions.size() - 11),
                           userActions.substr(0, userActions.size() - 11));
+            }
             Integrate({"--remove"}, nullptr, bindings);
             EXPECT_EQ(Snapshot(temp / "home"), before);
             EXPECT_EQ(Integrate({"--remove"}, nullptr, bindings), "");

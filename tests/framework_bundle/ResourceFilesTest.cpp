@@ -1,6 +1,7 @@
 // The deliverables' own resource files: each parses without a message and defines every key
 // its callers look up, with the placeholders those callers fill.
 #include "FWStringKeys.h"
+#include "FrameworkChecks.h"
 #include "ParserLog.h"
 #include "XResourceData.h"
 #include "XResourceParser.h"
@@ -24,11 +25,6 @@ std::string Read(std::string const& relative)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
 }
 
 size_t Count(std::string const& text, char const* what)

@@ -2,6 +2,7 @@
 // ("fw_error_strings", "fw_gui_strings", "strings"), real files in Contents/Resources.
 #include "CFSObject.h"
 #include "ParserLog.h"
+#include "StringResources.h"
 #include "TempDir.h"
 #include "UResources.h"
 
@@ -15,27 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-
-std::string Text(char const* key)
-{
-    return Bytes(UResources::GetString(CString(key)));
-}
-
-std::string Strings(std::string const& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n<strings>\n" + body +
-           "</strings>\n</resources>\n";
-}
-
-std::string String(char const* key, char const* text)
-{
-    return std::string("<string name=\"") + key + "\">" + text + "</string>\n";
-}
 
 std::string ResourcesFolder()
 {

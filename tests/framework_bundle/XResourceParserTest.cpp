@@ -29,21 +29,6 @@ std::vector<std::string> LogLines()
     return lines;
 }
 
-std::string ReadFixture(char const* name)
-{
-    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/xml/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Parse(XResourceData& data, std::string const& bytes)
-{
-    XResourceParser parser;
-    parser.ParseText(data, reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 class XResourceParserTest : public ::testing::Test {
 protected:
     void SetUp() override { parser_log::Remove(); }

@@ -1,9 +1,10 @@
 #pragma once
 // The plug-in's parser messages arrive through the debugger output, which the platform writes
 // to the file named by PLATFORM_DEBUG_LOG, one line each.
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,8 +12,7 @@
 
 class DebugLog {
 public:
-    DebugLog() : mPath(mDir / "debug.log") { setenv("PLATFORM_DEBUG_LOG", mPath.c_str(), 1); }
-    ~DebugLog() { unsetenv("PLATFORM_DEBUG_LOG"); }
+    DebugLog() : mPath(mDir / "debug.log"), mSetting("PLATFORM_DEBUG_LOG", mPath) {}
 
     std::vector<std::string> Lines() const
     {
@@ -28,4 +28,5 @@ public:
 private:
     TempDir mDir;
     std::string mPath;
+    ScopedEnv mSetting;
 };

@@ -2,6 +2,7 @@
 // bundle that carries the plug-in's identifier.
 #include "CFSObject.h"
 #include "DebugLog.h"
+#include "StringResources.h"
 #include "TempDir.h"
 #include "UGlobals.h"
 #include "UResources.h"
@@ -14,27 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-
-std::string Text(char const* key)
-{
-    return Bytes(UResources::GetString(CString(key)));
-}
-
-std::string Strings(std::string const& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n<strings>\n" + body +
-           "</strings>\n</resources>\n";
-}
-
-std::string String(char const* key, char const* text)
-{
-    return std::string("<string name=\"") + key + "\">" + text + "</string>\n";
-}
 
 std::string Window(char const* name, char const* kind)
 {

@@ -1,7 +1,7 @@
 // The plug-in variant of the parser: the same messages, prefixed with the product name, on
 // the debugger output.
-#include "CException.h"
 #include "DebugLog.h"
+#include "FrameworkChecks.h"
 #include "ParserCases.h"
 #include "UGlobals.h"
 #include "XResourceData.h"
@@ -18,29 +18,9 @@ using namespace parser_cases;
 
 namespace {
 
-std::string ReadFixture(char const* name)
-{
-    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/xml/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Parse(XResourceData& data, std::string const& bytes)
-{
-    XResourceParser parser;
-    parser.ParseText(data, reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 long ParseCode(XResourceData& data, std::string const& bytes)
 {
-    try {
-        Parse(data, bytes);
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
+    return CodeOf([&] { Parse(data, bytes); });
 }
 
 std::string Prefix()

@@ -25,19 +25,6 @@ namespace {
 constexpr unsigned long kText = 0x54455854; // 'TEXT'
 constexpr unsigned long kTtro = 0x7474726F; // 'ttro'
 
-void SetTypeAndCreator(std::string const& path, OSType type, OSType creator)
-{
-    FSRef ref = RefOf(path);
-    FSCatalogInfo info = {};
-    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
-    FileInfo finder;
-    std::memcpy(&finder, info.finderInfo, sizeof finder);
-    finder.fileType = type;
-    finder.fileCreator = creator;
-    std::memcpy(info.finderInfo, &finder, sizeof finder);
-    ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
-}
-
 } // namespace
 
 TEST(ApplicationsOnTheDesktop, FileInfoWithTheOpeningApplicationsCreator)
@@ -51,12 +38,12 @@ TEST(ApplicationsOnTheDesktop, FileInfoWithTheOpeningApplicationsCreator)
     UMacFiles::GetFileInfo(RefOf(dir / "typed.txt"), creator, type, extension);
     EXPECT_EQ(creator, kTtro);
     EXPECT_EQ(type, kText);
-    EXPECT_EQ(Text(extension), "txt");
+    EXPECT_EQ(Bytes(extension), "txt");
 
     dir.WriteFile("noext", "text without a creator");
     extension = CString("keep");
     UMacFiles::GetFileInfo(RefOf(dir / "noext"), creator, type, extension);
-    EXPECT_EQ(Text(extension), "keep");
+    EXPECT_EQ(Bytes(extension), "keep");
     EXPECT_EQ(type, 0u);
     EXPECT_EQ(creator, 0u) << "the desktop entry has no creator yet";
 

@@ -1,6 +1,6 @@
 #pragma once
-// Small checks for tests of the framework: the error code an operation throws, and a string's
-// bytes.
+// Small checks for tests of the framework: the error code an operation throws, a string's bytes
+// and a string made of given bytes.
 #include "CException.h"
 #include "CString.h"
 
@@ -19,7 +19,13 @@ inline long CodeOf(std::function<void()> const& f)
 }
 
 // The UTF-8 bytes of s.
-inline std::string Text(CString const& s)
+inline std::string Bytes(CString const& s)
 {
     return std::string(reinterpret_cast<char const*>(s.GetText()), size_t(s.GetLength()));
+}
+
+// The string holding these bytes as they are (a zero byte included).
+inline CString Utf8(std::string const& bytes)
+{
+    return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The file reference of a path, for tests that start from files they made; a path that does not
-// resolve fails the test.
+// resolve fails the test. Also the Finder type and creator of such a file.
 #include <carbon/Files.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 inline FSRef RefOf(std::string const& path)
@@ -12,4 +13,18 @@ inline FSRef RefOf(std::string const& path)
     FSRef ref = {};
     EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
     return ref;
+}
+
+// Sets the file's Finder type and creator through the catalog, keeping its other Finder flags.
+inline void SetTypeAndCreator(std::string const& path, OSType type, OSType creator)
+{
+    FSRef ref = RefOf(path);
+    FSCatalogInfo info = {};
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
+    FileInfo finder;
+    std::memcpy(&finder, info.finderInfo, sizeof finder);
+    finder.fileType = type;
+    finder.fileCreator = creator;
+    std::memcpy(info.finderInfo, &finder, sizeof finder);
+    ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
 }

@@ -1,6 +1,7 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
 #include "OrdinaryUser.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <carbon/ChildProcesses.h>
@@ -281,12 +282,6 @@ std::vector<std::string> NamesIn(std::string const& folder)
     return names;
 }
 
-class ScopedFault {
-public:
-    explicit ScopedFault(std::string const& setting) { setenv("DITTO_TEST_FAULT", setting.c_str(), 1); }
-    ~ScopedFault() { unsetenv("DITTO_TEST_FAULT"); }
-};
-
 // An installed plug-in of version VERSION and the install folder of the next one.
 void MakeBundle(TempDir const& dir, std::string const& folder, std::string const& version)
 {
@@ -321,7 +316,7 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
         SInt32 status;
         std::string error;
         {
-            ScopedFault fault(std::string(GetParam()) + ":" + std::to_string(step));
+            ScopedEnv fault("DITTO_TEST_FAULT", std::string(GetParam()) + ":" + std::to_string(step));
             status = RunDitto(mDir / "src", mDir / "dst", &error);
         }
         if (status == 0)

@@ -13,16 +13,6 @@
 
 namespace {
 
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-
-CString Utf8(std::string const& bytes)
-{
-    return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 std::string const kPrecomposedE = "\xC3\xA9"; // U+00E9
 std::string const kDecomposedE = "e\xCC\x81"; // e + U+0301
 

@@ -1,4 +1,5 @@
 #include "CException.h"
+#include "FrameworkChecks.h"
 #include "UErrors.h"
 
 #include <carbon/MacMemory.h>
@@ -6,26 +7,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-long CodeThrownBy(void (*f)())
-{
-    try {
-        f();
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
-
-} // namespace
-
 TEST(UErrors, ThrowIfErrorThrowsEveryNonZeroCode)
 {
     EXPECT_NO_THROW(UErrors::ThrowIfError(0));
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfError(1); }), 1);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfError(-43); }), -43);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowError(-2147483647L - 1); }), -2147483647L - 1);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfError(1); }), 1);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfError(-43); }), -43);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowError(-2147483647L - 1); }), -2147483647L - 1);
 }
 
 TEST(UErrors, NilChecksFallBackToTheirDefaultCodes)
@@ -34,10 +21,10 @@ TEST(UErrors, NilChecksFallBackToTheirDefaultCodes)
     DisposeHandle(NewHandle(4));
     ASSERT_EQ(MemError(), 0);
     ASSERT_EQ(ResError(), 0);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfNilMem(nullptr); }), -108);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfNilRes(nullptr); }), -192);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfNilObj(static_cast<void*>(nullptr)); }), -50);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfNilObj(static_cast<void const*>(nullptr)); }), -50);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfNilMem(nullptr); }), -108);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfNilRes(nullptr); }), -192);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfNilObj(static_cast<void*>(nullptr)); }), -50);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfNilObj(static_cast<void const*>(nullptr)); }), -50);
     int x = 0;
     EXPECT_NO_THROW(UErrors::ThrowIfNilMem(&x));
     EXPECT_NO_THROW(UErrors::ThrowIfNilRes(&x));
@@ -49,8 +36,8 @@ TEST(UErrors, NilChecksThrowTheLastPlatformError)
     char* notAMasterPointer = nullptr;
     DisposeHandle(&notAMasterPointer); // not a handle: the Memory Manager says -109
     ASSERT_EQ(MemError(), -109);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfNilMem(nullptr); }), -109);
-    EXPECT_EQ(CodeThrownBy([] { UErrors::ThrowIfNilObj(static_cast<void*>(nullptr)); }), -109);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfNilMem(nullptr); }), -109);
+    EXPECT_EQ(CodeOf([] { UErrors::ThrowIfNilObj(static_cast<void*>(nullptr)); }), -109);
     DisposeHandle(NewHandle(1));
 }
 

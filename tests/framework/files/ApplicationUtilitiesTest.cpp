@@ -49,21 +49,21 @@ std::string Plist(std::string const& body)
 }
 
 // Big-endian bytes, as classic resources hold them.
-struct Bytes {
+struct BigEndianBytes {
     std::string data;
-    Bytes& U32(unsigned long v)
+    BigEndianBytes& U32(unsigned long v)
     {
         for (int shift = 24; shift >= 0; shift -= 8)
             data.push_back(char((v >> shift) & 0xFF));
         return *this;
     }
-    Bytes& U16(unsigned v)
+    BigEndianBytes& U16(unsigned v)
     {
         data.push_back(char((v >> 8) & 0xFF));
         data.push_back(char(v & 0xFF));
         return *this;
     }
-    Bytes& Raw(std::string const& s)
+    BigEndianBytes& Raw(std::string const& s)
     {
         data += s;
         return *this;
@@ -89,7 +89,7 @@ void WriteForkFile(TempDir const& dir, std::string const& name, std::vector<Reso
 // A bundle resource: signature 'Vldr', then type entries of (type, IDs).
 std::string BundleResource(std::vector<std::pair<unsigned long, std::vector<short>>> const& entries)
 {
-    Bytes b;
+    BigEndianBytes b;
     b.U32(0x566C6472).U16(0).U16(unsigned(entries.size() - 1));
     short local = 0;
     for (auto const& entry : entries) {
@@ -102,7 +102,7 @@ std::string BundleResource(std::vector<std::pair<unsigned long, std::vector<shor
 
 std::string VersResource(unsigned long packed)
 {
-    return Bytes().U32(packed).U16(0).Raw("\x05" "1.2.1" "\x0A" "1.2.1 test").data;
+    return BigEndianBytes().U32(packed).U16(0).Raw("\x05" "1.2.1" "\x0A" "1.2.1 test").data;
 }
 
 struct AppInfo {
@@ -133,7 +133,7 @@ TEST(VersionTexts, PackedVersionsAsText)
         {0x02007001, "2.0b1"}, {0x99998001, "99.9.9"}, {0x0000FFFF, "0.0b255"},
     };
     for (auto const& c : cases)
-        EXPECT_EQ(Text(UMacFiles::VersionToString(c.packed)), c.text) << std::hex << c.packed;
+        EXPECT_EQ(Bytes(UMacFiles::VersionToString(c.packed)), c.text) << std::hex << c.packed;
 }
 
 TEST(VersionTexts, CompareVersionsAsUnsignedNumbers)
@@ -155,7 +155,7 @@ TEST(DocumentTypeTest, StreamFormByteForByte)
     std::vector<unsigned char> buffer(64);
     CDataStream out(buffer.data(), long(buffer.size()));
     type.Write(out);
-    std::string const expected = Bytes()
+    std::string const expected = BigEndianBytes()
                                      .U16(3)
                                      .Raw("8FTUDoc")
                                      .U32(4)
@@ -173,14 +173,14 @@ TEST(DocumentTypeTest, StreamFormByteForByte)
     back.mFileTypes = {kPict};
     CDataStream in(buffer.data(), out.GetMarker());
     back.Read(in);
-    EXPECT_EQ(Text(back.mName), "Doc");
+    EXPECT_EQ(Bytes(back.mName), "Doc");
     EXPECT_EQ(back.mRole, 4u);
     EXPECT_EQ(back.mFileTypes, (std::vector<unsigned long>{kPict, kText}));
     ASSERT_EQ(back.mExtensions.size(), 1u);
-    EXPECT_EQ(Text(back.mExtensions[0]), "txt");
+    EXPECT_EQ(Bytes(back.mExtensions[0]), "txt");
 
     // A count that points past the end fails with the stream's end-of-file error.
-    std::string hostile = Bytes().U16(0).Raw("8FTU").U32(1).U32(0x7FFFFFFF).Raw("TEXT").data;
+    std::string hostile = BigEndianBytes().U16(0).Raw("8FTU").U32(1).U32(0x7FFFFFFF).Raw("TEXT").data;
     CDataStream bad(hostile.data(), long(hostile.size()));
     DocumentType victim;
     EXPECT_EQ(CodeOf([&] { victim.Read(bad); }), -39);
@@ -210,14 +210,14 @@ TEST(GetApplicationInfoTest, BundleDeclaringDocumentTypes)
                         "</array>"));
     AppInfo const info = InfoOf(dir / "Editor.app");
     EXPECT_FALSE(info.isClassic);
-    EXPECT_EQ(Text(info.version), "3.1");
+    EXPECT_EQ(Bytes(info.version), "3.1");
     ASSERT_EQ(info.types.size(), 3u);
-    EXPECT_EQ(Text(info.types[0].mName), "Text Document");
+    EXPECT_EQ(Bytes(info.types[0].mName), "Text Document");
     EXPECT_EQ(info.types[0].mRole, 4u);
     EXPECT_EQ(info.types[0].mFileTypes, (std::vector<unsigned long>{kText, kTtro}));
     ASSERT_EQ(info.types[0].mExtensions.size(), 2u);
-    EXPECT_EQ(Text(info.types[0].mExtensions[1]), "text");
-    EXPECT_EQ(Text(info.types[1].mName), "Picture");
+    EXPECT_EQ(Bytes(info.types[0].mExtensions[1]), "text");
+    EXPECT_EQ(Bytes(info.types[1].mName), "Picture");
     EXPECT_EQ(info.types[1].mRole, 2u);
     EXPECT_TRUE(info.types[1].mFileTypes.empty());
     EXPECT_EQ(info.types[2].mName.GetLength(), 0);
@@ -231,12 +231,12 @@ TEST(GetApplicationInfoTest, BundleWithOnlyAVersionNumber)
     dir.WriteFile("Tool.app/Contents/Info.plist", Plist("<key>CFBundleVersion</key><string>2.0b5</string>"));
     AppInfo const info = InfoOf(dir / "Tool.app");
     EXPECT_FALSE(info.isClassic);
-    EXPECT_EQ(Text(info.version), "2.0b5");
+    EXPECT_EQ(Bytes(info.version), "2.0b5");
     EXPECT_TRUE(info.types.empty());
 
     dir.WriteFile("Bare.app/Contents/Info.plist", Plist("<key>CFBundleName</key><string>Bare</string>"));
     AppInfo const bare = InfoOf(dir / "Bare.app");
-    EXPECT_EQ(Text(bare.version), "unset") << "no version found, none set";
+    EXPECT_EQ(Bytes(bare.version), "unset") << "no version found, none set";
 }
 
 TEST(GetApplicationInfoTest, BundleWhoseExecutableHasAResourceFork)
@@ -247,11 +247,11 @@ TEST(GetApplicationInfoTest, BundleWhoseExecutableHasAResourceFork)
                         "<key>CFBundleShortVersionString</key><string>9.9</string>"));
     dir.MakeDir("Old.app/Contents/MacOS");
     WriteForkFile(dir, "Old.app/Contents/MacOS/Old",
-                  {{kBNDL, 128, BundleResource({{kFREF, {128}}})}, {kFREF, 128, Bytes().U32(kPict).U16(0).data}});
+                  {{kBNDL, 128, BundleResource({{kFREF, {128}}})}, {kFREF, 128, BigEndianBytes().U32(kPict).U16(0).data}});
     AppInfo const info = InfoOf(dir / "Old.app");
     ASSERT_EQ(info.types.size(), 1u);
     EXPECT_EQ(info.types[0].mFileTypes, (std::vector<unsigned long>{kPict}));
-    EXPECT_EQ(Text(info.version), "9.9");
+    EXPECT_EQ(Bytes(info.version), "9.9");
 }
 
 TEST(GetApplicationInfoTest, ResourceForkWithEveryKindOfResource)
@@ -261,8 +261,8 @@ TEST(GetApplicationInfoTest, ResourceForkWithEveryKindOfResource)
                   {{kPlst, 0, Plist("<key>CFBundleShortVersionString</key><string>0.1</string>")},
                    {kCarb, 0, ""},
                    {kBNDL, 128, BundleResource({{kIcnList, {128, 129}}, {kFREF, {128, 129, 130}}})},
-                   {kFREF, 128, Bytes().U32(kText).U16(0).Raw("\x00").data},
-                   {kFREF, 129, Bytes().U32(kPict).U16(1).Raw("\x00").data},
+                   {kFREF, 128, BigEndianBytes().U32(kText).U16(0).Raw("\x00").data},
+                   {kFREF, 129, BigEndianBytes().U32(kPict).U16(1).Raw("\x00").data},
                    {kVers, 1, VersResource(0x01218000)}});
     AppInfo const info = InfoOf(dir / "Classic App");
     EXPECT_FALSE(info.isClassic);
@@ -271,7 +271,7 @@ TEST(GetApplicationInfoTest, ResourceForkWithEveryKindOfResource)
     EXPECT_EQ(info.types[0].mRole, 1u);
     // 'FREF' 130 does not exist: passed over.
     EXPECT_EQ(info.types[0].mFileTypes, (std::vector<unsigned long>{kText, kPict}));
-    EXPECT_EQ(Text(info.version), "1.2.1") << "'vers' is read after the 'plst' version";
+    EXPECT_EQ(Bytes(info.version), "1.2.1") << "'vers' is read after the 'plst' version";
 }
 
 TEST(GetApplicationInfoTest, PlistResourceWithDocumentTypes)
@@ -282,35 +282,35 @@ TEST(GetApplicationInfoTest, PlistResourceWithDocumentTypes)
                     Plist("<key>CFBundleDocumentTypes</key><array><dict><key>CFBundleTypeOSTypes</key>"
                           "<array><string>TEXT</string></array></dict></array>")},
                    {kBNDL, 128, BundleResource({{kFREF, {128}}})},
-                   {kFREF, 128, Bytes().U32(kPict).data},
+                   {kFREF, 128, BigEndianBytes().U32(kPict).data},
                    {kVers, 1, VersResource(0x02006005)}});
     AppInfo const info = InfoOf(dir / "Carbon App");
     EXPECT_FALSE(info.isClassic) << "a property list marks it as not classic, 'carb' or not";
     ASSERT_EQ(info.types.size(), 1u);
     EXPECT_EQ(info.types[0].mFileTypes, (std::vector<unsigned long>{kText}));
-    EXPECT_EQ(Text(info.version), "unset") << "with types from the property list, 'BNDL' and 'vers' are not read";
+    EXPECT_EQ(Bytes(info.version), "unset") << "with types from the property list, 'BNDL' and 'vers' are not read";
 }
 
 TEST(GetApplicationInfoTest, ClassicApplicationsAndFilesWithoutForks)
 {
     TempDir dir;
-    WriteForkFile(dir, "Classic", {{kBNDL, 128, BundleResource({{kFREF, {128}}})}, {kFREF, 128, Bytes().U32(kText).data}});
+    WriteForkFile(dir, "Classic", {{kBNDL, 128, BundleResource({{kFREF, {128}}})}, {kFREF, 128, BigEndianBytes().U32(kText).data}});
     AppInfo const classic = InfoOf(dir / "Classic");
     EXPECT_TRUE(classic.isClassic);
     ASSERT_EQ(classic.types.size(), 1u);
-    EXPECT_EQ(Text(classic.version), "unset");
+    EXPECT_EQ(Bytes(classic.version), "unset");
 
     dir.WriteFile("plain", "no fork");
     AppInfo const plain = InfoOf(dir / "plain");
     EXPECT_TRUE(plain.isClassic);
     EXPECT_TRUE(plain.types.empty());
-    EXPECT_EQ(Text(plain.version), "unset");
+    EXPECT_EQ(Bytes(plain.version), "unset");
 
     // The version resource without a bundle resource is not read.
     WriteForkFile(dir, "VersOnly", {{kVers, 1, VersResource(0x01208000)}, {kCarb, 0, ""}});
     AppInfo const versOnly = InfoOf(dir / "VersOnly");
     EXPECT_FALSE(versOnly.isClassic);
-    EXPECT_EQ(Text(versOnly.version), "unset");
+    EXPECT_EQ(Bytes(versOnly.version), "unset");
 }
 
 TEST(GetApplicationInfoTest, HostileResourcesGiveShorterResults)
@@ -323,16 +323,16 @@ TEST(GetApplicationInfoTest, HostileResourcesGiveShorterResults)
         char const* version;
     } const cases[] = {
         {"type count past the end",
-         {{kBNDL, 128, Bytes().U32(0x566C6472).U16(0).U16(0x7FFF).U32(kFREF).U16(0).U16(0).U16(128).data},
-          {kFREF, 128, Bytes().U32(kText).data},
+         {{kBNDL, 128, BigEndianBytes().U32(0x566C6472).U16(0).U16(0x7FFF).U32(kFREF).U16(0).U16(0).U16(128).data},
+          {kFREF, 128, BigEndianBytes().U32(kText).data},
           {kVers, 1, VersResource(0x01208000)}},
          1, "unset"},
         {"ID count past the end",
-         {{kBNDL, 128, Bytes().U32(0x566C6472).U16(0).U16(0).U32(kFREF).U16(0x7FFF).U16(0).U16(128).data},
-          {kFREF, 128, Bytes().U32(kText).data}},
+         {{kBNDL, 128, BigEndianBytes().U32(0x566C6472).U16(0).U16(0).U32(kFREF).U16(0x7FFF).U16(0).U16(128).data},
+          {kFREF, 128, BigEndianBytes().U32(kText).data}},
          1, "unset"},
         {"negative counts",
-         {{kBNDL, 128, Bytes().U32(0x566C6472).U16(0).U16(0xFFFF).U32(kFREF).U16(0xFFFF).data},
+         {{kBNDL, 128, BigEndianBytes().U32(0x566C6472).U16(0).U16(0xFFFF).U32(kFREF).U16(0xFFFF).data},
           {kVers, 1, VersResource(0x01208000)}},
          0, "1.2"},
         {"truncated bundle resource", {{kBNDL, 128, "Vld"}, {kVers, 1, VersResource(0x01208000)}}, 0, "unset"},
@@ -340,12 +340,12 @@ TEST(GetApplicationInfoTest, HostileResourcesGiveShorterResults)
         {"truncated FREF and vers",
          {{kBNDL, 128, BundleResource({{kFREF, {128, 129}}})},
           {kFREF, 128, "TE"},
-          {kFREF, 129, Bytes().U32(kPict).data},
+          {kFREF, 129, BigEndianBytes().U32(kPict).data},
           {kVers, 1, "\x01\x20\x80"}},
          1, "unset"},
         {"plst that is no property list",
          {{kPlst, 0, "<plist><dict><key>oops"}, {kBNDL, 128, BundleResource({{kFREF, {128}}})},
-          {kFREF, 128, Bytes().U32(kText).data}},
+          {kFREF, 128, BigEndianBytes().U32(kText).data}},
          1, "unset"},
         {"plst that is binary noise", {{kPlst, 0, std::string("bplist00\xFF\xFF\xFF\xFF", 12)}}, 0, "unset"},
         {"plst that is an array", {{kPlst, 0, "<plist version=\"1.0\"><array/></plist>"}}, 0, "unset"},
@@ -358,7 +358,7 @@ TEST(GetApplicationInfoTest, HostileResourcesGiveShorterResults)
         AppInfo const info = InfoOf(dir / name);
         size_t const found = info.types.empty() ? 0 : info.types[0].mFileTypes.size();
         EXPECT_EQ(found, c.fileTypes);
-        EXPECT_EQ(Text(info.version), c.version);
+        EXPECT_EQ(Bytes(info.version), c.version);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "FrameworkChecks.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST(CFSObject, PathsAndFolderCodes)
 {
     EXPECT_EQ(CodeOf([] { CFSObject(CString("/no/such/path")); }), -43);
     TempDir home;
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ScopedEnv config("XDG_CONFIG_HOME", home / "config");
     CFSObject prefs(0x50726566UL); // 'Pref'
     EXPECT_TRUE(prefs.Exists());
     EXPECT_TRUE(std::filesystem::is_directory(home / "config"));

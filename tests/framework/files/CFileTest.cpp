@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "ChildEntry.h"
 #include "FrameworkChecks.h"
 #include "TempDir.h"
 
@@ -76,7 +76,7 @@ TEST(CTextFile, WritesSystemTextNumbersAndSeparators)
 }
 
 // Runs in a copy of this test program placed in a bundle, so that the log lands beside it.
-TEST(CLogFileChild, DISABLED_WriteTwoObjects)
+CHILD_ENTRY(CLogFileWriteTwoObjects)
 {
     {
         CLogFile log(CString("test-log.txt"));
@@ -89,15 +89,10 @@ TEST(CLogFileChild, DISABLED_WriteTwoObjects)
 TEST(CLogFile, AppendsAcrossObjectsAndRuns)
 {
     TempDir dir;
-    std::filesystem::path macos = std::filesystem::path(dir.Path()) / "Logger.app/Contents/MacOS";
-    std::filesystem::create_directories(macos);
-    std::filesystem::copy_file("/proc/self/exe", macos / "Logger");
-    std::filesystem::permissions(macos / "Logger", std::filesystem::perms::owner_all);
-    std::string command = "'" + (macos / "Logger").string() +
-                          "' --gtest_also_run_disabled_tests --gtest_filter=CLogFileChild.* >/dev/null 2>&1";
+    std::string const program = CopyOfThisProgram(dir / "Logger.app", "Logger");
     EXPECT_FALSE(std::filesystem::exists(dir / "test-log.txt"));
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(RunChildEntry(program, "CLogFileWriteTwoObjects"), 0);
+    ASSERT_EQ(RunChildEntry(program, "CLogFileWriteTwoObjects"), 0);
     EXPECT_EQ(dir.ReadFile("test-log.txt"), "first 1\rsecond\rfirst 1\rsecond\r");
 }
 

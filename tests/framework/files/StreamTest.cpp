@@ -17,12 +17,12 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using ByteVector = std::vector<unsigned char>;
 
 // Writes with one operation into a roomy buffer and returns the bytes written.
-Bytes Written(std::function<void(CStream&)> const& write)
+ByteVector Written(std::function<void(CStream&)> const& write)
 {
-    Bytes buffer(64, 0xEE);
+    ByteVector buffer(64, 0xEE);
     CDataStream stream(buffer.data(), long(buffer.size()));
     write(stream);
     buffer.resize(size_t(stream.GetMarker()));
@@ -32,7 +32,7 @@ Bytes Written(std::function<void(CStream&)> const& write)
 struct ValueCase {
     char const* what;
     std::function<void(CStream&)> write;
-    Bytes bytes;
+    ByteVector bytes;
     // Reads the value back and says whether it is the one written.
     std::function<bool(CStream&)> readsBack;
 };
@@ -102,9 +102,9 @@ TEST(CStreamFormat, EveryValueTypeHasItsExactBytes)
     };
     for (ValueCase const& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes const bytes = Written(c.write);
+        ByteVector const bytes = Written(c.write);
         EXPECT_EQ(bytes, c.bytes);
-        Bytes copy = bytes;
+        ByteVector copy = bytes;
         CDataStream reader(copy.data(), long(copy.size()));
         EXPECT_TRUE(c.readsBack(reader));
         EXPECT_EQ(reader.GetMarker(), long(bytes.size()));
@@ -117,13 +117,13 @@ TEST(CStreamFormat, HandlesOfSizeZeroAndMoreReadBackAsNewHandles)
     Handle full = NewHandle(3);
     std::memcpy(*full, "xyz", 3);
     HLock(full);
-    Bytes const bytes = Written([&](CStream& s) { s << empty << full; });
-    EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0, 0, 0, 0, 3, 'x', 'y', 'z'}));
+    ByteVector const bytes = Written([&](CStream& s) { s << empty << full; });
+    EXPECT_EQ(bytes, (ByteVector{0, 0, 0, 0, 0, 0, 0, 3, 'x', 'y', 'z'}));
     EXPECT_TRUE(HGetState(full) & 0x80) << "the handle's lock state is restored";
     HUnlock(full);
     EXPECT_FALSE(HGetState(full) & 0x80);
 
-    Bytes copy = bytes;
+    ByteVector copy = bytes;
     CDataStream reader(copy.data(), long(copy.size()));
     char** first = nullptr;
     char** second = nullptr;
@@ -141,7 +141,7 @@ TEST(CStreamFormat, CStringTagsDecideHowTheBytesAreRead)
 {
     // Tag of zeros: Mac OS Roman up to the first zero byte; an unknown tag: skipped, and the
     // value after it still reads correctly; a negative count: nothing to read.
-    Bytes data = {0, 4, 0, 0, 0, 0, 'c', 0x8E, 0, 'x',         // "cé", NUL, x
+    ByteVector data = {0, 4, 0, 0, 0, 0, 'c', 0x8E, 0, 'x',         // "cé", NUL, x
                   0, 3, 'a', 'b', 'c', 'd', 'q', 'q', 'q',     // unknown tag
                   0x12, 0x34,                                  // a short after it
                   0xFF, 0xFF, 0x38, 0x46, 0x54, 0x55};         // count -1
@@ -164,7 +164,7 @@ TEST(CStreamFormat, CStringTagsDecideHowTheBytesAreRead)
 
 TEST(CStreamFormat, PascalStringsAreALengthByteAndTheBytes)
 {
-    Bytes data = {3, 'a', 'b', 'c', 0};
+    ByteVector data = {3, 'a', 'b', 'c', 0};
     CDataStream stream(data.data(), long(data.size()));
     unsigned char p[256];
     EXPECT_EQ(stream.ReadPString(p), 3);
@@ -182,7 +182,7 @@ TEST(CStreamFormat, LongTextsAreCutToWholeCharactersThatFitTheCount)
     for (int i = 0; i < 16384; ++i)
         utf8 += "\xC3\xA9";
     CString text(reinterpret_cast<unsigned char const*>(utf8.data()), long(utf8.size()));
-    Bytes buffer(40000);
+    ByteVector buffer(40000);
     CDataStream stream(buffer.data(), long(buffer.size()));
     stream << text;
     EXPECT_EQ(stream.GetMarker(), 6 + 32766);
@@ -195,7 +195,7 @@ TEST(CStreamFormat, LongTextsAreCutToWholeCharactersThatFitTheCount)
 
 TEST(CDataStreamLimits, ShortReadsDeliverWhatThereIsAndFailWithEndOfFile)
 {
-    Bytes data = {1, 2, 3, 4};
+    ByteVector data = {1, 2, 3, 4};
     CDataStream stream(data.data(), 4);
     stream.SetMarker(2, CStream::kFromStart);
     long value = 99;
@@ -211,19 +211,19 @@ TEST(CDataStreamLimits, ShortReadsDeliverWhatThereIsAndFailWithEndOfFile)
 
 TEST(CDataStreamLimits, WritesPastTheEndChangeNothing)
 {
-    Bytes data = {1, 2, 3, 4};
+    ByteVector data = {1, 2, 3, 4};
     CDataStream stream(data.data(), 4);
     stream.SetMarker(2, CStream::kFromStart);
     EXPECT_EQ(CodeOf([&] { stream << long(0x0A0B0C0D); }), -20);
     EXPECT_EQ(stream.GetMarker(), 2);
-    EXPECT_EQ(data, (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(data, (ByteVector{1, 2, 3, 4}));
     EXPECT_EQ(CodeOf([&] { stream << short(0x0A0B); }), 0);
-    EXPECT_EQ(data, (Bytes{1, 2, 0x0A, 0x0B}));
+    EXPECT_EQ(data, (ByteVector{1, 2, 0x0A, 0x0B}));
 }
 
 TEST(CDataStreamLimits, SetMarkerClampsAndSetLengthChangesNothing)
 {
-    Bytes data(10);
+    ByteVector data(10);
     CDataStream stream(data.data(), 10);
     struct {
         long start;
@@ -256,7 +256,7 @@ TEST(CDataStreamLimits, CountsPointingPastTheEndFailWithoutReadingBeyondIt)
     struct {
         char const* what;
         bool handle; // read as a handle, else as a CString
-        Bytes bytes;
+        ByteVector bytes;
         long code;
     } const cases[] = {
         {"text count past the end", false, {0x7F, 0xFF, 0x38, 0x46, 0x54, 0x55, 'a'}, -39},
@@ -268,7 +268,7 @@ TEST(CDataStreamLimits, CountsPointingPastTheEndFailWithoutReadingBeyondIt)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes data = c.bytes;
+        ByteVector data = c.bytes;
         CDataStream stream(data.data(), long(data.size()));
         if (c.handle) {
             char** h = reinterpret_cast<char**>(1);

@@ -1,5 +1,6 @@
 // Copying classic resources out of the current resource file, the resource lock, and the script
 // runner on 'scpt' resources.
+#include "ChildEntry.h"
 #include "TempDir.h"
 
 #include "CString.h"
@@ -187,7 +188,7 @@ TEST(UMacAppleScriptTest, NoScriptWithoutAResourceFile)
 
 // Runs in a copy of this program inside a bundle whose resource file holds the scripts; the
 // marker file lies beside the bundle.
-TEST(UMacAppleScriptChild, DISABLED_RunsTheApplicationsScripts)
+CHILD_ENTRY(UMacAppleScriptRunsTheApplicationsScripts)
 {
     std::filesystem::path const exe = std::filesystem::read_symlink("/proc/self/exe");
     std::string const marker = (exe.parent_path().parent_path().parent_path().parent_path() / "marker").string();
@@ -202,15 +203,9 @@ TEST(UMacAppleScriptChild, DISABLED_RunsTheApplicationsScripts)
 TEST(UMacAppleScriptTest, RunsTheScriptsOfTheProgramsOwnResourceFile)
 {
     TempDir dir;
-    std::filesystem::path const contents = std::filesystem::path(dir.Path()) / "Installer.app/Contents";
-    std::filesystem::create_directories(contents / "MacOS");
-    std::filesystem::create_directories(contents / "Resources");
-    std::filesystem::copy_file("/proc/self/exe", contents / "MacOS/Installer");
-    WriteResourceFile((contents / "Resources/Installer.rsrc").string(), Scripts(dir / "marker"));
-    std::string const program = (contents / "MacOS/Installer").string();
-    char const* argv[] = {program.c_str(), "--gtest_also_run_disabled_tests",
-                          "--gtest_filter=UMacAppleScriptChild.*", nullptr};
-    EXPECT_EQ(PlatformSpawnAndWait(program.c_str(), argv), 0);
+    std::string const program = CopyOfThisProgram(dir / "Installer.app", "Installer");
+    WriteResourceFile(dir / "Installer.app/Contents/Resources/Installer.rsrc", Scripts(dir / "marker"));
+    EXPECT_EQ(RunChildEntry(program, "UMacAppleScriptRunsTheApplicationsScripts"), 0);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "CException.h"
+#include "FrameworkChecks.h"
+#include "ScopedEnv.h"
 #include "UAlerts.h"
 #include "UErrors.h"
 #include "UResources.h"
@@ -12,22 +14,17 @@
 
 namespace {
 
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-
 // Runs f with scripted alert answers and returns the transcript it left. The answers are
 // process-wide and restart only when the setting changes, so each call passes a new list.
 template <typename F>
 std::string Transcript(char const* answers, F f)
 {
     TempDir dir;
-    setenv("PLATFORM_ALERT_LOG", (dir / "alerts.jsonl").c_str(), 1);
-    setenv("PLATFORM_ALERT_ANSWERS", answers, 1);
-    f();
-    unsetenv("PLATFORM_ALERT_ANSWERS");
-    unsetenv("PLATFORM_ALERT_LOG");
+    {
+        ScopedEnv log("PLATFORM_ALERT_LOG", dir / "alerts.jsonl");
+        ScopedEnv scripted("PLATFORM_ALERT_ANSWERS", answers);
+        f();
+    }
     return dir.ReadFile("alerts.jsonl");
 }
 

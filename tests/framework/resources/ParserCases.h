@@ -1,26 +1,36 @@
 #pragma once
 // Fixture files of the XML resource format with what parsing each one must leave in the store
-// and in the parser's log. Shared by the tests of both framework variants: they differ only in
-// where the log lines go.
+// and in the parser's log, and the reading and parsing of them. Shared by the tests of both
+// framework variants: they differ only in where the log lines go.
 #include "CString.h"
+#include "FrameworkChecks.h"
 #include "XResourceData.h"
+#include "XResourceParser.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace parser_cases {
 
-inline std::string Bytes(CString const& s)
+// The bytes of a fixture file of tests/fixtures/xml.
+inline std::string ReadFixture(char const* name)
 {
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
+    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/xml/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-inline CString Utf8(std::string const& bytes)
+inline void Parse(XResourceData& data, std::string const& bytes)
 {
-    return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
+    XResourceParser parser;
+    parser.ParseText(data, reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
 }
 
 inline unsigned long Code(char const* four)

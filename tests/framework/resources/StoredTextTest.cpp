@@ -8,11 +8,6 @@
 
 namespace {
 
-CString Utf8(std::string const& bytes)
-{
-    return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 std::string const kFFFD = "\xEF\xBF\xBD";
 
 } // namespace
@@ -56,7 +51,7 @@ TEST(StoredText, BadUnitsBecomeReplacementCharacters)
         EXPECT_EQ(hasPlatformForm, c.stored == c.bytes);
         bool replaced = true;
         CString const stored = StorableText(text, &replaced);
-        EXPECT_EQ(Text(stored), c.stored);
+        EXPECT_EQ(Bytes(stored), c.stored);
         EXPECT_EQ(replaced, c.stored.find(kFFFD) != std::string::npos && c.bytes.find(kFFFD) == std::string::npos);
         EXPECT_TRUE(IsStorableText(stored));
         EXPECT_EQ(CodeOf([&] { stored.GetCFString(); }), 0);
@@ -66,7 +61,7 @@ TEST(StoredText, BadUnitsBecomeReplacementCharacters)
 TEST(StoredText, LoggableTextHasACStringForm)
 {
     CString const logged = LoggableText(Utf8("caf\xC3\xA9 \xFF \xE6\x97\xA5 \xED\xA0\x80"));
-    EXPECT_EQ(Text(logged), "caf\xC3\xA9 ? ? ?");
+    EXPECT_EQ(Bytes(logged), "caf\xC3\xA9 ? ? ?");
     EXPECT_STREQ(logged.GetCString(), "caf\x8E ? ? ?");
 }
 
@@ -89,10 +84,10 @@ TEST(StoredText, TheStoreHoldsNoKeyWithoutAPlatformString)
     window.name = CString("w");
     store.AddWindow(window);
 
-    EXPECT_EQ(Text(store.GetString(CString("a"))), "A");
-    EXPECT_EQ(Text(store.GetString(bad)), "\xFF");
+    EXPECT_EQ(Bytes(store.GetString(CString("a"))), "A");
+    EXPECT_EQ(Bytes(store.GetString(bad)), "\xFF");
     EXPECT_TRUE(store.GetMenuBar().empty());
     EXPECT_EQ(store.GetMenu(bad).name.GetLength(), 0);
     EXPECT_EQ(store.GetWindow(bad).kind.GetLength(), 0);
-    EXPECT_EQ(Text(store.GetWindow(CString("w")).kind), "dialog");
+    EXPECT_EQ(Bytes(store.GetWindow(CString("w")).kind), "dialog");
 }

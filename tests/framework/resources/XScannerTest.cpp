@@ -1,3 +1,4 @@
+#include "FrameworkChecks.h"
 #include "XScanner.h"
 
 #include <gtest/gtest.h>
@@ -6,16 +7,6 @@
 #include <vector>
 
 namespace {
-
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-
-CString Utf8(std::string const& bytes)
-{
-    return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
-}
 
 // A scanner over its own copy of the bytes, zero bytes included.
 class Scanner : public XScanner {

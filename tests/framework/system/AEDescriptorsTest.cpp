@@ -8,6 +8,7 @@
 #include "CAETarget.h"
 #include "CException.h"
 #include "CString.h"
+#include "FrameworkChecks.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/Processes.h>
@@ -18,16 +19,6 @@
 #include <string>
 
 namespace {
-
-long CodeOf(void (*action)(CAEDesc&), CAEDesc& desc)
-{
-    try {
-        action(desc);
-    } catch (CException const& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 std::string Text(CAEDesc const& desc)
 {
@@ -102,7 +93,7 @@ TEST(CAEDesc, PutDataReplacesAndAFailureLeavesItEmpty)
     EXPECT_EQ(Text(desc), "abc");
 
     // A negative size is refused by the platform.
-    long code = CodeOf([](CAEDesc& d) { d.PutData(typeChar, "x", -1); }, desc);
+    long code = CodeOf([&] { desc.PutData(typeChar, "x", -1); });
     EXPECT_NE(code, 0);
     EXPECT_EQ(desc.descriptorType, typeNull);
     EXPECT_EQ(desc.dataHandle, nullptr);
@@ -118,11 +109,10 @@ TEST(CAEDesc, GetDataOfAnotherTypeCoercesAndFailuresThrow)
 
     CAEDesc word;
     word.PutData(typeChar, "not a number", 12);
-    EXPECT_EQ(CodeOf([](CAEDesc& d) {
+    EXPECT_EQ(CodeOf([&] {
                   long v;
-                  d.GetData(v);
-              },
-                     word),
+                  word.GetData(v);
+              }),
               errAECoercionFail);
 }
 
@@ -213,7 +203,7 @@ TEST(CAERecord, ParametersByKeyword)
 
     CString name;
     record.GetParam(kName, name);
-    EXPECT_EQ(std::string(reinterpret_cast<char const*>(name.GetText()), size_t(name.GetLength())), "Café");
+    EXPECT_EQ(Bytes(name), "Café");
 
     // The number's text is longer than the number's four bytes.
     CString digits;

@@ -1,4 +1,5 @@
 #include "CException.h"
+#include "FrameworkChecks.h"
 #include "UGlobals.h"
 #include "UMacFeatures.h"
 #include "dprintf.h"
@@ -12,14 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "TempDir.h"
-
-namespace {
-std::string Bytes(CString const& s)
-{
-    return std::string(reinterpret_cast<char const*>(s.GetText()), static_cast<size_t>(s.GetLength()));
-}
-} // namespace
 
 TEST(UGlobals, IdentityOfTheInstaller)
 {
@@ -95,16 +90,16 @@ TEST(UMacFeatures, SelectorsAndAttributes)
 TEST(dprintf, WritesTheProductNameAndTheLine)
 {
     TempDir dir;
-    std::string log = dir / "debug.log";
-    setenv("PLATFORM_DEBUG_LOG", log.c_str(), 1);
-    dprintf("invalid token = '%s', line %d", "x", 7);
-    dprintf("caf\x8E"); // system-encoding text
-    try {
-        dprintf("%s", std::string(300, 'a').c_str());
-        ADD_FAILURE() << "a line longer than a Pascal string was passed on";
-    } catch (CException const& e) {
-        EXPECT_EQ(e.GetErrorCode(), -50);
+    {
+        ScopedEnv log("PLATFORM_DEBUG_LOG", dir / "debug.log");
+        dprintf("invalid token = '%s', line %d", "x", 7);
+        dprintf("caf\x8E"); // system-encoding text
+        try {
+            dprintf("%s", std::string(300, 'a').c_str());
+            ADD_FAILURE() << "a line longer than a Pascal string was passed on";
+        } catch (CException const& e) {
+            EXPECT_EQ(e.GetErrorCode(), -50);
+        }
     }
-    unsetenv("PLATFORM_DEBUG_LOG");
     EXPECT_EQ(dir.ReadFile("debug.log"), "Installer: invalid token = 'x', line 7\nInstaller: caf\xC3\xA9\n");
 }

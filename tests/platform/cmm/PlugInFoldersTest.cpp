@@ -1,42 +1,13 @@
 // The plug-in folders searched when the host names none: the user's first, then the system's
 // from XDG_DATA_DIRS, relative entries ignored and each folder once.
+#include "ScopedEnv.h"
 #include "cmm/PlugInFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Sets or unsets a variable for the life of the object, restoring what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(char const* name, std::optional<std::string> const& value) : mName(name)
-    {
-        if (char const* old = std::getenv(name))
-            mOld = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (mOld)
-            setenv(mName, mOld->c_str(), 1);
-        else
-            unsetenv(mName);
-    }
-
-private:
-    char const* mName;
-    std::optional<std::string> mOld;
-};
-
-} // namespace
 
 TEST(PlugInFolders, UserFolderThenEachDataDir)
 {
@@ -53,10 +24,10 @@ TEST(PlugInFolders, UserFolderThenEachDataDir)
         {"trailing slashes and repeats once", "/opt/a/:/opt/a://", {"/opt/a" + kName, kName}},
         {"the user's own folder again", "/home/u/data", {}},
     };
-    ScopedVariable home("XDG_DATA_HOME", std::string("/home/u/data"));
+    ScopedEnv home("XDG_DATA_HOME", std::string("/home/u/data"));
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedVariable dirs("XDG_DATA_DIRS", c.dataDirs);
+        ScopedEnv dirs("XDG_DATA_DIRS", c.dataDirs);
         std::vector<std::string> expected{"/home/u/data" + kName};
         expected.insert(expected.end(), c.system.begin(), c.system.end());
         EXPECT_EQ(platform::cmm::PlugInSearchFolders(), expected);

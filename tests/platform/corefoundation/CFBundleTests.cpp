@@ -1,11 +1,11 @@
 #include "CFTestSupport.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <string>
@@ -224,13 +224,9 @@ TEST(CFBundle, ProgramInsideAnAppBundleHasThatBundleAsMain)
     std::string probe = path + "/Contents/MacOS/Probe";
     std::filesystem::copy_file(std::string(TEST_BUILD_DIR) + "/test-plugins/cf_bundle_probe", probe);
     std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
-    FILE* pipe = popen(("'" + probe + "'").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    EXPECT_EQ(pclose(pipe), 0);
+    ChildResult const run = RunChild({probe});
+    std::string const& output = run.out;
+    EXPECT_EQ(run.exitStatus, 0);
     char real[PATH_MAX];
     ASSERT_NE(realpath(path.c_str(), real), nullptr);
     std::string bundle = real;

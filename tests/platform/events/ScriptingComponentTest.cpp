@@ -1,5 +1,6 @@
 // The generic scripting component: scripts with and without an interpreter line, failing runs,
 // and the component's bookkeeping of instances and script IDs.
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <carbon/Carbon.h>
@@ -74,10 +75,11 @@ TEST_F(ScriptingComponent, RunsScriptsByTheirInterpreterLine)
 
 TEST_F(ScriptingComponent, TemporaryScriptFilesAreRemoved)
 {
-    setenv("TMPDIR", mDir.Path().c_str(), 1);
-    EXPECT_EQ(Run("exit 0\n"), noErr);
-    EXPECT_EQ(Run("exit 1\n"), errOSAScriptError);
-    unsetenv("TMPDIR");
+    {
+        ScopedEnv temporary("TMPDIR", mDir.Path());
+        EXPECT_EQ(Run("exit 0\n"), noErr);
+        EXPECT_EQ(Run("exit 1\n"), errOSAScriptError);
+    }
     DIR* dir = opendir(mDir.Path().c_str());
     ASSERT_NE(dir, nullptr);
     int entries = 0;

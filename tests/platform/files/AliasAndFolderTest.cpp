@@ -1,5 +1,6 @@
 // Alias files (symbolic links), alias records and the user's folders.
 #include "FilesTestSupport.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -121,22 +122,6 @@ TEST(Aliases, AliasRecordsRoundTripAndTruncatedOnesAreRejected)
     EXPECT_EQ(FSResolveAliasWithMountFlags(nullptr, alias, &resolved, &changed, 0), fnfErr);
     DisposeHandle(h);
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(char const* name, std::string const& value) : mName(name)
-    {
-        if (char const* old = std::getenv(name))
-            mOld = old, mHad = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { mHad ? setenv(mName, mOld.c_str(), 1) : unsetenv(mName); }
-
-private:
-    char const* mName;
-    std::string mOld;
-    bool mHad = false;
-};
 
 std::string PathOf(FSRef const& ref)
 {

@@ -250,12 +250,14 @@ TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
         EXPECT_EQ(spec.name[0] > 0 && spec.name[1] == '.', name[0] == '.');
         std::string_view const str63(reinterpret_cast<char const*>(spec.name + 1), spec.name[0]);
         UInt32 id = 0;
-        if (platform::files::ParseShortName(str63, id))
+        if (platform::files::ParseShortName(str63, id)) {
             EXPECT_EQ(id, info.nodeID) << str63;
+        }
         std::u16string real;
         EXPECT_EQ(platform::files::RealNameOfShortName(str63, real), str63 != name);
-        if (str63 != name)
+        if (str63 != name) {
             EXPECT_EQ(real, NameOf(ref));
+        }
         SInt32 parID = spec.parID;
         EXPECT_EQ(parID, SInt32(info.parentDirID));
 

@@ -26,19 +26,6 @@ std::string StringOf(CFStringRef s)
     return buffer;
 }
 
-void SetTypeAndCreator(std::string const& path, OSType type, OSType creator)
-{
-    FSRef ref = RefOf(path);
-    FSCatalogInfo info = {};
-    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
-    FileInfo finder;
-    std::memcpy(&finder, info.finderInfo, sizeof finder);
-    finder.fileType = type;
-    finder.fileCreator = creator;
-    std::memcpy(info.finderInfo, &finder, sizeof finder);
-    ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
-}
-
 void WriteBundle(TempDir const& dir, std::string const& name, std::string const& extraKeys)
 {
     dir.WriteFile(name + "/Contents/Info.plist",

@@ -1,6 +1,7 @@
 // The resource files of bundles: a program's own resource file opened as the application
 // resource file by its first Resource Manager call, and CFBundleOpenBundleResourceMap.
 #include "../corefoundation/CFTestSupport.h"
+#include "ChildEntry.h"
 #include "ResourceTestSupport.h"
 #include "TempDir.h"
 
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <filesystem>
 
 namespace {
 
@@ -27,7 +27,7 @@ void WriteResourceFile(std::string const& path, std::vector<std::string> const& 
 }
 
 // Runs in a copy of this program inside a bundle whose resource file holds 'TEXT' 1.
-TEST(ApplicationResourceFileChild, DISABLED_IsOpenAndCurrentAtTheFirstCall)
+CHILD_ENTRY(ApplicationResourceFileIsOpenAndCurrentAtTheFirstCall)
 {
     Handle h = Get1Resource(Code("TEXT"), 1);
     ASSERT_NE(h, nullptr) << ResError();
@@ -54,16 +54,9 @@ TEST(ApplicationResourceFileChild, DISABLED_IsOpenAndCurrentAtTheFirstCall)
 TEST(ApplicationResourceFile, ProgramInABundleHasItsResourceFileOpen)
 {
     TempDir dir;
-    std::filesystem::path const bundle = std::filesystem::path(dir.Path()) / "Host.app/Contents";
-    std::filesystem::create_directories(bundle / "MacOS");
-    std::filesystem::create_directories(bundle / "Resources");
-    std::filesystem::copy_file("/proc/self/exe", bundle / "MacOS/Host");
-    WriteResourceFile((bundle / "Resources/Host.rsrc").string(), {"from the application"});
-
-    std::string const program = (bundle / "MacOS/Host").string();
-    char const* argv[] = {program.c_str(), "--gtest_also_run_disabled_tests",
-                          "--gtest_filter=ApplicationResourceFileChild.*", nullptr};
-    EXPECT_EQ(PlatformSpawnAndWait(program.c_str(), argv), 0);
+    std::string const program = CopyOfThisProgram(dir / "Host.app", "Host");
+    WriteResourceFile(dir / "Host.app/Contents/Resources/Host.rsrc", {"from the application"});
+    EXPECT_EQ(RunChildEntry(program, "ApplicationResourceFileIsOpenAndCurrentAtTheFirstCall"), 0);
 }
 
 TEST(ApplicationResourceFile, ProgramOutsideABundleHasNone)

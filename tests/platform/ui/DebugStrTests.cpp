@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "carbon/Debugging.h"
 
 #include "TempDir.h"
@@ -25,14 +26,14 @@ void Debug(std::string const& text)
 TEST(DebugStr, AppendsOneUTF8LinePerMessageToTheDebugLog)
 {
     TempDir dir;
-    std::string log = dir / "debug.log";
-    setenv("PLATFORM_DEBUG_LOG", log.c_str(), 1);
-    Debug("Delvetree: invalid token = 'abc>', line 3");
-    Debug("Caf\x8E \xDB"); // Mac OS Roman e-acute and the euro sign
-    Debug("two\rlines\nand\ttab\x01");
-    Debug("");
-    DebugStr(nullptr);
-    unsetenv("PLATFORM_DEBUG_LOG");
+    {
+        ScopedEnv log("PLATFORM_DEBUG_LOG", dir / "debug.log");
+        Debug("Delvetree: invalid token = 'abc>', line 3");
+        Debug("Caf\x8E \xDB"); // Mac OS Roman e-acute and the euro sign
+        Debug("two\rlines\nand\ttab\x01");
+        Debug("");
+        DebugStr(nullptr);
+    }
     EXPECT_EQ(dir.ReadFile("debug.log"), "Delvetree: invalid token = 'abc>', line 3\n"
                                          "Caf\xC3\xA9 \xE2\x82\xAC\n"
                                          "two\\rlines\\nand\\ttab\\x01\n"
@@ -42,10 +43,10 @@ TEST(DebugStr, AppendsOneUTF8LinePerMessageToTheDebugLog)
 TEST(DebugStr, UnwritableLogFallsBackWithoutFailing)
 {
     TempDir dir;
-    std::string log = dir / "missing-folder/debug.log";
-    setenv("PLATFORM_DEBUG_LOG", log.c_str(), 1);
-    Debug("Delvetree: to the system log");
-    unsetenv("PLATFORM_DEBUG_LOG");
+    {
+        ScopedEnv log("PLATFORM_DEBUG_LOG", dir / "missing-folder/debug.log");
+        Debug("Delvetree: to the system log");
+    }
     Debug("Delvetree: no setting, to the system log");
     SUCCEED();
 }

@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "carbon/Gestalt.h"
 #include "carbon/MacErrors.h"
 
@@ -6,36 +7,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Sets PLATFORM_SYSTEM_VERSION for one test and restores the previous value.
-class SystemVersionSetting {
-public:
-    explicit SystemVersionSetting(char const* value)
-    {
-        if (char const* old = std::getenv(kName))
-            mOld = old, mHadOld = true;
-        if (value)
-            setenv(kName, value, 1);
-        else
-            unsetenv(kName);
-    }
-    ~SystemVersionSetting()
-    {
-        if (mHadOld)
-            setenv(kName, mOld.c_str(), 1);
-        else
-            unsetenv(kName);
-    }
-
-private:
-    static constexpr char const* kName = "PLATFORM_SYSTEM_VERSION";
-    std::string mOld;
-    bool mHadOld = false;
-};
-
-} // namespace
 
 TEST(Gestalt, SystemVersionFollowsTheSettingAtEachQuery)
 {
@@ -51,7 +22,7 @@ TEST(Gestalt, SystemVersionFollowsTheSettingAtEachQuery)
         {"0x", gestaltUnknownErr, 0},   {"-1", gestaltUnknownErr, 0},     {"104 ", gestaltUnknownErr, 0},
     };
     for (auto const& c : cases) {
-        SystemVersionSetting setting(c.setting);
+        ScopedEnv setting("PLATFORM_SYSTEM_VERSION", c.setting);
         SInt32 response = -1;
         EXPECT_EQ(Gestalt(gestaltSystemVersion, &response), c.result) << (c.setting ? c.setting : "(unset)");
         if (c.result == noErr)

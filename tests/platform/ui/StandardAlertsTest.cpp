@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 namespace {
@@ -60,17 +61,17 @@ TEST(StandardAlerts, DefaultParameters)
 TEST(StandardAlerts, ScriptedAnswersAndTranscript)
 {
     TempDir dir;
-    setenv("PLATFORM_ALERT_LOG", (dir / "alerts.jsonl").c_str(), 1);
-    setenv("PLATFORM_ALERT_ANSWERS", "2,1,2", 1);
-    CFStringRef install = Text("Install");
-    EXPECT_EQ(RunAlert(kAlertNoteAlert, "Install \"Delvetree\"?", "It goes\tto your folder.", true, install), 2);
-    CFRelease(install);
-    AlertSoundPlay();
-    EXPECT_EQ(RunAlert(kAlertStopAlert, "Failed", nullptr, false), 1);
-    EXPECT_EQ(RunAlert(kAlertCautionAlert, "One button", nullptr, false), 0); // 2 names no button here
-    EXPECT_EQ(RunAlert(kAlertNoteAlert, "Used up", nullptr, true), 0);
-    unsetenv("PLATFORM_ALERT_ANSWERS");
-    unsetenv("PLATFORM_ALERT_LOG");
+    {
+        ScopedEnv log("PLATFORM_ALERT_LOG", dir / "alerts.jsonl");
+        ScopedEnv answers("PLATFORM_ALERT_ANSWERS", "2,1,2");
+        CFStringRef install = Text("Install");
+        EXPECT_EQ(RunAlert(kAlertNoteAlert, "Install \"Delvetree\"?", "It goes\tto your folder.", true, install), 2);
+        CFRelease(install);
+        AlertSoundPlay();
+        EXPECT_EQ(RunAlert(kAlertStopAlert, "Failed", nullptr, false), 1);
+        EXPECT_EQ(RunAlert(kAlertCautionAlert, "One button", nullptr, false), 0); // 2 names no button here
+        EXPECT_EQ(RunAlert(kAlertNoteAlert, "Used up", nullptr, true), 0);
+    }
     EXPECT_EQ(dir.ReadFile("alerts.jsonl"),
               "{\"kind\": \"note\", \"message\": \"Install \\\"Delvetree\\\"?\", \"explanation\": \"It goes\\tto "
               "your folder.\", \"ok\": \"Install\", \"cancel\": \"Cancel\", \"movable\": true, \"sound\": false, "
