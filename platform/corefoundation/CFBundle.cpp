@@ -10,7 +10,6 @@
 #include "corefoundation/CFURLObject.h"
 #include "corefoundation/ExecutableImage.h"
 #include "corefoundation/PropertyListBounds.h"
-#include "text/Unicode.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,18 +23,13 @@
 #include <new>
 
 using platform::cf::BundleOf;
+using platform::cf::MakeConstantString;
+using platform::cf::UTF8Of;
 
 namespace {
 
 // Larger information dictionaries are refused rather than read.
 constexpr off_t kMaxInfoPlistSize = off_t(platform::cf::kMaxPropertyListSize);
-
-CFStringRef MakeConstantString(char16_t const* text)
-{
-    CFStringRef s = platform::cf::MakeString(text);
-    platform::cf::MakeImmortal(platform::cf::AsObject(s));
-    return s;
-}
 
 // The keys the bundle code reads, usable before this file's constants are initialised.
 CFStringRef IdentifierKey()
@@ -88,12 +82,6 @@ std::string Name(std::string const& path)
 {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool UTF8Of(CFStringRef s, std::string& out)
-{
-    auto const* str = platform::cf::StringOf(s);
-    return str && platform::text::EncodeUTF8(str->units.data(), str->units.size(), 0, out) == str->units.size();
 }
 
 // A plain file name: no folder separators, not "." or "..", no NUL.
