@@ -1,10 +1,13 @@
-// Times the menu build: `cmhost menu` against `find TREE -mindepth 1 -maxdepth 3 -type d` over
-// the same generated trees, alternating the two, on a warm cache. Prints for each tree the
-// medians, the ratio cmhost/find (the median of the ratios of runs taken side by side, so that
-// a change in the machine's speed during the run moves both sides of a pair alike), cmhost's
-// time per listed folder and its peak resident memory,
-// then the start-up cost on a folder of 10 subfolders, and how the figures compare with the
-// targets. Usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--plugins DIR]
+// Times the menu build. Over generated trees it runs `cmhost menu`, menu_floor (the least program
+// that prints the same menu: bench/menu_floor.cpp) and `find TREE -mindepth 1 -maxdepth 3 -type d`
+// in turn on a warm cache, after checking that cmhost and the floor print the same menu byte for
+// byte. Prints for each tree the medians, the ratios cmhost/floor and cmhost/find (each the
+// median of the ratios of runs taken side by side, so that a change in the machine's speed during
+// the run moves both sides of a pair alike), cmhost's time per listed folder and its peak resident
+// memory; then a selection beside 30,000 files against the same selection in a small parent, the
+// start-up cost on a folder of 10 subfolders, and which targets are met.
+// Usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--floor PATH] [--plugins DIR]
+//        menu_build --make-trees DIR [--sizes A,B,...]   only makes the trees in DIR
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,25 +33,20 @@ extern char** environ;
 
 namespace {
 
-struct Shape {
-    std::string name;
-    int top, middle, bottom; // folders per level: top, per top folder, per middle folder
-};
-
 struct Run {
     double seconds;
     long maxRSSKiB;
-    std::string output;
 };
 
-// Runs a program with stdout captured (or discarded) and stderr discarded; times it with a
-// monotonic clock and takes its resource use from wait4.
-Run RunTimed(std::vector<std::string> const& arguments, bool capture)
+// Runs a program with stdout written to the file outPath (or discarded when it is empty) and
+// stderr discarded; times it with a monotonic clock and takes its resource use from wait4.
+// A child's peak memory counts what its parent held when it was started, so outputs go to
+// files and are read from there a line at a time: this program stays small.
+Run RunTimed(std::vector<std::string> const& arguments, std::string const& outPath = std::string())
 {
-    std::string const outPath = fs::temp_directory_path() / ("menu_build-out-" + std::to_string(getpid()));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, capture ? outPath.c_str() : "/dev/null",
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.empty() ? "/dev/null" : outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = arguments;
@@ -71,14 +69,18 @@ Run RunTimed(std::vector<std::string> const& arguments, bool capture)
     auto const end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(arguments[0] + " failed on " + arguments.back());
-    Run run{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss, std::string()};
-    if (capture) {
-        std::ifstream in(outPath);
-        run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        fs::remove(outPath);
-    }
-    return run;
+    return Run{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
 }
+
+// A file for one program's output, removed when it goes.
+struct OutputFile {
+    explicit OutputFile(std::string const& name)
+        : path((fs::temp_directory_path() / ("menu_build-" + std::to_string(getpid()) + "-" + name)).string())
+    {
+    }
+    ~OutputFile() { fs::remove(path); }
+    std::string path;
+};
 
 double Median(std::vector<double> values)
 {
@@ -87,9 +89,43 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void WriteFile(fs::path const& path, std::string const& content)
+std::string Grouped(long n)
 {
-    std::ofstream(path, std::ios::binary) << content;
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string Fixed(double value, int decimals = 2)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// Tree building with plain system calls: the large trees hold hundreds of thousands of items.
+void MakeFolder(std::string const& path)
+{
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make " + path + ": " + std::strerror(errno));
+}
+
+void WriteFile(std::string const& path, std::string const& content)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, content.data(), content.size()) != ssize_t(content.size()))
+        throw std::runtime_error("cannot write " + path);
+    close(fd);
+}
+
+void MakeLink(std::string const& target, std::string const& path)
+{
+    if (symlink(target.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot link " + path);
 }
 
 // An AppleDouble sidecar with Finder info; invisible sets the Finder's invisible flag.
@@ -103,96 +139,190 @@ std::string Sidecar(bool invisible)
     return s + info;
 }
 
+// A folder name: plain ASCII, or for one name in four (mixed) accented Latin, Cyrillic or CJK
+// in turn. The number keeps names in one folder apart under the collation.
+std::string Name(std::string const& ascii, int n, bool mixed)
+{
+    static char const* const kOthers[] = {"Élan", "café", "Über", "Отчёт", "папка", "Фото", "写真", "資料", "ア.iota"};
+    std::string const number = std::to_string(n);
+    if (!mixed || n % 4 != 3)
+        return ascii + " " + number;
+    return std::string(kOthers[(n / 4) % 9]) + " " + number;
+}
+
+struct Shape {
+    std::string label;
+    int top, middle, bottom; // folders per level: top, per top folder, per middle folder
+    bool mixed; // names outside ASCII and files in every listed folder
+};
+
 // The tree: shape.top folders, each with shape.middle, each with shape.bottom, plus what the
 // menu must pass over: files beside the folders, links to folders and to files, sidecars (some
 // marking folders invisible), .hidden lists, dot folders and folders below the third level.
-void MakeTree(fs::path const& root, Shape const& shape)
+void MakeTree(std::string const& root, Shape const& shape)
 {
-    fs::create_directories(root);
+    MakeFolder(root);
     std::string const sidecarVisible = Sidecar(false), sidecarInvisible = Sidecar(true);
+    // Files in each folder of the first level and of the second.
+    int const files1 = shape.mixed ? 4 : shape.middle, files2 = shape.mixed ? 4 : 1;
     for (int a = 0; a < shape.top; ++a) {
-        fs::path const level1 = root / ("Folder " + std::to_string(a));
-        fs::create_directory(level1);
-        WriteFile(root / ("file " + std::to_string(a) + ".txt"), "x");
+        std::string const level1Name = Name(a % 2 ? "Folder" : "folder", a, shape.mixed);
+        std::string const level1 = root + "/" + level1Name;
+        MakeFolder(level1);
+        // Files beside the first 2,000 folders only, so that a folder of many folders keeps them
+        // within the 32,767 positions of a listing.
+        if (a < 2000)
+            WriteFile(root + "/file " + std::to_string(a) + ".txt", "x");
+        for (int f = 0; f < files1; ++f)
+            WriteFile(level1 + "/notes" + std::to_string(f) + ".txt", "x");
+        std::string firstSub;
         for (int b = 0; b < shape.middle; ++b) {
-            fs::path const level2 = level1 / ("sub" + std::to_string(b));
-            fs::create_directory(level2);
-            WriteFile(level1 / ("notes" + std::to_string(b)), "x");
+            std::string const subName = Name("sub", b, shape.mixed);
+            std::string const level2 = level1 + "/" + subName;
+            if (b == 0)
+                firstSub = level2;
+            MakeFolder(level2);
             if (b % 3 == 0)
-                WriteFile(level1 / ("._sub" + std::to_string(b)), sidecarVisible);
+                WriteFile(level1 + "/._" + subName, sidecarVisible);
             for (int c = 0; c < shape.bottom; ++c) {
-                std::string const name = (c % 2 ? "Leaf " : "leaf ") + std::to_string(c);
-                fs::create_directory(level2 / name);
+                std::string const name = Name(c % 2 ? "Leaf" : "leaf", c, shape.mixed);
+                MakeFolder(level2 + "/" + name);
                 if (c % 17 == 5)
-                    WriteFile(level2 / ("._" + name), sidecarInvisible);
+                    WriteFile(level2 + "/._" + name, sidecarInvisible);
                 if (c % 25 == 0)
-                    fs::create_directory(level2 / name / "level four");
+                    MakeFolder(level2 + "/" + name + "/level four");
             }
-            WriteFile(level2 / "data.bin", "xx");
+            for (int f = 0; f < files2; ++f)
+                WriteFile(level2 + "/data" + std::to_string(f) + ".bin", "xx");
             if (b % 4 == 1)
-                fs::create_directory(level2 / ".cache");
+                MakeFolder(level2 + "/.cache");
         }
         if (a % 10 == 3 && shape.middle > 0) {
-            fs::create_directory_symlink(level1 / "sub0", level1 / "link to sub0");
-            fs::create_symlink(root / ("file " + std::to_string(a) + ".txt"), level1 / "link to a file");
+            MakeLink(firstSub, level1 + "/link to sub0");
+            MakeLink(root + "/file 3.txt", level1 + "/link to a file");
         }
         if (a % 10 == 7 && shape.middle > 1)
-            WriteFile(level1 / ".hidden", "sub1\n");
+            WriteFile(level1 + "/.hidden", Name("sub", 1, shape.mixed) + "\n");
     }
 }
 
-long CountCommands(std::string const& menu)
+// The commands of a menu file: its lines that end in "]".
+long CountCommands(std::string const& path)
 {
+    std::ifstream in(path, std::ios::binary);
     long count = 0;
-    size_t start = 0;
-    while (start < menu.size()) {
-        size_t end = menu.find('\n', start);
-        if (end == std::string::npos)
-            end = menu.size();
-        std::string const line = menu.substr(start, end - start);
+    for (std::string line; std::getline(in, line);)
         if (!line.empty() && line.back() == ']')
             ++count;
-        start = end + 1;
-    }
     return count;
 }
 
-struct Measure {
-    double cmhost, find;
-    double ratio; // the median of cmhost/find over the pairs of runs
-    long maxRSSKiB;
-    long commands;
-    long findLines;
-};
-
-Measure Compare(std::string const& cmhost, std::string const& plugIns, fs::path const& tree, int runs)
+// Whether two files hold the same bytes.
+bool SameBytes(std::string const& a, std::string const& b)
 {
-    std::vector<std::string> const menu{cmhost, "menu", "--plugins", plugIns, tree.string()};
-    std::vector<std::string> const find{"find", tree.string(), "-mindepth", "1", "-maxdepth", "3", "-type", "d"};
-    Run const warm = RunTimed(menu, true);
-    Run const warmFind = RunTimed(find, true);
-    std::vector<double> cmhostTimes, findTimes, ratios;
-    long rss = warm.maxRSSKiB;
-    for (int i = 0; i < runs; ++i) {
-        Run const m = RunTimed(menu, false);
-        cmhostTimes.push_back(m.seconds);
-        rss = std::max(rss, m.maxRSSKiB);
-        findTimes.push_back(RunTimed(find, false).seconds);
-        ratios.push_back(cmhostTimes.back() / findTimes.back());
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(65536), q(65536);
+    for (;;) {
+        x.read(p.data(), std::streamsize(p.size()));
+        y.read(q.data(), std::streamsize(q.size()));
+        if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), size_t(x.gcount())) != 0)
+            return false;
+        if (x.gcount() == 0)
+            return true;
     }
-    return {Median(cmhostTimes), Median(findTimes), Median(ratios), rss, CountCommands(warm.output),
-            long(std::count(warmFind.output.begin(), warmFind.output.end(), '\n'))};
 }
 
-std::string Grouped(long n)
+// Where two menu files first differ, as a line number and the two lines.
+std::string FirstDifference(std::string const& a, std::string const& b)
 {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::string p, q;
+    for (long line = 1;; ++line) {
+        bool const more = bool(std::getline(x, p)), moreToo = bool(std::getline(y, q));
+        if (!more)
+            p = "(end)";
+        if (!moreToo)
+            q = "(end)";
+        if (p != q || !more || !moreToo)
+            return "line " + std::to_string(line) + ": cmhost \"" + p + "\", floor \"" + q + "\"";
     }
-    return out;
+}
+
+struct Tools {
+    std::string cmhost, floor, plugIns;
+    int runs;
+};
+
+struct Measure {
+    double cmhost = 0, floor = 0, find = 0;
+    double floorRatio = 0, findRatio = 0; // medians of the pairs' ratios
+    long maxRSSKiB = 0, floorRSSKiB = 0;
+    long commands = 0;
+    bool sameMenu = false;
+    std::string difference;
+};
+
+std::vector<std::string> MenuCommand(Tools const& tools, std::string const& path)
+{
+    return {tools.cmhost, "menu", "--plugins", tools.plugIns, path};
+}
+
+Measure Compare(Tools const& tools, std::string const& tree, int runs)
+{
+    std::vector<std::string> const menu = MenuCommand(tools, tree);
+    std::vector<std::string> const floor{tools.floor, tree};
+    std::vector<std::string> const find{"find", tree, "-mindepth", "1", "-maxdepth", "3", "-type", "d"};
+    Measure m;
+    OutputFile const menuOut("cmhost"), floorOut("floor");
+    Run const warm = RunTimed(menu, menuOut.path);
+    Run const warmFloor = RunTimed(floor, floorOut.path);
+    RunTimed(find);
+    m.sameMenu = SameBytes(menuOut.path, floorOut.path);
+    if (!m.sameMenu)
+        m.difference = FirstDifference(menuOut.path, floorOut.path);
+    m.commands = CountCommands(menuOut.path);
+    m.maxRSSKiB = warm.maxRSSKiB;
+    m.floorRSSKiB = warmFloor.maxRSSKiB;
+    std::vector<double> cmhostTimes, floorTimes, findTimes, floorRatios, findRatios;
+    for (int i = 0; i < runs; ++i) {
+        Run const c = RunTimed(menu);
+        Run const f = RunTimed(floor);
+        double const d = RunTimed(find).seconds;
+        cmhostTimes.push_back(c.seconds);
+        floorTimes.push_back(f.seconds);
+        findTimes.push_back(d);
+        floorRatios.push_back(c.seconds / f.seconds);
+        findRatios.push_back(c.seconds / d);
+        m.maxRSSKiB = std::max(m.maxRSSKiB, c.maxRSSKiB);
+        m.floorRSSKiB = std::max(m.floorRSSKiB, f.maxRSSKiB);
+    }
+    m.cmhost = Median(cmhostTimes);
+    m.floor = Median(floorTimes);
+    m.find = Median(findTimes);
+    m.floorRatio = Median(floorRatios);
+    m.findRatio = Median(findRatios);
+    return m;
+}
+
+// cmhost on two selections in turn: the median times and the median of the pairs' ratios a/b.
+struct Pair {
+    double a, b, ratio;
+};
+
+Pair ComparePaths(Tools const& tools, std::string const& a, std::string const& b, int runs)
+{
+    OutputFile const outA("a"), outB("b");
+    RunTimed(MenuCommand(tools, a), outA.path);
+    RunTimed(MenuCommand(tools, b), outB.path);
+    if (!SameBytes(outA.path, outB.path) || CountCommands(outA.path) == 0)
+        throw std::runtime_error("the selections " + a + " and " + b + " give different menus");
+    std::vector<double> timesA, timesB, ratios;
+    for (int i = 0; i < runs; ++i) {
+        timesA.push_back(RunTimed(MenuCommand(tools, a)).seconds);
+        timesB.push_back(RunTimed(MenuCommand(tools, b)).seconds);
+        ratios.push_back(timesA.back() / timesB.back());
+    }
+    return {Median(timesA), Median(timesB), Median(ratios)};
 }
 
 std::vector<long> ParseSizes(std::string const& text)
@@ -209,25 +339,39 @@ std::vector<long> ParseSizes(std::string const& text)
     return sizes;
 }
 
-// A three-level shape of about n folders: 10 folders in the middle level per top folder, about
-// 100 below each middle folder for the large trees.
-Shape ShapeFor(long n)
+// A three-level ASCII shape of about n listed folders: 10 in the middle level per top folder,
+// about 100 below each middle folder for the large trees.
+Shape AsciiShape(long n)
 {
+    std::string const label = Grouped(n) + " ASCII";
     if (n <= 1200)
-        return {Grouped(n), std::max(1, int(n / 100)), 9, 10};
+        return {label, std::max(1, int(n / 100)), 9, 10, false};
     int const top = std::max(1, int(n / 1000));
-    return {Grouped(n), top, 10, std::max(1, int((n - top * 11) / (top * 10)))};
+    return {label, top, 10, std::max(1, int((n - top * 11) / (top * 10))), false};
 }
+
+// A 10 x 5 fan-out of about n listed folders with mixed names and files in every listed folder.
+Shape MixedShape(long n)
+{
+    return {Grouped(n) + " mixed", std::max(1, int(n / 61)), 10, 5, true};
+}
+
+struct Row {
+    Shape shape;
+    long size; // the folders the shape was made for
+    Measure m;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     fs::path const self = fs::canonical("/proc/self/exe");
-    std::string cmhost = (self.parent_path() / "cmhost").string();
-    std::string plugIns = self.parent_path().parent_path().string();
-    int runs = 7;
-    std::vector<long> sizes{1000, 10000, 50000};
+    Tools tools{(self.parent_path() / "cmhost").string(), (self.parent_path() / "menu_floor").string(),
+                self.parent_path().parent_path().string(), 7};
+    std::vector<long> asciiSizes{1000, 10000, 50000};
+    std::vector<long> mixedSizes{10000, 50000, 200000};
+    std::string treesOnly; // with --make-trees DIR: only make the trees there, to look at them
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
         auto value = [&]() -> std::string {
@@ -236,20 +380,25 @@ int main(int argc, char** argv)
             return argv[++i];
         };
         if (arg == "--runs")
-            runs = std::max(1, std::stoi(value()));
+            tools.runs = std::max(1, std::stoi(value()));
         else if (arg == "--sizes")
-            sizes = ParseSizes(value());
+            asciiSizes = mixedSizes = ParseSizes(value());
         else if (arg == "--cmhost")
-            cmhost = value();
+            tools.cmhost = value();
+        else if (arg == "--floor")
+            tools.floor = value();
         else if (arg == "--plugins")
-            plugIns = value();
+            tools.plugIns = value();
+        else if (arg == "--make-trees")
+            treesOnly = value();
         else {
-            std::fprintf(stderr, "usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--plugins DIR]\n");
+            std::fprintf(stderr, "usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--floor PATH] "
+                                 "[--plugins DIR] [--make-trees DIR]\n");
             return 2;
         }
     }
-    if (!fs::exists(fs::path(plugIns) / "Delvetree.plugin")) {
-        std::fprintf(stderr, "menu_build: no Delvetree.plugin in %s\n", plugIns.c_str());
+    if (!fs::exists(fs::path(tools.plugIns) / "Delvetree.plugin")) {
+        std::fprintf(stderr, "menu_build: no Delvetree.plugin in %s\n", tools.plugIns.c_str());
         return 1;
     }
     char pattern[] = "/tmp/menu_build-XXXXXX";
@@ -257,78 +406,123 @@ int main(int argc, char** argv)
         std::perror("menu_build: mkdtemp");
         return 1;
     }
-    fs::path const work = pattern;
+    std::string const work = pattern;
+    int const runs = tools.runs;
 
-    std::vector<Shape> shapes;
-    for (long n : sizes)
-        shapes.push_back(ShapeFor(n));
-    shapes.push_back({"2,000x5x3", 2000, 5, 3});
+    std::vector<std::pair<Shape, long>> shapes;
+    for (long n : asciiSizes)
+        shapes.push_back({AsciiShape(n), n});
+    shapes.push_back({{"2,000x5x3", 2000, 5, 3, false}, 0});
+    for (long n : mixedSizes)
+        shapes.push_back({MixedShape(n), n});
+    shapes.push_back({{"30,000 in one", 30000, 0, 0, true}, 30000});
 
-    std::printf("cmhost menu against find TREE -mindepth 1 -maxdepth 3 -type d: medians of %d alternating runs, "
-                "warm cache; ratio: the median of the pairs' ratios\n\n",
+    if (!treesOnly.empty()) {
+        MakeFolder(treesOnly);
+        for (size_t i = 0; i < shapes.size(); ++i)
+            MakeTree(treesOnly + "/tree-" + std::to_string(i), shapes[i].first);
+        fs::remove_all(work);
+        return 0;
+    }
+    std::printf("cmhost menu against menu_floor (the same menu, least work) and find TREE -mindepth 1 -maxdepth 3 "
+                "-type d:\nmedians of %d runs in turn, warm cache; ratios: the median of the ratios of runs side by "
+                "side\n\n",
                 runs);
-    std::printf("%-12s %9s %9s %11s %9s %7s %11s %12s\n", "tree", "listed", "find dirs", "cmhost ms", "find ms",
-                "ratio", "us/folder", "peak RSS MiB");
-    struct Row {
-        Shape shape;
-        Measure m;
-    };
+    std::printf("%-16s %8s %10s %9s %8s %7s %7s %9s %8s %8s\n", "tree", "listed", "cmhost ms", "floor ms", "find ms",
+                "/floor", "/find", "us/folder", "RSS MiB", "floor MiB");
     std::vector<Row> rows;
     int status = 0;
     try {
-        for (Shape const& shape : shapes) {
-            fs::path const tree = work / ("tree-" + std::to_string(rows.size()));
+        for (auto const& [shape, size] : shapes) {
+            std::string const tree = work + "/tree-" + std::to_string(rows.size());
             MakeTree(tree, shape);
-            Measure const m = Compare(cmhost, plugIns, tree, runs);
+            Measure const m = Compare(tools, tree, runs);
             if (m.commands == 0)
-                throw std::runtime_error("cmhost listed no folders of " + tree.string());
-            rows.push_back({shape, m});
-            std::printf("%-12s %9s %9s %11.1f %9.1f %7.2f %11.2f %12.1f\n", shape.name.c_str(),
-                        Grouped(m.commands).c_str(), Grouped(m.findLines).c_str(), m.cmhost * 1e3, m.find * 1e3, m.ratio,
-                        m.cmhost * 1e6 / double(std::max(1L, m.commands)), m.maxRSSKiB / 1024.0);
+                throw std::runtime_error("cmhost listed no folders of " + tree);
+            rows.push_back({shape, size, m});
+            std::printf("%-16s %8s %10.1f %9.1f %8.1f %7.2f %7.2f %9.2f %8.1f %8.1f\n", shape.label.c_str(),
+                        Grouped(m.commands).c_str(), m.cmhost * 1e3, m.floor * 1e3, m.find * 1e3, m.floorRatio,
+                        m.findRatio, m.cmhost * 1e6 / double(m.commands), m.maxRSSKiB / 1024.0,
+                        m.floorRSSKiB / 1024.0);
+            if (!m.sameMenu)
+                std::printf("  cmhost and the floor print different menus: %s\n", m.difference.c_str());
             std::fflush(stdout);
             fs::remove_all(tree);
         }
-        fs::path const small = work / "small";
+
+        // The same small selection inside a folder of 30,000 files and inside a folder of its own.
+        std::string const crowded = work + "/crowded", lone = work + "/lone";
+        MakeFolder(crowded);
+        MakeFolder(lone);
+        for (int i = 0; i < 30000; ++i)
+            WriteFile(crowded + "/" + Name("file", i, true) + ".txt", "x");
+        Shape const small{"selection", 10, 5, 2, true};
+        MakeTree(crowded + "/Selected", small);
+        MakeTree(lone + "/Selected", small);
+        Pair const selection = ComparePaths(tools, crowded + "/Selected", lone + "/Selected", std::max(runs, 11));
+        std::printf("\nselection beside 30,000 files: %.2f ms, in a small parent: %.2f ms, ratio %.2f\n",
+                    selection.a * 1e3, selection.b * 1e3, selection.ratio);
+        fs::remove_all(crowded);
+        fs::remove_all(lone);
+
+        std::string const startupTree = work + "/small";
+        MakeFolder(startupTree);
         for (int i = 0; i < 10; ++i)
-            fs::create_directories(small / ("folder " + std::to_string(i)));
-        Measure const startup = Compare(cmhost, plugIns, small, std::max(runs, 21));
-        std::printf("\nstart-up, a folder of 10 subfolders: cmhost %.2f ms, find %.2f ms, ratio %.2f, peak RSS %.1f MiB\n",
-                    startup.cmhost * 1e3, startup.find * 1e3, startup.ratio,
-                    startup.maxRSSKiB / 1024.0);
+            MakeFolder(startupTree + "/folder " + std::to_string(i));
+        Measure const startup = Compare(tools, startupTree, std::max(runs, 21));
+        std::printf("start-up, a folder of 10 subfolders: cmhost %.2f ms, floor %.2f ms, find %.2f ms, "
+                    "cmhost/floor %.2f, peak RSS %.1f MiB (floor %.1f MiB)\n",
+                    startup.cmhost * 1e3, startup.floor * 1e3, startup.find * 1e3, startup.floorRatio,
+                    startup.maxRSSKiB / 1024.0, startup.floorRSSKiB / 1024.0);
 
         std::printf("\ntargets:\n");
         auto check = [](bool ok, std::string const& text) {
             std::printf("  %-6s %s\n", ok ? "met" : "MISSED", text.c_str());
         };
+        bool allSame = startup.sameMenu;
+        for (Row const& row : rows)
+            allSame = allSame && row.m.sameMenu;
+        check(allSame, "cmhost prints the floor's menu on every tree");
         for (Row const& row : rows) {
-            double const ratio = row.m.ratio;
-            if (row.shape.name == "2,000x5x3")
-                check(ratio <= 2.0, "ratio at most 2.0 on the 2,000x5x3 tree (" + std::to_string(ratio) + ")");
-            else if (row.m.commands >= 9000)
-                check(ratio <= 1.0, "ratio at most 1.0 at " + row.shape.name + " folders (" + std::to_string(ratio) + ")");
+            if (row.size == 10000 || row.size == 50000 || row.size == 200000)
+                check(row.m.floorRatio <= 1.5,
+                      "cmhost/floor at most 1.5 on " + row.shape.label + " (" + Fixed(row.m.floorRatio) + ")");
         }
-        if (rows.size() >= 2) {
-            Row const* smallest = nullptr;
-            Row const* largest = nullptr;
-            for (Row const& row : rows) {
-                if (row.shape.name == "2,000x5x3")
-                    continue;
-                if (smallest == nullptr || row.m.commands < smallest->m.commands)
-                    smallest = &row;
-                if (largest == nullptr || row.m.commands > largest->m.commands)
-                    largest = &row;
-            }
-            if (smallest != nullptr && largest != nullptr && smallest != largest) {
-                double const perSmall = smallest->m.cmhost / double(std::max(1L, smallest->m.commands));
-                double const perLarge = largest->m.cmhost / double(std::max(1L, largest->m.commands));
-                check(perLarge <= 1.3 * perSmall, "time per folder at " + largest->shape.name + " within 1.3 times that at " +
-                                                      smallest->shape.name + " (" + std::to_string(perLarge / perSmall) + ")");
-                check(largest->m.maxRSSKiB < 64 * 1024, "peak RSS at " + largest->shape.name + " under 64 MiB");
-            }
+        for (Row const& row : rows) {
+            if (row.m.commands >= 10000 * 9 / 10)
+                check(row.m.findRatio <= 1.0,
+                      "cmhost/find at most 1.0 on " + row.shape.label + " (" + Fixed(row.m.findRatio) + ")");
         }
-        check(startup.ratio <= 4,
-              "start-up at most 4 times find's (" + std::to_string(startup.ratio) + ")");
+        check(selection.ratio <= 1.5, "selection beside 30,000 files at most 1.5 times the same in a small parent (" +
+                                          Fixed(selection.ratio) + ")");
+        check(startup.floorRatio <= 1.5, "start-up at most 1.5 times the floor's (" + Fixed(startup.floorRatio) + ")");
+        // The cost of each folder added from 10,000 to 50,000 and from 50,000 to 200,000, on the
+        // mixed shape.
+        Row const* at[3] = {nullptr, nullptr, nullptr};
+        for (Row const& row : rows)
+            for (size_t k = 0; k < 3 && k < mixedSizes.size(); ++k)
+                if (row.shape.mixed && row.shape.middle == 10 && row.size == mixedSizes[k])
+                    at[k] = &row;
+        if (mixedSizes.size() == 3 && at[0] && at[1] && at[2]) {
+            auto slope = [](Row const* from, Row const* to) {
+                return (to->m.cmhost - from->m.cmhost) / double(std::max(1L, to->m.commands - from->m.commands));
+            };
+            double const early = slope(at[0], at[1]), late = slope(at[1], at[2]);
+            check(late <= 1.2 * early, "cost per added folder from " + at[1]->shape.label + " to " +
+                                           at[2]->shape.label + " within 1.2 times that from " + at[0]->shape.label +
+                                           " (" + Fixed(late * 1e6) + " against " + Fixed(early * 1e6) + " us, " +
+                                           Fixed(late / early) + ")");
+        }
+        for (Row const& row : rows) {
+            if (row.size == 50000)
+                check(row.m.maxRSSKiB <= 32 * 1024, "peak RSS at most 32 MiB on " + row.shape.label + " (" +
+                                                        Fixed(row.m.maxRSSKiB / 1024.0, 1) + ")");
+            if (row.size == 200000)
+                check(row.m.maxRSSKiB <= 96 * 1024, "peak RSS at most 96 MiB on " + row.shape.label + " (" +
+                                                        Fixed(row.m.maxRSSKiB / 1024.0, 1) + ")");
+        }
+        if (!allSame)
+            status = 1;
     } catch (std::exception const& e) {
         std::fprintf(stderr, "menu_build: %s\n", e.what());
         status = 1;

@@ -24,6 +24,18 @@ long const kDeepestLevel = 3;
 
 bool FolderSpecLess(FolderSpec const& a, FolderSpec const& b) { return RelString(a.name, b.name, false, true) < 0; }
 
+// The folders in FolderSpec order. The sort moves pointers rather than the records themselves.
+std::vector<FolderSpec const*> Sorted(std::vector<FolderSpec> const& folders)
+{
+    std::vector<FolderSpec const*> sorted;
+    sorted.reserve(folders.size());
+    for (FolderSpec const& folder : folders)
+        sorted.push_back(&folder);
+    std::sort(sorted.begin(), sorted.end(),
+              [](FolderSpec const* a, FolderSpec const* b) { return FolderSpecLess(*a, *b); });
+    return sorted;
+}
+
 void CopyName(unsigned char const* name, Str63 out)
 {
     unsigned char length = std::min<unsigned char>(name[0], 63);
@@ -172,13 +184,13 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
 
     CAEDesc topMenu;
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &topMenu));
+    mOpenText = UResources::GetString(str_OpenText);
     std::vector<FolderSpec> subfolders;
     ListSubfolders(selected.vRefNum, dirID, subfolders);
     if (subfolders.empty())
         return;
-    std::sort(subfolders.begin(), subfolders.end(), FolderSpecLess);
-    for (FolderSpec const& folder : subfolders)
-        AddSubfolder(folder, topMenu, 1);
+    for (FolderSpec const* folder : Sorted(subfolders))
+        AddSubfolder(*folder, topMenu, 1);
 
     AddSubMenuToAEDescList(UResources::GetString(str_MenuText), topMenu, commandList);
 }
@@ -199,12 +211,13 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
         UErrors::ThrowIfError(AddCommandToAEDescList(name, id, parentList));
         return;
     }
-    CString openText = UResources::GetString(str_OpenText).Format(name);
+    if (mOpenText.GetLength() == 0)
+        mOpenText = UResources::GetString(str_OpenText);
+    CString openText = CString(mOpenText).Format(name);
     UErrors::ThrowIfError(AddCommandToAEDescList(openText, id, submenu));
     UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
-    std::sort(subfolders.begin(), subfolders.end(), FolderSpecLess);
-    for (FolderSpec const& subfolder : subfolders)
-        AddSubfolder(subfolder, submenu, level + 1);
+    for (FolderSpec const* subfolder : Sorted(subfolders))
+        AddSubfolder(*subfolder, submenu, level + 1);
     UErrors::ThrowIfError(AddSubMenuToAEDescList(name, submenu, parentList));
 }
 

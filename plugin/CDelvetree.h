@@ -3,6 +3,7 @@
 // folder's visible subfolders, sorted by name and nested down to three levels; choosing an
 // entry asks the Finder to open that folder.
 #include "CContextMenu.h"
+#include "CString.h"
 
 #include <carbon/Files.h>
 
@@ -51,4 +52,6 @@ public:
 private:
     std::deque<FolderData> mFolders;
     SInt32 mNextCommandID = 100;
+    // The text of str_OpenText, fetched once for the menu being built.
+    CString mOpenText;
 };

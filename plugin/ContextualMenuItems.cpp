@@ -2,21 +2,27 @@
 
 #include "CAEDesc.h"
 #include "CString.h"
-#include "StTempBuffer.h"
 
 #include <carbon/MacErrors.h>
 
+#include <memory>
+
 namespace {
-// The UTF-16 units of a platform string, in a buffer owned by the caller's scope.
+// The UTF-16 units of a platform string: in place when the string holds them so, else copied
+// into a buffer owned by the caller's scope.
 struct UnicodeTitle {
-    explicit UnicodeTitle(CFStringRef title)
-        : length(CFStringGetLength(title)), units(length * 2)
+    explicit UnicodeTitle(CFStringRef title) : length(CFStringGetLength(title)), data(CFStringGetCharactersPtr(title))
     {
-        if (length > 0)
-            CFStringGetCharacters(title, CFRangeMake(0, length), reinterpret_cast<UniChar*>(units.Get()));
+        if (data == nullptr && length > 0) {
+            copy = std::make_unique<UniChar[]>(size_t(length));
+            CFStringGetCharacters(title, CFRangeMake(0, length), copy.get());
+            data = copy.get();
+        }
     }
+    void const* Units() const { return data; }
     CFIndex length;
-    StTempBuffer units;
+    UniChar const* data;
+    std::unique_ptr<UniChar[]> copy;
 };
 
 OSErr PutCommandID(AEDesc& record, long commandID)
@@ -51,7 +57,7 @@ OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list)
     CAEDesc record;
     OSErr err = CreateRecord(record);
     if (err == noErr)
-        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.units.Get(), text.length * 2);
+        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2);
     if (err == noErr)
         err = PutCommandID(record, commandID);
     if (err == noErr)
@@ -87,7 +93,7 @@ OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& l
     CAEDesc record;
     OSErr err = CreateRecord(record);
     if (err == noErr)
-        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.units.Get(), text.length * 2);
+        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2);
     if (err == noErr)
         err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
     if (err == noErr)
@@ -108,7 +114,7 @@ OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDes
     CAEDesc record;
     bool failed = CreateRecord(record) != noErr;
     failed = failed ||
-             AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.units.Get(), text.length * 2) != noErr;
+             AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2) != noErr;
     failed = failed || AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu) != noErr;
     failed = failed || PutCommandID(record, commandID) != noErr;
     SInt32 attributes = kMenuItemAttrSubmenuParentChoosable;

@@ -161,14 +161,20 @@ CString& CString::Assign(unsigned long code)
 CString& CString::Assign(CFStringRef s)
 {
     CFIndex units = CFStringGetLength(s);
-    // One pass into a buffer with room for the worst case; the bytes used are what counts.
+    // One pass into a buffer with room for the worst case, which becomes the text itself; the
+    // bytes used are what counts.
     CFIndex room = CFStringGetMaximumSizeForEncoding(units, kCFStringEncodingUTF8);
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[room > 0 ? room : 1]);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(room > 0 ? room : 0) + 1]);
     CFIndex used = 0;
     CFStringGetBytes(s, CFRangeMake(0, units), kCFStringEncodingUTF8, ' ', false, bytes.get(), room, &used);
     // Take the reference before the old views go: s may be this string's own view.
     CFRetain(s);
-    SetUniData(bytes.get(), used);
+    Empty();
+    if (used > 0) {
+        bytes[size_t(used)] = 0;
+        mText = bytes.release();
+        mLength = static_cast<int>(used);
+    }
     mCFString = s;
     return *this;
 }

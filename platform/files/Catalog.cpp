@@ -6,6 +6,7 @@
 #include "files/FileNames.h"
 #include "files/HiddenList.h"
 #include "files/IdentityTable.h"
+#include "text/MacRoman.h"
 #include "text/Unicode.h"
 
 #include <algorithm>
@@ -37,6 +38,13 @@ struct Volume {
     Node* root;
 };
 
+// A node ID handed out for an item that has no node yet, with the item's identity.
+struct ReservedID {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    UInt32 id = 0;
+};
+
 struct State {
     UInt32 instance = 0;
     UInt32 nextID = kFirstNodeID;
@@ -46,6 +54,13 @@ struct State {
     std::map<dev_t, Volume> volumes;
     std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
     IdentityTable<Node> byIdentity;
+    // IDs answered for listed plain files that no node stands for yet (a walk by position
+    // looks at every file beside the folders): the node made later for such a file, and the
+    // file listed again, keep the ID. Records are reused once a node takes their ID.
+    IdentityTable<ReservedID> reserved;
+    std::vector<std::unique_ptr<ReservedID[]>> reservedBlocks;
+    size_t reservedInLastBlock = kNodesPerBlock;
+    std::vector<ReservedID*> freeReserved;
     // The folders that hold a listing (with some that held one since), and how many hold one.
     std::vector<Node*> listedFolders;
     size_t listingCount = 0;
@@ -83,6 +98,45 @@ Node& NewNode()
         s.nodesInLastBlock = 0;
     }
     return s.nodeBlocks.back()[s.nodesInLastBlock++];
+}
+
+// A new node's ID: the one reserved for its identity, else the next.
+void AssignID(Node& node)
+{
+    State& s = TheState();
+    if (s.reserved.Count() > 0) {
+        if (ReservedID* reserved = s.reserved.Find(node.dev, node.ino)) {
+            node.id = reserved->id;
+            s.byID[node.id - kFirstNodeID] = &node;
+            s.reserved.Erase(reserved);
+            s.freeReserved.push_back(reserved);
+            return;
+        }
+    }
+    node.id = s.nextID++;
+    s.byID.push_back(&node);
+}
+
+UInt32 ReserveID(dev_t dev, ino_t ino)
+{
+    State& s = TheState();
+    if (ReservedID* reserved = s.reserved.Find(dev, ino))
+        return reserved->id;
+    ReservedID* record;
+    if (!s.freeReserved.empty()) {
+        record = s.freeReserved.back();
+        s.freeReserved.pop_back();
+    } else {
+        if (s.reservedInLastBlock == kNodesPerBlock) {
+            s.reservedBlocks.push_back(std::make_unique<ReservedID[]>(kNodesPerBlock));
+            s.reservedInLastBlock = 0;
+        }
+        record = &s.reservedBlocks.back()[s.reservedInLastBlock++];
+    }
+    *record = ReservedID{dev, ino, s.nextID++};
+    s.byID.push_back(nullptr);
+    s.reserved.Insert(record);
+    return record->id;
 }
 
 // Whether a name is its own Str63 name: ASCII, 1 to 63 bytes, not of the shortened form.
@@ -291,19 +345,15 @@ void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool l
     Put16(raw + 8, flags);
 }
 
-void ReadHiddenFile(int dirFD, Listing& listing)
+// The names that the ".hidden" file of a folder lists; false when there is no such regular file.
+bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st)
 {
-    listing.hasHiddenFile = false;
     int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return;
-    struct stat st;
+        return false;
     std::vector<char> bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        listing.hasHiddenFile = true;
-        listing.hiddenMtime = st.st_mtim;
-        listing.hiddenSize = st.st_size;
-        listing.hiddenIno = st.st_ino;
+    bool const regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
         bytes.resize(std::min<size_t>(size_t(st.st_size), kMaxHiddenFileSize));
         size_t done = 0;
         while (done < bytes.size()) {
@@ -317,7 +367,20 @@ void ReadHiddenFile(int dirFD, Listing& listing)
         bytes.resize(done);
     }
     close(fd);
-    std::vector<std::string> hidden = ParseHiddenList(bytes.data(), bytes.size());
+    hidden = ParseHiddenList(bytes.data(), bytes.size());
+    return regular;
+}
+
+void ReadHiddenFile(int dirFD, Listing& listing)
+{
+    std::vector<std::string> hidden;
+    struct stat st;
+    listing.hasHiddenFile = ReadHiddenNames(dirFD, hidden, st);
+    if (listing.hasHiddenFile) {
+        listing.hiddenMtime = st.st_mtim;
+        listing.hiddenSize = st.st_size;
+        listing.hiddenIno = st.st_ino;
+    }
     for (auto& entry : listing.entries)
         entry.listedHidden = IsListedHidden(hidden, entry.name);
 }
@@ -465,6 +528,18 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
         return OSErrFromErrno(readError);
     out = std::move(listing);
     return noErr;
+}
+
+// Room for a node per folder of the listing (a walk by position makes nodes for those alone),
+// so that a first walk through the folder grows no table; the table at least doubles when it
+// grows.
+void ReserveNodesFor(Listing const& listing)
+{
+    size_t folders = 0;
+    for (ListingEntry const& entry : listing.entries)
+        folders += entry.type == DT_DIR;
+    State& s = TheState();
+    s.byIdentity.Reserve(s.byIdentity.Count() + folders);
 }
 
 CheckStamp CurrentStamp()
@@ -615,13 +690,12 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
     }
     Node& node = NewNode();
     node.vRefNum = volume.vRefNum;
-    node.id = s.nextID++;
     node.parentID = parent ? parent->id : 0;
     node.dev = st.st_dev;
     node.ino = st.st_ino;
+    AssignID(node);
     node.path.Assign(path);
     NoteNamePart(node);
-    s.byID.push_back(&node);
     s.byIdentity.Insert(&node);
     return &node;
 }
@@ -667,10 +741,10 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     Volume& volume = VolumeFor(listing.dev, dir.path);
     Node& node = NewNode();
     node.vRefNum = volume.vRefNum;
-    node.id = s.nextID++;
     node.parentID = dir.id;
     node.dev = listing.dev;
     node.ino = entry.ino;
+    AssignID(node);
     node.identityFromListing = true;
     bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
     node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
@@ -678,12 +752,35 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.nameIsASCII = entry.ascii;
     node.nameIsOwnStr63 = entry.ownStr63;
     node.checked = listing.checked;
-    s.byID.push_back(&node);
     s.byIdentity.Insert(&node);
     entry.node = &node;
     entry.nodePathVersion = node.pathVersion;
     entry.dirPathVersion = dir.pathVersion;
     return &node;
+}
+
+Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry)
+{
+    // Folders and links are looked at further; a name that is not its own Str63 name is
+    // answered as a shortened form holding the ID, which must find its node.
+    if (entry.type == DT_DIR || entry.type == DT_LNK || !entry.ownStr63 ||
+        (entry.node != nullptr && !entry.node->gone))
+        return nullptr;
+    if (TheState().byIdentity.Find(listing.dev, entry.ino) != nullptr)
+        return nullptr;
+    static Node standIn;
+    standIn.vRefNum = VolumeFor(listing.dev, dir.path).vRefNum;
+    standIn.id = ReserveID(listing.dev, entry.ino);
+    standIn.parentID = dir.id;
+    standIn.dev = listing.dev;
+    standIn.ino = entry.ino;
+    standIn.names.reset();
+    bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
+    standIn.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
+    standIn.nameStart = UInt32(standIn.path.size() - entry.name.size());
+    standIn.nameIsASCII = entry.ascii;
+    standIn.nameIsOwnStr63 = entry.ownStr63;
+    return &standIn;
 }
 
 void ForgetNode(Node& node)
@@ -892,7 +989,6 @@ OSErr SpecFromNode(Node& node, FSSpec* spec)
 
 OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing)
 {
-    State& s = TheState();
     if (!S_ISDIR(dirSt.st_mode))
         return dirNFErr;
     if (dir.listing) {
@@ -917,11 +1013,37 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     if (err != noErr)
         return err;
     listing->checked = CurrentStamp();
-    // Room for a node per entry, so that a first walk through the folder grows no table;
-    // the table at least doubles when it grows.
-    s.byIdentity.Reserve(s.byIdentity.Count() + listing->entries.size());
+    ReserveNodesFor(*listing);
     KeepListing(dir, listing);
     return noErr;
+}
+
+OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing)
+{
+    if (dirID > SInt32(fsRtDirID)) {
+        Node* node = FindNodeByID(UInt32(dirID));
+        if (node != nullptr && !node->gone && !node->listing) {
+            // Without a listing to compare, the folder is read at once: its own descriptor tells
+            // whether it is still the node's item, so its path is walked once, not twice.
+            std::shared_ptr<Listing> fresh;
+            if (ReadListing(node->path.c_str(), fresh) == noErr && fresh->dev == node->dev &&
+                fresh->ino == node->ino) {
+                node->identityFromListing = false;
+                node->checked = CurrentStamp();
+                fresh->checked = node->checked;
+                ReserveNodesFor(*fresh);
+                KeepListing(*node, fresh);
+                dir = node;
+                listing = std::move(fresh);
+                return noErr;
+            }
+        }
+    }
+    struct stat dirSt;
+    OSErr err = NodeFromDirID(vRefNum, dirID, dir, dirSt);
+    if (err != noErr)
+        return err;
+    return ListingOf(*dir, dirSt, listing);
 }
 
 Listing const* CachedListing(Node const& dir)
@@ -1045,7 +1167,7 @@ bool IsPlainMacRomanName(std::string_view bytes)
 bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
-    if (dirID <= SInt32(fsRtDirID) || length == 0 || !IsPlainMacRomanName(bytes))
+    if (dirID <= SInt32(fsRtDirID) || length == 0)
         return false;
     Node* dir = FindNodeByID(UInt32(dirID));
     CheckStamp now = CurrentStamp();
@@ -1059,7 +1181,36 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     Listing const& listing = *dir->listing;
     if (listing.racy || !inThisTick(listing.checked))
         return false;
-    ListingEntry const* entry = FindEntry(listing, bytes);
+    if (IsPlainMacRomanName(bytes)) {
+        ListingEntry const* entry = FindEntry(listing, bytes);
+        if (entry == nullptr)
+            return false;
+        child = NodeForEntry(*dir, listing, *entry);
+        return true;
+    }
+    // Another Mac OS Roman name: the item whose shortened "#ID" form it is, when that node was
+    // answered or checked in this tick, else the item of that name as it is spelled on disk.
+    // Anything else is left to the lookup on the disk.
+    UInt32 id;
+    if (std::memchr(name, '#', length) != nullptr && ParseShortName(std::string(bytes), id)) {
+        Node* node = FindNodeByID(id);
+        if (node != nullptr && !node->gone && node->parentID == dir->id && inThisTick(node->checked) &&
+            IsChildPath(*dir, NodeNameView(*node), node->path) && NodeShortName(*node) == bytes) {
+            child = node;
+            return true;
+        }
+    }
+    // At most 255 bytes, each at most three bytes of UTF-8.
+    if (length > 255)
+        return false;
+    char16_t units[255];
+    for (size_t i = 0; i < length; ++i)
+        units[i] = text::MacRomanToUnicode(name[i]);
+    char spelled[255 * 3];
+    size_t used = 0;
+    if (text::EncodeUTF8(units, length, 0, spelled, sizeof spelled, used) != length)
+        return false;
+    ListingEntry const* entry = FindEntry(listing, std::string_view(spelled, used));
     if (entry == nullptr)
         return false;
     child = NodeForEntry(*dir, listing, *entry);
@@ -1070,6 +1221,18 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
                           Node*& child)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
+    if (IsPlainMacRomanName(bytes) && !dir.listing && !(length > 2 && name[0] == '.' && name[1] == '_')) {
+        // Without a listing of the folder, a plain name is spelled the same on disk and is
+        // looked at directly: one look at the item, not a reading of the whole folder (an item
+        // selected among thousands). Sidecar names need the listing to tell what they are.
+        std::string path = ChildPath(dir, bytes);
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+        child = RegisterNode(path, st, &dir);
+        child->checked = CurrentStamp();
+        return noErr;
+    }
     if (IsPlainMacRomanName(bytes)) {
         std::shared_ptr<Listing> listing;
         OSErr err = ListingOf(dir, dirSt, listing);
@@ -1151,14 +1314,26 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
     Node* parent = nullptr;
     struct stat parentSt;
     std::shared_ptr<Listing> listing;
-    if (ParentNodeOf(node, parent) == noErr && ValidateNode(*parent, parentSt) == noErr &&
-        ListingOf(*parent, parentSt, listing) == noErr) {
+    std::string const dirPath = DirName(node.path);
+    if (ParentNodeOf(node, parent) == noErr && !parent->listing) {
+        // No listing of the folder to read: the item's sidecar (if any) and the folder's
+        // ".hidden" file are looked at directly, whatever the size of the folder.
+        std::vector<std::string> hidden;
+        struct stat hiddenSt;
+        int dirFD = open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFD >= 0) {
+            if (ReadHiddenNames(dirFD, hidden, hiddenSt))
+                entry.listedHidden = IsListedHidden(hidden, entry.name);
+            close(dirFD);
+        }
+    } else if (parent != nullptr && ValidateNode(*parent, parentSt) == noErr &&
+               ListingOf(*parent, parentSt, listing) == noErr) {
         if (ListingEntry const* listed = FindEntry(*listing, entry.name)) {
             entry.hasSidecar = listed->hasSidecar;
             entry.listedHidden = listed->listedHidden;
         }
     }
-    EntryFinderInfo(DirName(node.path), entry, raw, resourceForkSize);
+    EntryFinderInfo(dirPath, entry, raw, resourceForkSize);
 }
 
 void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16])

@@ -8,6 +8,8 @@
 // remembered with its device, inode and path. A node is validated on every use: its path must
 // still lstat to the same device and inode, else the item is missing (-43), never another item.
 // Nodes made from a directory listing carry the listing's inode (d_ino) until first validated.
+// A walk by position answers plain files without a node: their ID is reserved with their
+// identity, and the node made when the item is used further takes that ID.
 //
 // A check against the disk stands for the rest of the current tick of the coarse monotonic clock
 // (a few milliseconds) while nothing is changed through this layer: a folder whose listing was
@@ -147,8 +149,16 @@ OSErr SpecFromNode(Node& node, FSSpec* spec);
 
 // Listings.
 OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing);
+// The folder dirID, validated, and its listing: the same as NodeFromDirID and ListingOf.
+OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing);
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name);
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
+// For an entry that is neither a folder nor a link, whose name is its own Str63 name, and that
+// no node stands for yet: a node that is not kept, with the ID reserved for the item (which a
+// node made for it later takes), valid until the next call; null when the entry needs its own
+// node. A walk by position answers files with it, so that nodes are made only for the items
+// that are used further.
+Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry);
 // The child of dir with that catalog name (spelling variants and composed forms matched).
 OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child);
 // The child of dir with that Mac OS Roman name, which may be the shortened "#ID" form.

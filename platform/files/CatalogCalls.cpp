@@ -234,12 +234,8 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
         // Continuing a walk through the folder: answer from the listing its first step read.
         dir = e.dir;
     } else {
-        struct stat dirSt;
-        OSErr err = NodeFromDirID(f.ioVRefNum, f.ioDirID, dir, dirSt);
-        if (err != noErr)
-            return err;
         std::shared_ptr<Listing> listing;
-        if ((err = ListingOf(*dir, dirSt, listing)) != noErr)
+        if (OSErr err = ListingOfDirID(f.ioVRefNum, f.ioDirID, dir, listing); err != noErr)
             return err;
         e.listing = std::move(listing);
     }
@@ -255,12 +251,14 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
     e.dir = dir;
     e.index = index;
     ListingEntry const& entry = listing.entries[size_t(index) - 1];
-    Node* node = NodeForEntry(*dir, listing, entry);
     UInt8 raw[32];
     UInt64 rsrcSize = 0;
     EntryFinderInfo(dir->path, entry, raw, &rsrcSize);
     // Answered from the listing alone, without a look at the item: sizes and dates come from
     // a lookup by name.
+    Node* node = StandInForEntry(*dir, listing, entry);
+    if (node == nullptr)
+        node = NodeForEntry(*dir, listing, entry);
     FillParamBlock(pb, *node, dir->id, entry.type == DT_DIR, raw, nullptr, rsrcSize);
     WriteStr(f.ioNamePtr, NodeShortNameView(*node));
     return noErr;

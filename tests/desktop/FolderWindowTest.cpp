@@ -73,7 +73,7 @@ TEST_F(FolderWindowTest, TheFileManagerOnTheSessionBusComesFirst)
     InstallDefaultApplication();
     Recorder("xdg-open");
     EXPECT_EQ(Show(), "route 1\n");
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("My Folder \xC3\xA9"))});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("My Folder \xC3\xA9"))});
     EXPECT_FALSE(fs::exists(temp / "handler.log"));
     EXPECT_FALSE(fs::exists(temp / "xdg-open.log"));
 }

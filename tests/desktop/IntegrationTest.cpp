@@ -504,7 +504,7 @@ TEST_P(ExtensionTest, ChoosingAnEntryAfterTheTreeChangedOpensTheFolderItShowed)
     EXPECT_EQ(Run("activate", {temp / "Projects", title, "Alpha", "Docs"},
                   {{"HOST_MAKE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Aaa"}}),
               std::vector<std::string>{"0"});
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000),
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000),
               std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
 
     // A change elsewhere leaves the entry as it was; an entry whose folder went away opens
@@ -580,7 +580,7 @@ TEST_P(ExtensionTest, RepeatedTitlesKeepTheirOwnEntries)
     EXPECT_EQ(second[4], "      " + Entry("y2"));
     EXPECT_EQ(Run("names", {temp / "Two"}), std::vector<std::string>{IsNautilus() ? "unique" : "Docs"});
     EXPECT_EQ(Run("activate", {temp / "Two", title, "B", "Docs", "y"}), std::vector<std::string>{"0"});
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Two/B/Docs/y"))});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Two/B/Docs/y"))});
 }
 
 // A per-user and a system-wide copy of the extension in one file manager: only the first

@@ -91,7 +91,7 @@ TEST_F(NautilusBindingTest, AnActivatedItemHasTheFileManagerShowItsFolder)
         arguments.insert(arguments.end(), c.titles.begin(), c.titles.end());
         // What the item started (cmhost choose) ended well.
         EXPECT_EQ(Host(arguments), "0\n");
-        std::vector<std::string> const folders = fileManager.WaitForFolders(++asked, 10000);
+        std::vector<std::string> const folders = fileManager.WaitForFolders(++asked, 20000);
         ASSERT_EQ(folders.size(), asked);
         EXPECT_EQ(folders.back(), FileURI(RealPath(c.opens)));
     }

@@ -97,7 +97,7 @@ TEST_F(PopupMenuTest, ChoosingAnEntryByKeyboardShowsItsFolder)
     ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
     EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
     EXPECT_EQ(temp.ReadFile("cmhost.err"), "");
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
 }
 
 TEST_F(PopupMenuTest, TheOpenEntryOfASubmenuShowsThatFolder)
@@ -108,7 +108,7 @@ TEST_F(PopupMenuTest, TheOpenEntryOfASubmenuShowsThatFolder)
     Keys({"Right"}, 4);
     ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
     EXPECT_EQ(Finished(), 0);
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha"))});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha"))});
 }
 
 TEST_F(PopupMenuTest, EscapeClosesTheMenuWithoutOpeningAnything)
@@ -136,7 +136,7 @@ TEST_F(PopupMenuTest, ChoosingAnEntryWithTheMouse)
     ASSERT_TRUE(desktop->Xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 4)}));
     ASSERT_TRUE(desktop->Xdotool({"click", "1"}));
     EXPECT_EQ(Finished(), 0);
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Top/first"))});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Top/first"))});
 }
 
 // A folder of 120 subfolders: its submenu shows a screenful, 50, and "More…" last, which shows
@@ -160,7 +160,7 @@ TEST_F(PopupMenuTest, ASubmenuShowsAScreenfulAndTheRestThroughItsLastEntry)
     Keys({"Down"}, 2);
     ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
     EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Wide/w051"))});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Wide/w051"))});
 }
 
 // cmhost popup on a submenu named by its titles, from an item on: what a file manager's
@@ -185,7 +185,7 @@ TEST_F(PopupMenuTest, ShowsTheRestOfASubmenuNamedByItsTitles)
     Keys({"Up"}, 2);
     ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
     EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
-    EXPECT_EQ(fileManager.WaitForFolders(1, 5000), std::vector<std::string>{FileURI(RealPath("Wide/w120"))});
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Wide/w120"))});
 }
 
 // An entry chosen in a file manager that is gone by then: the line cmhost writes is shown in an

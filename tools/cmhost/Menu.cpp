@@ -11,12 +11,11 @@ namespace {
 // Deeper submenus than this are cut off; no menu a person can walk is nested further.
 constexpr int kMaximumDepth = 64;
 
-// Builds the menu from the records as the platform reads them out of a plug-in's item list.
+// Hands the records of one plug-in's item list to a sink as the platform reads them.
 class Reader {
 public:
-    Reader(std::string plugIn, size_t index, std::vector<MenuItem>& items) : mPlugIn(std::move(plugIn)), mIndex(index)
+    Reader(std::string plugIn, size_t index, MenuSink& sink) : mPlugIn(std::move(plugIn)), mIndex(index), mSink(sink)
     {
-        mLists.push_back(&items);
     }
 
     void Read(AEDescList const& list)
@@ -31,34 +30,31 @@ private:
     static Boolean Item(void* refCon, long depth, long, PlatformCMItemRecord const* record)
     {
         auto* self = static_cast<Reader*>(refCon);
-        std::vector<MenuItem>& items = *self->mLists.back();
-        MenuItem& item = items.emplace_back(); // filled in place
+        MenuRecord item;
         item.plugIn = self->mIndex;
         if (record->title != nullptr)
-            item.title.assign(record->title, record->titleLength);
+            item.title = std::string_view(record->title, record->titleLength);
         if (record->hasCommandID)
             item.command = record->commandID;
         if (record->hasAttributes)
             item.attributes = record->attributes;
         item.isSubmenu = record->hasSubmenu;
-        if (!record->hasSubmenu)
-            return false;
-        if (depth >= kMaximumDepth) {
+        bool opens = record->hasSubmenu;
+        if (opens && depth >= kMaximumDepth) {
+            opens = false;
             if (!self->mReportedDepth) {
                 self->mReportedDepth = true;
                 Diagnose(self->mPlugIn + ": submenus nested deeper than " + std::to_string(kMaximumDepth) +
                          " levels are left out");
             }
-            return false;
         }
-        // The new item's submenu receives the items that follow, until its end.
-        self->mLists.push_back(&items.back().submenu);
-        return true;
+        self->mSink.Add(item, opens);
+        return opens;
     }
 
     static void EndSubmenu(void* refCon, long)
     {
-        static_cast<Reader*>(refCon)->mLists.pop_back();
+        static_cast<Reader*>(refCon)->mSink.EndSubmenu();
     }
 
     static void BadItem(void* refCon, long, long index, OSStatus error)
@@ -80,7 +76,35 @@ private:
 
     std::string mPlugIn;
     size_t mIndex;
+    MenuSink& mSink;
     bool mReportedDepth = false;
+};
+
+// Keeps the items as a menu.
+class TreeSink : public MenuSink {
+public:
+    explicit TreeSink(Menu& menu) : mMenu(menu) { mLists.push_back(&menu.items); }
+
+    void BeginPlugIn(size_t, std::string const& identifier) override { mMenu.plugInIdentifiers.push_back(identifier); }
+
+    void Add(MenuRecord const& record, bool opensSubmenu) override
+    {
+        std::vector<MenuItem>& items = *mLists.back();
+        MenuItem& item = items.emplace_back(); // filled in place
+        item.plugIn = record.plugIn;
+        item.title.assign(record.title);
+        item.command = record.command;
+        item.attributes = record.attributes;
+        item.isSubmenu = record.isSubmenu;
+        // The new item's submenu receives the items that follow, until its end.
+        if (opensSubmenu)
+            mLists.push_back(&item.submenu);
+    }
+
+    void EndSubmenu() override { mLists.pop_back(); }
+
+private:
+    Menu& mMenu;
     // The list that receives the next item: the top level, then each open submenu.
     std::vector<std::vector<MenuItem>*> mLists;
 };
@@ -121,22 +145,28 @@ MenuItem const* FindAt(std::vector<MenuItem> const& items, std::vector<std::stri
 
 } // namespace
 
-Menu BuildMenu(PlugInHost const& host, AEDescList const& selection)
+void ReadMenu(PlugInHost const& host, AEDescList const& selection, MenuSink& sink)
 {
-    Menu menu;
     for (size_t index = 0; index < host.Count(); ++index) {
-        menu.plugInIdentifiers.push_back(host.Identifier(index));
+        std::string const identifier = host.Identifier(index);
+        sink.BeginPlugIn(index, identifier);
         AEDescList items;
         OSStatus status = PlatformCMExamineContext(host.Set(), ItemCount(index), &selection, &items);
-        std::string const& identifier = menu.plugInIdentifiers.back();
         std::string const name = identifier.empty() ? "plug-in " + std::to_string(index + 1) : identifier;
         if (status != noErr) {
             Diagnose(name + ": examining the selection failed (error " + std::to_string(status) + ")");
         } else {
-            Reader(name, index, menu.items).Read(items);
+            Reader(name, index, sink).Read(items);
         }
         AEDisposeDesc(&items);
     }
+}
+
+Menu BuildMenu(PlugInHost const& host, AEDescList const& selection)
+{
+    Menu menu;
+    TreeSink sink(menu);
+    ReadMenu(host, selection, sink);
     return menu;
 }
 

@@ -7,7 +7,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A divider is an item titled "-" that opens no submenu and carries command ID 0 (or none): a
+// folder named "-" is an entry with its own ID.
+inline bool IsDivider(bool isSubmenu, std::string_view title, std::optional<int32_t> const& command)
+{
+    return !isSubmenu && title == "-" && command.value_or(0) == 0;
+}
 
 struct MenuItem {
     std::string title; // UTF-8
@@ -17,9 +25,7 @@ struct MenuItem {
     std::vector<MenuItem> submenu;
     size_t plugIn = 0; // the plug-in that added the item
 
-    // A divider is an item titled "-" that opens no submenu and carries command ID 0 (or none):
-    // a folder named "-" is an entry with its own ID.
-    bool IsDivider() const { return !isSubmenu && title == "-" && command.value_or(0) == 0; }
+    bool IsDivider() const { return ::IsDivider(isSubmenu, title, command); }
 };
 
 struct Menu {
@@ -27,7 +33,31 @@ struct Menu {
     std::vector<std::string> plugInIdentifiers;
 };
 
-// Asks every plug-in to examine the selection; problems with a plug-in's records go to stderr.
+// One item as the plug-in's records are read, valid during the call that hands it on.
+struct MenuRecord {
+    std::string_view title; // UTF-8
+    std::optional<int32_t> command;
+    std::optional<int32_t> attributes;
+    bool isSubmenu = false;
+    size_t plugIn = 0;
+};
+
+// Receives the items in menu order, depth first.
+class MenuSink {
+public:
+    virtual ~MenuSink() = default;
+    // A new plug-in's items follow (index counts from 0).
+    virtual void BeginPlugIn(size_t index, std::string const& identifier) = 0;
+    // An item; when opensSubmenu, the items of its submenu follow, then EndSubmenu.
+    virtual void Add(MenuRecord const& item, bool opensSubmenu) = 0;
+    virtual void EndSubmenu() = 0;
+};
+
+// Asks every plug-in to examine the selection and hands its items to sink as they are read;
+// problems with a plug-in's records go to stderr.
+void ReadMenu(PlugInHost const& host, AEDescList const& selection, MenuSink& sink);
+
+// The same, kept as a menu.
 Menu BuildMenu(PlugInHost const& host, AEDescList const& selection);
 
 // The first item in menu order, depth first, that carries the command ID; null when none does

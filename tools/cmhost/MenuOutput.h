@@ -14,3 +14,7 @@ std::string MenuText(Menu const& menu);
 // "command": 0}, a submenu {"title": T, "submenu": [...]} with "command" and "attributes" when
 // the record has them; top-level items also carry "plugin", the bundle identifier.
 std::string MenuJSON(Menu const& menu);
+
+// The same texts written as the plug-ins' records are read, without keeping the menu.
+std::string MenuTextOf(PlugInHost const& host, AEDescList const& selection);
+std::string MenuJSONOf(PlugInHost const& host, AEDescList const& selection);

@@ -6,7 +6,7 @@ namespace {
 
 // Length of the well-formed UTF-8 sequence at bytes[i] and its code point; 0 when ill-formed
 // (overlong forms, surrogates and code points past U+10FFFF included).
-size_t DecodeOne(std::string const& bytes, size_t i, uint32_t& codePoint)
+size_t DecodeOne(std::string_view bytes, size_t i, uint32_t& codePoint)
 {
     auto byte = [&](size_t k) { return uint8_t(bytes[k]); };
     uint8_t const lead = byte(i);
@@ -65,7 +65,7 @@ constexpr PlainBytes kTerminalPlain("\\");
 constexpr PlainBytes kJSONPlain("\"\\");
 
 // The number of bytes from i on that the output takes as they are.
-size_t PlainRun(std::string const& bytes, size_t i, PlainBytes const& table)
+size_t PlainRun(std::string_view bytes, size_t i, PlainBytes const& table)
 {
     char const* const data = bytes.data();
     size_t end = i;
@@ -96,7 +96,7 @@ void AppendHex(std::string& out, char const* prefix, unsigned value, int digits,
 
 } // namespace
 
-void AppendTerminalText(std::string const& bytes, std::string& out)
+void AppendTerminalText(std::string_view bytes, std::string& out)
 {
     for (size_t i = 0; i < bytes.size();) {
         size_t const plain = PlainRun(bytes, i, kTerminalPlain);
@@ -133,7 +133,7 @@ std::string TerminalText(std::string const& bytes)
     return out;
 }
 
-void AppendJSONString(std::string const& bytes, std::string& out)
+void AppendJSONString(std::string_view bytes, std::string& out)
 {
     out += '"';
     for (size_t i = 0; i < bytes.size();) {

@@ -1,6 +1,7 @@
 #pragma once
 // Text as cmhost writes it: to a terminal without control characters, and as JSON strings.
 #include <string>
+#include <string_view>
 
 // Bytes for a terminal. Valid UTF-8 passes through, except control characters (U+0000 to
 // U+001F, U+007F and U+0080 to U+009F), whose bytes are written as "\xNN" each in hexadecimal;
@@ -9,10 +10,10 @@
 // is written as "\xNN" with its value; a backslash is written "\\". Reading the escapes back
 // gives the exact bytes.
 std::string TerminalText(std::string const& bytes);
-void AppendTerminalText(std::string const& bytes, std::string& out);
+void AppendTerminalText(std::string_view bytes, std::string& out);
 
 // A JSON string literal with its quotes. Quote and backslash are escaped, control characters
 // written as \u00XX (U+007F and U+0080 to U+009F too), and bytes that are not valid UTF-8
 // replaced by U+FFFD, so that the output is always valid UTF-8 JSON.
 std::string JSONString(std::string const& bytes);
-void AppendJSONString(std::string const& bytes, std::string& out);
+void AppendJSONString(std::string_view bytes, std::string& out);

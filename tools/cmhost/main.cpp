@@ -153,11 +153,14 @@ int Run(Options const& options)
         Diagnose(NoPlugIns(host.Folders()));
         return kExitFailure;
     }
+    if (options.command == Command::Menu) {
+        // Printed as the records are read: the menu itself is not needed afterwards.
+        Print(options.json ? MenuJSONOf(host, selection.List()) : MenuTextOf(host, selection.List()));
+        CleanUpMenu(host);
+        return finder.DispatchEvents() ? 0 : kExitFailure;
+    }
     Menu const menu = BuildMenu(host, selection.List());
     switch (options.command) {
-    case Command::Menu:
-        Print(options.json ? MenuJSON(menu) : MenuText(menu));
-        return Perform(host, selection, menu, nullptr, finder);
     case Command::Choose: {
         MenuItem const* item = Chosen(menu, options);
         if (item == nullptr && !options.titles.empty()) {
@@ -167,6 +170,7 @@ int Run(Options const& options)
         }
         return Perform(host, selection, menu, item, finder);
     }
+    case Command::Menu:
     case Command::Integrate:
     case Command::Uninstall:
     case Command::Help:

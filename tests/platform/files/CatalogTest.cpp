@@ -72,6 +72,50 @@ TEST(Catalog, ListsByPositionFoldersFirstInNameOrderWithInvisibleFlags)
     EXPECT_EQ(ListFolder(vRefNum, dirID).size(), std::size(expected) + 1);
 }
 
+// A lookup by name in a folder that was never listed looks at the item directly; it answers
+// as the listing does: sidecars are no items of their own, Finder flags come from the sidecar
+// and the ".hidden" list, and a missing name is missing.
+TEST(Catalog, LookupsByNameAnswerAsTheListingDoesBeforeAnyListing)
+{
+    TempDir dir;
+    for (char const* folder : {"shown", "veiled", "hid"})
+        dir.MakeDir(folder);
+    dir.WriteFile("._veiled", SidecarBytes(0, kIsInvisible));
+    dir.WriteFile("._orphan", "not a sidecar of anything");
+    dir.WriteFile(".hidden", "hid\n");
+    struct Case {
+        char const* name;
+        OSErr result;
+        uint16_t flags;
+    } const cases[] = {
+        {"shown", noErr, 0}, {"veiled", noErr, kIsInvisible}, {"hid", noErr, kIsInvisible},
+        {"._veiled", fnfErr, 0}, {"._orphan", noErr, kIsInvisible}, {"absent", fnfErr, 0},
+    };
+    for (bool listedFirst : {false, true}) {
+        SInt16 vRefNum;
+        SInt32 dirID;
+        FolderIDs(dir.Path(), vRefNum, dirID);
+        if (listedFirst)
+            ListFolder(vRefNum, dirID);
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (listedFirst ? " after a listing" : " before any listing"));
+            CInfoPBRec pb = {};
+            Str255 name;
+            name[0] = UInt8(std::strlen(c.name));
+            std::memcpy(name + 1, c.name, name[0]);
+            pb.hFileInfo.ioVRefNum = vRefNum;
+            pb.hFileInfo.ioDirID = dirID;
+            pb.hFileInfo.ioNamePtr = name;
+            ASSERT_EQ(PBGetCatInfoSync(&pb), c.result);
+            if (c.result != noErr)
+                continue;
+            bool const folder = (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0;
+            EXPECT_EQ(folder ? pb.dirInfo.ioDrUsrWds.finderFlags : pb.hFileInfo.ioFlFndrInfo.finderFlags, c.flags);
+            EXPECT_EQ(folder ? pb.dirInfo.ioDrParID : pb.hFileInfo.ioFlParID, dirID);
+        }
+    }
+}
+
 TEST(Catalog, ListingsFollowTheByteOrderOfLongAndSharedPrefixes)
 {
     TempDir dir;
@@ -396,6 +440,56 @@ TEST(Catalog, NodeIDsStayWhileManyItemsComeAndGo)
     ASSERT_EQ(after.size(), ids.size());
     for (auto const& item : after)
         EXPECT_EQ(item.id, ids[item.name]) << item.name;
+}
+
+// Files answered by position have an ID before anything else looks at them; reaching one by
+// name, by path or by a second walk gives that ID, and a new item gets an ID of its own.
+TEST(Catalog, ItemsListedByPositionKeepTheirIDsWhenReachedOtherwise)
+{
+    TempDir dir;
+    dir.WriteFile("by name", "");
+    dir.WriteFile("by path", "");
+    dir.WriteFile("Файл", ""); // listed under a shortened Str63 name holding its ID
+    ASSERT_EQ(symlink("by name", (dir / "a link").c_str()), 0);
+    dir.MakeDir("folder");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    std::map<std::string, SInt32> ids;
+    std::string shortened;
+    for (auto const& item : ListFolder(vRefNum, dirID)) {
+        ids[item.name] = item.id;
+        if (item.name.find('#') != std::string::npos)
+            shortened = item.name;
+    }
+    ASSERT_EQ(ids.size(), 5u);
+    ASSERT_FALSE(shortened.empty());
+
+    auto nodeID = [](FSRef const& ref) {
+        FSCatalogInfo info;
+        EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), noErr);
+        return SInt32(info.nodeID);
+    };
+    for (std::string const& name : {std::string("by name"), std::string("a link"), shortened}) {
+        FSSpec spec = {vRefNum, dirID, {}};
+        spec.name[0] = UInt8(name.size());
+        std::memcpy(spec.name + 1, name.data(), spec.name[0]);
+        FSRef ref;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr) << name;
+        EXPECT_EQ(nodeID(ref), ids[name]) << name;
+    }
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>((dir / "by path").c_str()), &ref, nullptr), noErr);
+    EXPECT_EQ(nodeID(ref), ids["by path"]);
+
+    dir.WriteFile("new", "");
+    std::map<std::string, SInt32> again;
+    for (auto const& item : ListFolder(vRefNum, dirID))
+        again[item.name] = item.id;
+    for (auto const& [name, id] : ids)
+        EXPECT_EQ(again[name], id) << name;
+    for (auto const& [name, id] : ids)
+        EXPECT_NE(again["new"], id) << name;
 }
 
 TEST(Catalog, ListedItemChangedBehindTheCatalogsBackIsMissingOnceTheCheckIsOld)
