@@ -262,7 +262,9 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
     OwnedCFString const openText = OpenEntryText(mOpenText.GetCFString(), title.Get());
     UErrors::ThrowIfError(AddCommandToAEDescList(openText.Get(), id, submenu));
-    UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
+    if (mDivider.dataHandle == nullptr)
+        UErrors::ThrowIfError(MakeDividerRecord(mDivider));
+    UErrors::ThrowIfError(AEPutDesc(&submenu, 0, &mDivider));
     for (FolderSpec const* subfolder : Sorted(subfolders))
         AddSubfolder(*subfolder, submenu, level + 1);
     UErrors::ThrowIfError(AddSubMenuToAEDescList(title.Get(), std::move(submenu), parentList));

@@ -2,6 +2,7 @@
 // The Delvetree menu: for a selection holding exactly one folder, one submenu that lists the
 // folder's visible subfolders, sorted by name and nested down to three levels; choosing an
 // entry asks the Finder to open that folder.
+#include "CAEDesc.h"
 #include "CContextMenu.h"
 #include "CString.h"
 
@@ -56,4 +57,6 @@ private:
     SInt32 mNextCommandID = 100;
     // The text of str_OpenText, fetched once for the menu being built.
     CString mOpenText;
+    // The record of the divider that follows each submenu's own entry, built on first use.
+    CAEDesc mDivider;
 };

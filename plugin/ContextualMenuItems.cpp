@@ -33,6 +33,19 @@ OSErr PutCommandID(AEDesc& record, long commandID)
 }
 
 OSErr CreateRecord(CAEDesc& record) { return AECreateList(nullptr, 0, true, &record); }
+
+// The record of a command whose title is a Pascal string, as "TEXT".
+OSErr CommandRecord(unsigned char const* title, long commandID, CAEDesc& record)
+{
+    OSErr err = CreateRecord(record);
+    if (err == noErr)
+        err = AEPutParamPtr(&record, keyAEName, typeChar, title + 1, title[0]);
+    if (err == noErr)
+        err = PutCommandID(record, commandID);
+    return err;
+}
+
+unsigned char const kDividerTitle[] = {1, '-'};
 } // namespace
 
 OSErr AddCommandToAEDescList(unsigned char const* title, long commandID, AEDesc& list)
@@ -40,11 +53,7 @@ OSErr AddCommandToAEDescList(unsigned char const* title, long commandID, AEDesc&
     if (title == nullptr)
         return paramErr;
     CAEDesc record;
-    OSErr err = CreateRecord(record);
-    if (err == noErr)
-        err = AEPutParamPtr(&record, keyAEName, typeChar, title + 1, title[0]);
-    if (err == noErr)
-        err = PutCommandID(record, commandID);
+    OSErr err = CommandRecord(title, commandID, record);
     if (err == noErr)
         err = AEPutDesc(&list, 0, &record);
     return err;
@@ -149,6 +158,11 @@ OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDes
 
 OSErr AddDividerToAEDescList(AEDesc& list)
 {
-    static unsigned char const kDividerTitle[] = {1, '-'};
     return AddCommandToAEDescList(kDividerTitle, 0, list);
+}
+
+OSErr MakeDividerRecord(CAEDesc& record)
+{
+    record.Dispose();
+    return CommandRecord(kDividerTitle, 0, record);
 }

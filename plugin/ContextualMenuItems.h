@@ -28,3 +28,6 @@ OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDes
 
 // The command "-" with ID 0, title as "TEXT".
 OSErr AddDividerToAEDescList(AEDesc& list);
+// The divider's record alone, to be appended with AEPutDesc to many lists: a menu with many
+// submenus builds it once.
+OSErr MakeDividerRecord(CAEDesc& record);
