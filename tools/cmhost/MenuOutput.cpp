@@ -2,6 +2,7 @@
 
 #include "OutputText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -22,57 +23,76 @@ char* DecimalBefore(char* end, int32_t value)
     return p;
 }
 
-// A piece of a line put together before it is appended at once: at most the fixed texts and
-// numbers between two strings of an item.
-class Piece {
+// The output as it grows: a line's room is taken at once, written through a pointer, and only
+// what was written counts.
+class Output {
 public:
-    void Add(char const* text, size_t length)
+    // Room for at least most bytes after what has been written.
+    char* Room(size_t most)
     {
-        std::memcpy(mEnd, text, length);
-        mEnd += length;
+        if (mText.size() - mUsed < most)
+            mText.resize(std::max(mText.size() * 2, mUsed + most));
+        return mText.data() + mUsed;
     }
-    template <size_t N> void Add(char const (&literal)[N]) { Add(literal, N - 1); }
-    void Add(int32_t value)
+    // What was written ends at end.
+    void Written(char* end) { mUsed = size_t(end - mText.data()); }
+    void Add(char c) { Written(Put(Room(1), c)); }
+    std::string Take()
+    {
+        mText.resize(mUsed);
+        mUsed = 0;
+        return std::move(mText);
+    }
+
+    static char* Put(char* out, char c)
+    {
+        *out = c;
+        return out + 1;
+    }
+    template <size_t N> static char* Put(char* out, char const (&literal)[N])
+    {
+        std::memcpy(out, literal, N - 1);
+        return out + N - 1;
+    }
+    static char* Put(char* out, int32_t value)
     {
         char digits[11];
         char* const end = digits + sizeof digits;
         char* const start = DecimalBefore(end, value);
-        Add(start, size_t(end - start));
-    }
-    void AppendTo(std::string& out)
-    {
-        out.append(mText, size_t(mEnd - mText));
-        mEnd = mText;
+        std::memcpy(out, start, size_t(end - start));
+        return out + (end - start);
     }
 
 private:
-    char mText[96];
-    char* mEnd = mText;
+    std::string mText;
+    size_t mUsed = 0;
 };
 
+// Room for the fixed texts and numbers of one item's line or JSON object, beside its strings.
+constexpr size_t kItemRoom = 96;
+
 // One item's line (without what its submenu holds).
-template <typename Item> void AppendLine(Item const& item, size_t depth, std::string& out)
+template <typename Item> void AppendLine(Item const& item, size_t depth, Output& out)
 {
-    if (depth > 0)
-        out.append(depth * 2, ' ');
+    char* p = out.Room(depth * 2 + TerminalTextRoom(item.title.size()) + kItemRoom);
+    std::memset(p, ' ', depth * 2);
+    p += depth * 2;
     if (IsDivider(item.isSubmenu, item.title, item.command)) {
-        out.append("-\n", 2);
+        out.Written(Output::Put(p, "-\n"));
         return;
     }
-    AppendTerminalText(item.title, out);
-    Piece rest;
+    p = WriteTerminalText(item.title, p);
     if (item.command) {
-        rest.Add(" [");
-        rest.Add(*item.command);
-        rest.Add("]");
+        p = Output::Put(p, " [");
+        p = Output::Put(p, *item.command);
+        p = Output::Put(p, ']');
     }
     if (item.isSubmenu)
-        rest.Add(" >");
-    rest.Add("\n");
-    rest.AppendTo(out);
+        p = Output::Put(p, " >");
+    out.Written(Output::Put(p, '\n'));
 }
 
-void AppendText(std::vector<MenuItem> const& items, size_t depth, std::string& out)
+void AppendText(std::vector<MenuItem> const& items, size_t depth, Output& out)
 {
     for (MenuItem const& item : items) {
         AppendLine(item, depth, out);
@@ -80,54 +100,51 @@ void AppendText(std::vector<MenuItem> const& items, size_t depth, std::string& o
     }
 }
 
-// An item's title and numbers, up to where its submenu would begin.
-template <typename Item> void AppendJSONHead(Item const& item, bool first, Piece& piece, std::string& out)
+// An item's title and numbers, up to where its submenu would begin, and when it has one the
+// start of its submenu's list.
+template <typename Item> void AppendJSONHead(Item const& item, bool first, Output& out)
 {
-    if (first)
-        piece.Add("{\"title\": ");
-    else
-        piece.Add(", {\"title\": ");
-    piece.AppendTo(out);
-    AppendJSONString(item.title, out);
+    char* p = out.Room(JSONStringRoom(item.title.size()) + kItemRoom);
+    p = first ? Output::Put(p, "{\"title\": ") : Output::Put(p, ", {\"title\": ");
+    p = WriteJSONString(item.title, p);
     if (item.command) {
-        piece.Add(", \"command\": ");
-        piece.Add(*item.command);
+        p = Output::Put(p, ", \"command\": ");
+        p = Output::Put(p, *item.command);
     }
     if (item.attributes) {
-        piece.Add(", \"attributes\": ");
-        piece.Add(*item.attributes);
+        p = Output::Put(p, ", \"attributes\": ");
+        p = Output::Put(p, *item.attributes);
     }
+    if (item.isSubmenu)
+        p = Output::Put(p, ", \"submenu\": [");
+    out.Written(p);
 }
 
 // The end of an item: the plug-in that added it (for top-level items) and the closing brace.
-void AppendJSONTail(std::string const* plugIn, Piece& piece, std::string& out)
+void AppendJSONTail(std::string const* plugIn, Output& out)
 {
+    char* p = out.Room((plugIn != nullptr ? JSONStringRoom(plugIn->size()) : 0) + kItemRoom);
     if (plugIn != nullptr) {
-        piece.Add(", \"plugin\": ");
-        piece.AppendTo(out);
-        AppendJSONString(*plugIn, out);
+        p = Output::Put(p, ", \"plugin\": ");
+        p = WriteJSONString(*plugIn, p);
     }
-    piece.Add("}");
-    piece.AppendTo(out);
+    out.Written(Output::Put(p, '}'));
 }
 
-void AppendJSON(std::vector<MenuItem> const& items, std::vector<std::string> const* plugIns, std::string& out)
+// The items of a list, without its brackets.
+void AppendJSONItems(std::vector<MenuItem> const& items, std::vector<std::string> const* plugIns, Output& out)
 {
-    out += '[';
     bool first = true;
-    Piece piece;
     for (MenuItem const& item : items) {
-        AppendJSONHead(item, first, piece, out);
+        AppendJSONHead(item, first, out);
         first = false;
         if (item.isSubmenu) {
-            piece.Add(", \"submenu\": ");
-            piece.AppendTo(out);
-            AppendJSON(item.submenu, nullptr, out);
+            AppendJSONItems(item.submenu, nullptr, out);
+            out.Add(']');
         }
         bool const named = plugIns != nullptr && item.plugIn < plugIns->size();
-        AppendJSONTail(named ? &(*plugIns)[item.plugIn] : nullptr, piece, out);
+        AppendJSONTail(named ? &(*plugIns)[item.plugIn] : nullptr, out);
     }
-    out += ']';
 }
 
 // The text form written item by item as the records are read.
@@ -141,53 +158,54 @@ public:
             ++mDepth;
     }
     void EndSubmenu() override { --mDepth; }
-    std::string& Text() { return mOut; }
+    std::string Text() { return mOut.Take(); }
 
 private:
-    std::string mOut;
+    Output mOut;
     size_t mDepth = 0;
 };
 
 // The JSON form written item by item as the records are read.
 class JSONSink : public MenuSink {
 public:
-    JSONSink() : mOut("{\"items\": [") { mFirst.push_back(true); }
+    JSONSink()
+    {
+        mOut.Written(Output::Put(mOut.Room(kItemRoom), "{\"items\": ["));
+        mFirst.push_back(true);
+    }
     void BeginPlugIn(size_t, std::string const& identifier) override { mPlugIns.push_back(identifier); }
     void Add(MenuRecord const& item, bool opensSubmenu) override
     {
         bool const topLevel = mFirst.size() == 1;
-        AppendJSONHead(item, mFirst.back(), mPiece, mOut);
+        AppendJSONHead(item, mFirst.back(), mOut);
         mFirst.back() = false;
         std::string const* plugIn = topLevel && item.plugIn < mPlugIns.size() ? &mPlugIns[item.plugIn] : nullptr;
         if (item.isSubmenu) {
-            mPiece.Add(", \"submenu\": [");
-            mPiece.AppendTo(mOut);
             if (opensSubmenu) {
                 mFirst.push_back(true);
                 mOpen.push_back(plugIn);
                 return;
             }
-            mOut += ']';
+            mOut.Add(']');
         }
-        AppendJSONTail(plugIn, mPiece, mOut);
+        AppendJSONTail(plugIn, mOut);
     }
     void EndSubmenu() override
     {
-        mOut += ']';
+        mOut.Add(']');
         mFirst.pop_back();
         std::string const* plugIn = mOpen.back();
         mOpen.pop_back();
-        AppendJSONTail(plugIn, mPiece, mOut);
+        AppendJSONTail(plugIn, mOut);
     }
-    std::string& Text()
+    std::string Text()
     {
-        mOut += "]}\n";
-        return mOut;
+        mOut.Written(Output::Put(mOut.Room(kItemRoom), "]}\n"));
+        return mOut.Take();
     }
 
 private:
-    std::string mOut;
-    Piece mPiece;
+    Output mOut;
     std::vector<bool> mFirst; // per open list: no item written in it yet
     std::vector<std::string const*> mOpen; // per open submenu: its item's plug-in when top-level
     std::vector<std::string> mPlugIns;
@@ -197,29 +215,30 @@ private:
 
 std::string MenuText(Menu const& menu)
 {
-    std::string out;
+    Output out;
     AppendText(menu.items, 0, out);
-    return out;
+    return out.Take();
 }
 
 std::string MenuTextOf(PlugInHost const& host, AEDescList const& selection)
 {
     TextSink sink;
     ReadMenu(host, selection, sink);
-    return std::move(sink.Text());
+    return sink.Text();
 }
 
 std::string MenuJSONOf(PlugInHost const& host, AEDescList const& selection)
 {
     JSONSink sink;
     ReadMenu(host, selection, sink);
-    return std::move(sink.Text());
+    return sink.Text();
 }
 
 std::string MenuJSON(Menu const& menu)
 {
-    std::string out = "{\"items\": ";
-    AppendJSON(menu.items, &menu.plugInIdentifiers, out);
-    out += "}\n";
-    return out;
+    Output out;
+    out.Written(Output::Put(out.Room(kItemRoom), "{\"items\": ["));
+    AppendJSONItems(menu.items, &menu.plugInIdentifiers, out);
+    out.Written(Output::Put(out.Room(kItemRoom), "]}\n"));
+    return out.Take();
 }

@@ -1,6 +1,7 @@
 #include "OutputText.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -64,16 +65,6 @@ struct PlainBytes {
 constexpr PlainBytes kTerminalPlain("\\");
 constexpr PlainBytes kJSONPlain("\"\\");
 
-// The number of bytes from i on that the output takes as they are.
-size_t PlainRun(std::string_view bytes, size_t i, PlainBytes const& table)
-{
-    char const* const data = bytes.data();
-    size_t end = i;
-    while (end < bytes.size() && table.plain[uint8_t(data[end])])
-        ++end;
-    return end - i;
-}
-
 // Characters that reorder or break the text around them on a terminal: the bidirectional marks,
 // embeddings, overrides and isolates, and the line and paragraph separators. A name holding
 // them could make a menu line show another title or another command ID than the one it has.
@@ -83,90 +74,117 @@ bool IsLayoutControl(uint32_t codePoint)
            (codePoint >= 0x2028 && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
-// prefix, then value in digits hexadecimal digits.
-void AppendHex(std::string& out, char const* prefix, unsigned value, int digits, bool upper)
+// The two characters of prefix, then value in digits hexadecimal digits; returns the end.
+char* PutHex(char* out, char const* prefix, unsigned value, int digits, bool upper)
 {
     char const* const hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char buffer[8];
+    *out++ = prefix[0];
+    *out++ = prefix[1];
     for (int k = digits - 1; k >= 0; --k, value >>= 4)
-        buffer[k] = hex[value & 0xF];
-    out += prefix;
-    out.append(buffer, size_t(digits));
+        out[k] = hex[value & 0xF];
+    return out + digits;
+}
+
+char* PutBytes(char* out, std::string_view bytes, size_t i, size_t length)
+{
+    std::memcpy(out, bytes.data() + i, length);
+    return out + length;
+}
+
+// Grows out by the room a form needs at most, writes there and trims to what was written.
+template <typename Write> void AppendWritten(std::string_view bytes, size_t room, std::string& out, Write write)
+{
+    size_t const used = out.size();
+    out.resize(used + room);
+    char* const end = write(bytes, out.data() + used);
+    out.resize(size_t(end - out.data()));
 }
 
 } // namespace
 
-void AppendTerminalText(std::string_view bytes, std::string& out)
+char* WriteTerminalText(std::string_view bytes, char* out)
 {
     for (size_t i = 0; i < bytes.size();) {
-        size_t const plain = PlainRun(bytes, i, kTerminalPlain);
-        if (plain > 0) {
-            out.append(bytes, i, plain);
-            i += plain;
+        uint8_t const lead = uint8_t(bytes[i]);
+        if (kTerminalPlain.plain[lead]) {
+            *out++ = char(lead);
+            ++i;
             continue;
         }
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {
-            AppendHex(out, "\\x", uint8_t(bytes[i]), 2, true);
+            out = PutHex(out, "\\x", lead, 2, true);
             ++i;
-        } else {
-            if (codePoint == '\\')
-                out += "\\\\";
-            else if (IsControl(codePoint))
-                for (size_t k = 0; k < length; ++k)
-                    AppendHex(out, "\\x", uint8_t(bytes[i + k]), 2, true);
-            else if (IsLayoutControl(codePoint))
-                AppendHex(out, "\\u", codePoint, 4, true);
-            else
-                out.append(bytes, i, length);
-            i += length;
+            continue;
         }
+        if (codePoint == '\\') {
+            *out++ = '\\';
+            *out++ = '\\';
+        } else if (IsControl(codePoint)) {
+            for (size_t k = 0; k < length; ++k)
+                out = PutHex(out, "\\x", uint8_t(bytes[i + k]), 2, true);
+        } else if (IsLayoutControl(codePoint)) {
+            out = PutHex(out, "\\u", codePoint, 4, true);
+        } else {
+            out = PutBytes(out, bytes, i, length);
+        }
+        i += length;
     }
+    return out;
+}
+
+void AppendTerminalText(std::string_view bytes, std::string& out)
+{
+    AppendWritten(bytes, TerminalTextRoom(bytes.size()), out, WriteTerminalText);
 }
 
 std::string TerminalText(std::string const& bytes)
 {
     std::string out;
-    out.reserve(bytes.size());
     AppendTerminalText(bytes, out);
     return out;
 }
 
-void AppendJSONString(std::string_view bytes, std::string& out)
+char* WriteJSONString(std::string_view bytes, char* out)
 {
-    out += '"';
+    *out++ = '"';
     for (size_t i = 0; i < bytes.size();) {
-        size_t const plain = PlainRun(bytes, i, kJSONPlain);
-        if (plain > 0) {
-            out.append(bytes, i, plain);
-            i += plain;
+        uint8_t const lead = uint8_t(bytes[i]);
+        if (kJSONPlain.plain[lead]) {
+            *out++ = char(lead);
+            ++i;
             continue;
         }
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {
-            out += "\xEF\xBF\xBD";
+            out = PutBytes(out, "\xEF\xBF\xBD", 0, 3);
             ++i;
             continue;
         }
-        if (codePoint == '"')
-            out += "\\\"";
-        else if (codePoint == '\\')
-            out += "\\\\";
-        else if (IsControl(codePoint))
-            AppendHex(out, "\\u", codePoint, 4, false);
-        else
-            out.append(bytes, i, length);
+        if (codePoint == '"' || codePoint == '\\') {
+            *out++ = '\\';
+            *out++ = char(codePoint);
+        } else if (IsControl(codePoint)) {
+            out = PutHex(out, "\\u", codePoint, 4, false);
+        } else {
+            out = PutBytes(out, bytes, i, length);
+        }
         i += length;
     }
-    out += '"';
+    *out++ = '"';
+    return out;
+}
+
+void AppendJSONString(std::string_view bytes, std::string& out)
+{
+    AppendWritten(bytes, JSONStringRoom(bytes.size()), out, WriteJSONString);
 }
 
 std::string JSONString(std::string const& bytes)
 {
     std::string out;
-    out.reserve(bytes.size() + 2);
     AppendJSONString(bytes, out);
     return out;
 }

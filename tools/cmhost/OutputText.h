@@ -1,5 +1,6 @@
 #pragma once
 // Text as cmhost writes it: to a terminal without control characters, and as JSON strings.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,16 @@
 // gives the exact bytes.
 std::string TerminalText(std::string const& bytes);
 void AppendTerminalText(std::string_view bytes, std::string& out);
+// The most bytes the terminal form of n bytes takes, and that form written at out, which has
+// that room; returns the end of what was written.
+constexpr size_t TerminalTextRoom(size_t n) { return 4 * n; }
+char* WriteTerminalText(std::string_view bytes, char* out);
 
 // A JSON string literal with its quotes. Quote and backslash are escaped, control characters
 // written as \u00XX (U+007F and U+0080 to U+009F too), and bytes that are not valid UTF-8
 // replaced by U+FFFD, so that the output is always valid UTF-8 JSON.
 std::string JSONString(std::string const& bytes);
 void AppendJSONString(std::string_view bytes, std::string& out);
+// The same with its room, as for the terminal form.
+constexpr size_t JSONStringRoom(size_t n) { return 6 * n + 2; }
+char* WriteJSONString(std::string_view bytes, char* out);
