@@ -10,6 +10,7 @@
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,12 @@ bool TitleUTF8(DescType type, ByteSpan data, std::string& buffer, size_t& length
         return true;
     }
     if (type == typeChar) {
+        // ASCII reads the same in Mac Roman and UTF-8: a divider's "-" needs no conversion.
+        if (std::all_of(data.data, data.data + data.size, [](uint8_t byte) { return byte < 0x80; })) {
+            buffer.assign(reinterpret_cast<char const*>(data.data), data.size);
+            length = buffer.size();
+            return true;
+        }
         std::u16string const units = platform::text::DecodeMacRoman(data.data, data.size);
         platform::text::EncodeUTF8(units.data(), units.size(), '?', buffer);
         length = buffer.size();
