@@ -24,17 +24,20 @@ namespace {
 // How deep the menu goes: folders at this level below the selected one are plain entries.
 long const kDeepestLevel = 3;
 
-bool FolderSpecLess(FolderSpec const& a, FolderSpec const& b) { return RelString(a.name, b.name, false, true) < 0; }
-
-// The folders in FolderSpec order. The sort moves pointers rather than the records themselves.
+// The folders in RelString order of their names. The sort arranges indices rather than the
+// records themselves.
 std::vector<FolderSpec const*> Sorted(std::vector<FolderSpec> const& folders)
 {
+    std::vector<ConstStr255Param> names;
+    names.reserve(folders.size());
+    for (FolderSpec const& folder : folders)
+        names.push_back(folder.name);
+    std::vector<size_t> order(folders.size());
+    PlatformRelStringOrder(names.data(), names.size(), false, true, order.data());
     std::vector<FolderSpec const*> sorted;
     sorted.reserve(folders.size());
-    for (FolderSpec const& folder : folders)
-        sorted.push_back(&folder);
-    std::sort(sorted.begin(), sorted.end(),
-              [](FolderSpec const* a, FolderSpec const* b) { return FolderSpecLess(*a, *b); });
+    for (size_t index : order)
+        sorted.push_back(&folders[index]);
     return sorted;
 }
 

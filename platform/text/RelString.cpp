@@ -94,12 +94,7 @@ public:
     // and so does "#", which a shortened name holds.
     bool CompareAscii(std::string_view a, std::string_view b, int& result)
     {
-        if (!mRanksTried) {
-            mRanksTried = true;
-            if (!mCaseSensitive && mDiacSensitive && IsUsable())
-                BuildRanks();
-        }
-        if (!mHasRanks)
+        if (!HasRanks())
             return false;
         size_t const common = std::min(a.size(), b.size());
         int order = 0;
@@ -125,11 +120,41 @@ public:
             result = a.size() < b.size() ? -1 : 1;
             return true;
         }
-        // Equal ranks: equal when the names differ in case only; anything else is the tie-break's.
+        return SameRanksCompare(a, b, result);
+    }
+
+    // Two names of equal ranks throughout: equal when they differ in case only; anything else
+    // is the tie-break's (false).
+    static bool SameRanksCompare(std::string_view a, std::string_view b, int& result)
+    {
         for (size_t k = 0; k < a.size(); ++k)
             if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
                 return false;
         result = 0;
+        return true;
+    }
+
+    // Whether CompareAscii can decide at all: ranks apply to these switches and were built.
+    bool HasRanks()
+    {
+        if (!mRanksTried) {
+            mRanksTried = true;
+            if (!mCaseSensitive && mDiacSensitive && IsUsable())
+                BuildRanks();
+        }
+        return mHasRanks;
+    }
+
+    // The ranks of name's characters, one byte each, at out (room for name.size()); false when a
+    // character has none, and CompareAscii would leave the name to the keys.
+    bool RanksInto(std::string_view name, char* out) const
+    {
+        for (char c : name) {
+            int16_t const rank = mRanks[static_cast<unsigned char>(c)];
+            if (rank < 0)
+                return false;
+            *out++ = char(rank);
+        }
         return true;
     }
 
@@ -244,30 +269,116 @@ RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
     return collations[(caseSensitive ? 2 : 0) + (diacSensitive ? 1 : 0)];
 }
 
+// The bytes of a Pascal string, a null one as the empty string.
+std::string_view NameOf(ConstStr255Param str)
+{
+    static unsigned char const empty[2] = {0, 0};
+    if (str == nullptr)
+        str = empty;
+    return std::string_view(reinterpret_cast<char const*>(str + 1), str[0]);
+}
+
+template <typename KeyA, typename KeyB>
+int CollateBeyondAscii(RomanCollation& collation, std::string_view a, std::string_view b, KeyA keyA, KeyB keyB);
+
+// RelString's answer for two names; keyA and keyB give their keys when the collator decides.
+template <typename KeyA, typename KeyB>
+int Collate(RomanCollation& collation, std::string_view a, std::string_view b, KeyA keyA, KeyB keyB)
+{
+    if (a == b)
+        return 0;
+    int fast = 0;
+    if (collation.CompareAscii(a, b, fast))
+        return fast;
+    return CollateBeyondAscii(collation, a, b, keyA, keyB);
+}
+
+// The same for two different names that CompareAscii leaves undecided.
+template <typename KeyA, typename KeyB>
+int CollateBeyondAscii(RomanCollation& collation, std::string_view a, std::string_view b, KeyA keyA, KeyB keyB)
+{
+    if (!collation.IsUsable()) {
+        int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+        return result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1);
+    }
+    std::string const& first = keyA(); // first: it may trim the cache that keyB looks in
+    return CompareBytes(first, keyB());
+}
+
 } // namespace
 
 SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive)
 {
-    static unsigned char const empty[2] = {0, 0};
-    if (str1 == nullptr)
-        str1 = empty;
-    if (str2 == nullptr)
-        str2 = empty;
-    std::string_view a(reinterpret_cast<char const*>(str1 + 1), str1[0]);
-    std::string_view b(reinterpret_cast<char const*>(str2 + 1), str2[0]);
-    if (a == b)
-        return 0;
-
+    std::string_view const a = NameOf(str1), b = NameOf(str2);
     RomanCollation& collation = CollationFor(caseSensitive != 0, diacSensitive != 0);
-    int fast = 0;
-    if (collation.CompareAscii(a, b, fast))
-        return SInt16(fast);
-    if (!collation.IsUsable()) {
-        int result = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-        return SInt16(result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1));
+    auto keyA = [&]() -> std::string const& {
+        collation.Trim(); // before the first lookup, never between the two
+        return collation.KeyFor(a, platform::files::HasShortNameForm(a));
+    };
+    auto keyB = [&]() -> std::string const& { return collation.KeyFor(b, platform::files::HasShortNameForm(b)); };
+    return SInt16(Collate(collation, a, b, keyA, keyB));
+}
+
+void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean caseSensitive,
+                            Boolean diacSensitive, size_t* order)
+{
+    if (count == 0)
+        return;
+    RomanCollation& collation = CollationFor(caseSensitive != 0, diacSensitive != 0);
+    // Room reused from one call to the next: a menu sorts each of its many folders' lists.
+    struct Name {
+        std::string_view bytes;
+        size_t ranks; // offset of its ranks in rankBytes, or kUnranked
+        std::string const* key;
+    };
+    static constexpr size_t kUnranked = ~size_t(0);
+    static auto* const entries = new std::vector<Name>;
+    static auto* const rankBytes = new std::string;
+    entries->resize(count);
+    rankBytes->clear();
+    bool const ranks = collation.HasRanks();
+    for (size_t i = 0; i < count; ++i) {
+        Name& name = (*entries)[i];
+        name.bytes = NameOf(names[i]);
+        name.key = nullptr;
+        size_t const offset = rankBytes->size();
+        rankBytes->resize(offset + name.bytes.size());
+        name.ranks = ranks && collation.RanksInto(name.bytes, &(*rankBytes)[offset]) ? offset : kUnranked;
+        order[i] = i;
     }
+    // The cache is trimmed before the sort only, so that every key looked up stays valid in it.
     collation.Trim();
-    std::string const& keyA = collation.KeyFor(a, platform::files::HasShortNameForm(a));
-    std::string const& keyB = collation.KeyFor(b, platform::files::HasShortNameForm(b));
-    return SInt16(CompareBytes(keyA, keyB));
+    auto keyOf = [&](Name& name) -> std::string const& {
+        if (name.key == nullptr)
+            name.key = &collation.KeyFor(name.bytes, platform::files::HasShortNameForm(name.bytes));
+        return *name.key;
+    };
+    // CompareAscii's answer from the ranks made once per name: the first differing rank, else
+    // the shorter name first, else equal when the names differ in case only.
+    auto compareRanks = [&](Name const& a, Name const& b, int& result) {
+        size_t const common = std::min(a.bytes.size(), b.bytes.size());
+        int const order = std::memcmp(rankBytes->data() + a.ranks, rankBytes->data() + b.ranks, common);
+        if (order != 0) {
+            result = Sign(order);
+            return true;
+        }
+        if (a.bytes.size() != b.bytes.size()) {
+            result = a.bytes.size() < b.bytes.size() ? -1 : 1;
+            return true;
+        }
+        return RomanCollation::SameRanksCompare(a.bytes, b.bytes, result);
+    };
+    std::sort(order, order + count, [&](size_t i, size_t j) {
+        Name& a = (*entries)[i];
+        Name& b = (*entries)[j];
+        int result = 0;
+        // Without ranks for both names CompareAscii would not decide either.
+        if (a.ranks != kUnranked && b.ranks != kUnranked && compareRanks(a, b, result))
+            return result < 0;
+        if (a.bytes == b.bytes)
+            return false;
+        return CollateBeyondAscii(
+                   collation, a.bytes, b.bytes, [&]() -> std::string const& { return keyOf(a); },
+                   [&]() -> std::string const& { return keyOf(b); }) < 0;
+    });
 }

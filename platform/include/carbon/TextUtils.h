@@ -2,6 +2,8 @@
 // Text Utilities: literal text replacement in handles, and Roman string collation.
 #include "MacTypes.h"
 
+#include <stddef.h>
+
 PLATFORM_EXTERN_C_BEGIN
 
 // Replaces every occurrence of the Pascal string key in baseText by the bytes of
@@ -15,5 +17,12 @@ PLATFORM_API SInt16 ReplaceText(Handle baseText, Handle substitutionText, Str15 
 // same apart from case (or, with case counting too, identical).
 PLATFORM_API SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive,
                               Boolean diacSensitive);
+
+// The order of count names as RelString sorts them: order receives the indices 0 to count - 1,
+// arranged as std::sort with RelString(...) < 0 arranges the names themselves (names that
+// compare equal keep the places that sort gives them). Each name's collation key is made at
+// most once, rather than once per comparison.
+PLATFORM_API void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean caseSensitive,
+                                         Boolean diacSensitive, size_t* order);
 
 PLATFORM_EXTERN_C_END

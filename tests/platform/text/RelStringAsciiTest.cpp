@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,4 +48,37 @@ TEST(RelString, AsciiOrderAgreesWithTheCollator)
     EXPECT_EQ(Compare("ALPHA", "alpha", true), 0);
     EXPECT_GT(Compare("gamma", "Beta", true), 0);
     EXPECT_LT(Compare("a", "ab", true), 0);
+}
+
+// Sorting a list at once gives the very arrangement that sorting with RelString gives, ties
+// (names differing in case only) included, under every pair of switches; the names mix the
+// ranked ASCII road with accented Mac OS Roman bytes that need the collator's keys.
+TEST(RelString, OrderOfAListIsSortingWithRelString)
+{
+    std::mt19937 random(7);
+    std::string const alphabet = " #-.0123456789ABCabcEe\x8E\x83\xCA\xA7\x80\x8A";
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> names(1 + random() % 40);
+        for (std::string& name : names) {
+            size_t length = random() % 5;
+            for (size_t i = 0; i < length; ++i)
+                name.push_back(alphabet[random() % alphabet.size()]);
+            name = Pascal(name);
+        }
+        std::vector<ConstStr255Param> pointers;
+        for (std::string const& name : names)
+            pointers.push_back(reinterpret_cast<unsigned char const*>(name.data()));
+        for (int switches = 0; switches < 4; ++switches) {
+            bool const caseSensitive = switches & 1, diacSensitive = switches & 2;
+            std::vector<size_t> expected(names.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = i;
+            std::sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+                return RelString(pointers[a], pointers[b], caseSensitive, diacSensitive) < 0;
+            });
+            std::vector<size_t> order(names.size());
+            PlatformRelStringOrder(pointers.data(), pointers.size(), caseSensitive, diacSensitive, order.data());
+            ASSERT_EQ(order, expected) << "round " << round << ", switches " << switches;
+        }
+    }
 }
