@@ -6,6 +6,8 @@
 #include "files/FileNames.h"
 #include "files/HiddenList.h"
 #include "files/IdentityTable.h"
+#include "host/ByteOrder.h"
+#include "host/Paths.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
 
@@ -30,7 +32,6 @@ constexpr SInt16 kFirstVRefNum = -100;
 constexpr size_t kMaxCachedListings = 4096;
 constexpr size_t kNodesPerBlock = 256;
 constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
-constexpr UInt32 kMacEpochOffset = 2082844800u; // seconds from 1904 to 1970
 
 struct Volume {
     SInt16 vRefNum;
@@ -203,20 +204,6 @@ void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
     dir.listing = listing;
 }
 
-std::string DirName(std::string_view path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return "/";
-    return std::string(path.substr(0, slash));
-}
-
-std::string BaseName(std::string_view path)
-{
-    size_t slash = path.rfind('/');
-    return std::string(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
 Volume& VolumeFor(dev_t dev, std::string_view path)
 {
     State& s = TheState();
@@ -227,7 +214,7 @@ Volume& VolumeFor(dev_t dev, std::string_view path)
         return *(s.lastVolume = &found->second);
     std::string top(path);
     while (top != "/") {
-        std::string up = DirName(top);
+        std::string up = host::ParentPath(top);
         struct stat st;
         if (lstat(up.c_str(), &st) != 0 || st.st_dev != dev)
             break;
@@ -264,40 +251,6 @@ bool IsDotName(std::string_view name)
 {
     return !name.empty() && name[0] == '.';
 }
-
-// Makes a path absolute and resolves symbolic links in its folders (not in its last part).
-OSErr CanonicalPath(std::string const& path, std::string& out)
-{
-    if (path.empty())
-        return fnfErr;
-    std::string absolute = path;
-    if (absolute[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd) == nullptr)
-            return OSErrFromErrno(errno);
-        absolute = std::string(cwd) + "/" + absolute;
-    }
-    while (absolute.size() > 1 && absolute.back() == '/')
-        absolute.pop_back();
-    std::string base = BaseName(absolute);
-    char resolved[PATH_MAX];
-    if (absolute == "/" || base == "." || base == "..") {
-        if (realpath(absolute.c_str(), resolved) == nullptr)
-            return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
-        out = resolved;
-        return noErr;
-    }
-    if (realpath(DirName(absolute).c_str(), resolved) == nullptr)
-        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
-    out = resolved;
-    if (out != "/")
-        out += "/";
-    out += base;
-    return noErr;
-}
-
-UInt16 Get16(UInt8 const* p) { return UInt16(p[0] << 8 | p[1]); }
-void Put16(UInt8* p, UInt16 v) { p[0] = UInt8(v >> 8), p[1] = UInt8(v); }
 
 // Field widths of the four Finder information records, in bytes, in order.
 constexpr int kFileInfoFields[] = {4, 4, 2, 2, 2, 2};
@@ -337,12 +290,12 @@ void SwapFields(UInt8 const* from, UInt8* to, int const (&widths)[N], bool toHos
 
 void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool listedHidden)
 {
-    UInt16 flags = Get16(raw + 8);
+    UInt16 flags = host::GetBig16(raw + 8);
     if (isLink)
         flags |= kIsAlias;
     if (IsDotName(name) || listedHidden)
         flags |= kIsInvisible;
-    Put16(raw + 8, flags);
+    host::PutBig16(raw + 8, flags);
 }
 
 // The names that the ".hidden" file of a folder lists; false when there is no such regular file.
@@ -664,7 +617,7 @@ OSErr ValidateNode(Node& node, struct stat& st)
     if (parent == nullptr || ValidateNode(*parent, parentSt) != noErr ||
         ListingOf(*parent, parentSt, listing) != noErr)
         return fnfErr;
-    ListingEntry const* entry = FindEntry(*listing, BaseName(node.path));
+    ListingEntry const* entry = FindEntry(*listing, host::LastPathComponent(node.path));
     if (entry == nullptr || entry->ino != node.ino || listing->dev != node.dev)
         return fnfErr;
     s.byIdentity.Erase(&node);
@@ -805,9 +758,8 @@ void MoveNode(Node& node, std::string const& newPath, UInt32 parentID)
 OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st)
 {
     std::string canonical;
-    OSErr err = CanonicalPath(path, canonical);
-    if (err != noErr)
-        return err;
+    if (int error = host::CanonicalPath(path, canonical); error != 0)
+        return error == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(error);
     if (lstat(canonical.c_str(), &st) != 0)
         return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
     node = RegisterNode(canonical, st, nullptr);
@@ -948,11 +900,11 @@ OSErr ParentNodeOf(Node& node, Node*& parent)
         return fnfErr;
     if (node.parentID != 0) {
         parent = ParentByID(node);
-        if (parent != nullptr && !parent->gone && parent->path == DirName(node.path))
+        if (parent != nullptr && !parent->gone && parent->path == host::ParentPath(node.path))
             return noErr;
     }
     struct stat st;
-    OSErr err = NodeFromPath(DirName(node.path), parent, st);
+    OSErr err = NodeFromPath(host::ParentPath(node.path), parent, st);
     if (err != noErr)
         return err;
     node.parentID = parent->id;
@@ -1248,7 +1200,7 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
     UInt32 id;
     if (ParseShortName(bytes, id)) {
         Node* node = FindNodeByID(id);
-        if (node != nullptr && !node->gone && DirName(node->path) == dir.path && NodeShortName(*node) == bytes) {
+        if (node != nullptr && !node->gone && host::ParentPath(node->path) == dir.path && NodeShortName(*node) == bytes) {
             struct stat st;
             OSErr err = ValidateNode(*node, st);
             if (err != noErr)
@@ -1314,7 +1266,7 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
     Node* parent = nullptr;
     struct stat parentSt;
     std::shared_ptr<Listing> listing;
-    std::string const dirPath = DirName(node.path);
+    std::string const dirPath = host::ParentPath(node.path);
     if (ParentNodeOf(node, parent) == noErr && !parent->listing) {
         // No listing of the folder to read: the item's sidecar (if any) and the folder's
         // ".hidden" file are looked at directly, whatever the size of the folder.
@@ -1363,26 +1315,6 @@ void FinderInfoFromHost(UInt8 const info[16], UInt8 const extInfo[16], bool isFo
         SwapFields(info, raw, kFileInfoFields, false);
         SwapFields(extInfo, raw + 16, kExtFileInfoFields, false);
     }
-}
-
-UTCDateTime UTCDateFromTimespec(struct timespec const& t)
-{
-    UTCDateTime date = {};
-    if (t.tv_sec < -SInt64(kMacEpochOffset))
-        return date;
-    UInt64 seconds = UInt64(SInt64(t.tv_sec) + SInt64(kMacEpochOffset));
-    date.highSeconds = UInt16(seconds >> 32);
-    date.lowSeconds = UInt32(seconds);
-    date.fraction = UInt16((UInt64(t.tv_nsec) << 16) / 1000000000u);
-    return date;
-}
-
-UInt32 ClassicDateFromTimespec(struct timespec const& t)
-{
-    SInt64 seconds = SInt64(t.tv_sec) + SInt64(kMacEpochOffset);
-    if (seconds < 0)
-        return 0;
-    return seconds > SInt64(UINT32_MAX) ? UINT32_MAX : UInt32(seconds);
 }
 
 } // namespace platform::files

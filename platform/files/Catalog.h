@@ -187,10 +187,6 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
 void FinderInfoToHost(UInt8 const raw[32], bool isFolder, UInt8 info[16], UInt8 extInfo[16]);
 void FinderInfoFromHost(UInt8 const info[16], UInt8 const extInfo[16], bool isFolder, UInt8 raw[32]);
 
-// Dates.
-UTCDateTime UTCDateFromTimespec(struct timespec const& t);
-UInt32 ClassicDateFromTimespec(struct timespec const& t);
-
 // The sequential-enumeration shortcut of positional lookups.
 struct EnumerationState {
     Node* dir = nullptr;

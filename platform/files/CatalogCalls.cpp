@@ -6,6 +6,8 @@
 #include "files/Catalog.h"
 #include "files/ErrnoTable.h"
 #include "files/FileNames.h"
+#include "host/MacDates.h"
+#include "host/Paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -62,12 +64,6 @@ OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fre
     return error != 0 ? OSErrFromErrno(error) : OSErr(noErr);
 }
 
-std::string ParentPathOf(std::string_view path)
-{
-    size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : std::string(path.substr(0, slash));
-}
-
 void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap which, FSCatalogInfo* info)
 {
     bool isFolder = S_ISDIR(st.st_mode);
@@ -81,10 +77,10 @@ void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap whic
         info->parentDirID = parentID;
     }
     info->userPrivileges = 0;
-    info->createDate = UTCDateFromTimespec(st.st_mtim);
-    info->contentModDate = UTCDateFromTimespec(st.st_mtim);
-    info->attributeModDate = UTCDateFromTimespec(st.st_ctim);
-    info->accessDate = UTCDateFromTimespec(st.st_atim);
+    info->createDate = platform::host::UTCDateFromTimespec(st.st_mtim);
+    info->contentModDate = platform::host::UTCDateFromTimespec(st.st_mtim);
+    info->attributeModDate = platform::host::UTCDateFromTimespec(st.st_ctim);
+    info->accessDate = platform::host::UTCDateFromTimespec(st.st_atim);
     info->permissions[0] = st.st_uid;
     info->permissions[1] = st.st_gid;
     info->permissions[2] = st.st_mode & 07777;
@@ -189,8 +185,8 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
         if (auto listing = CachedListing(node))
             d.ioDrNmFls = UInt16(std::min<size_t>(listing->entries.size(), 0xFFFF));
         std::memset(d.filler3, 0, sizeof d.filler3);
-        d.ioDrCrDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
-        d.ioDrMdDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        d.ioDrCrDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
+        d.ioDrMdDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
         d.ioDrBkDat = 0;
         std::memcpy(&d.ioDrFndrInfo, ext, 16);
         d.ioDrParID = SInt32(parentID);
@@ -204,8 +200,8 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
         f.ioFlRStBlk = 0;
         f.ioFlRLgLen = SInt32(std::min<UInt64>(rsrcSize, INT32_MAX));
         f.ioFlRPyLen = f.ioFlRLgLen;
-        f.ioFlCrDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
-        f.ioFlMdDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        f.ioFlCrDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
+        f.ioFlMdDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
         f.ioFlBkDat = 0;
         std::memcpy(&f.ioFlXFndrInfo, ext, 16);
         f.ioFlParID = SInt32(parentID);
@@ -381,25 +377,18 @@ OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
         FinderInfoFromHost(info, ext, isFolder, raw);
         if (OSErr stored = StoreFinderInfo(node->path.str(), raw, false); stored != noErr)
             return stored;
-        InvalidateListing(ParentPathOf(node->path));
+        InvalidateListing(platform::host::ParentPath(node->path));
     }
     if (whichInfo & kFSCatInfoPermissions) {
         if (fchmodat(AT_FDCWD, node->path.c_str(), catalogInfo->permissions[2] & 07777, 0) != 0 && !S_ISLNK(st.st_mode))
             return OSErrFromErrno(errno);
     }
     if (whichInfo & (kFSCatInfoContentMod | kFSCatInfoAccessDate)) {
-        auto toTimespec = [](UTCDateTime const& d) {
-            struct timespec t;
-            UInt64 seconds = UInt64(d.highSeconds) << 32 | d.lowSeconds;
-            t.tv_sec = time_t(SInt64(seconds) - 2082844800);
-            t.tv_nsec = long((UInt64(d.fraction) * 1000000000u) >> 16);
-            return t;
-        };
         struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
         if (whichInfo & kFSCatInfoAccessDate)
-            times[0] = toTimespec(catalogInfo->accessDate);
+            times[0] = platform::host::TimespecFromUTCDate(catalogInfo->accessDate);
         if (whichInfo & kFSCatInfoContentMod)
-            times[1] = toTimespec(catalogInfo->contentModDate);
+            times[1] = platform::host::TimespecFromUTCDate(catalogInfo->contentModDate);
         if (utimensat(AT_FDCWD, node->path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return OSErrFromErrno(errno);
     }
@@ -468,7 +457,7 @@ OSErr FSDeleteObject(FSRef const* ref)
     if ((S_ISDIR(st.st_mode) ? rmdir(node->path.c_str()) : unlink(node->path.c_str())) != 0)
         return OSErrFromErrno(errno);
     unlink(SidecarPath(node->path.str()).c_str());
-    InvalidateListing(ParentPathOf(node->path));
+    InvalidateListing(platform::host::ParentPath(node->path));
     ForgetNode(*node);
     return noErr;
 }
@@ -486,7 +475,7 @@ OSErr FSRenameUnicode(FSRef const* ref, UniCharCount nameLength, UniChar const* 
     std::string bytes;
     if ((err = NewItemName(nameLength, name, bytes)) != noErr)
         return err;
-    std::string dirPath = ParentPathOf(node->path);
+    std::string dirPath = platform::host::ParentPath(node->path);
     std::string newPath = dirPath == "/" ? "/" + bytes : dirPath + "/" + bytes;
     if (newPath != node->path) {
         struct stat existing;

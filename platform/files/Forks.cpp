@@ -6,6 +6,7 @@
 #include "files/AppleDouble.h"
 #include "files/Catalog.h"
 #include "files/ErrnoTable.h"
+#include "host/Paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -98,8 +99,7 @@ OSErr StoreResourceFork(Fork& fork)
     if (int error = WriteSidecar(path, sidecar))
         return ForkOSErrFromErrno(error);
     fork.dirty = false;
-    size_t slash = fork.itemPath.rfind('/');
-    InvalidateListing(slash == 0 ? "/" : fork.itemPath.substr(0, slash));
+    InvalidateListing(platform::host::ParentPath(fork.itemPath));
     return noErr;
 }
 
@@ -166,8 +166,7 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
             wantsWrite = false;
         }
         if (wantsWrite) {
-            size_t slash = fork.itemPath.rfind('/');
-            std::string dir = slash == 0 ? "/" : fork.itemPath.substr(0, slash);
+            std::string dir = platform::host::ParentPath(fork.itemPath);
             bool canWrite = access(path.c_str(), F_OK) == 0 ? access(path.c_str(), W_OK) == 0
                                                              : access(dir.c_str(), W_OK) == 0;
             if (!canWrite && permissions != fsCurPerm)
