@@ -22,7 +22,7 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
-#include "files/Catalog.h"
+#include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
 
 #include <cerrno>

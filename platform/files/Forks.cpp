@@ -4,7 +4,8 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
-#include "files/Catalog.h"
+#include "files/CatalogListings.h"
+#include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
 #include "host/Paths.h"
 
