@@ -2,6 +2,7 @@
 
 #include "carbon/MacErrors.h"
 #include "files/ErrnoTable.h"
+#include "host/FileIO.h"
 
 #include <cerrno>
 #include <cstring>
@@ -174,16 +175,11 @@ OSErr ReadSidecar(std::string const& path, AppleDouble& out)
         }
     }
     size_t done = 0;
-    while (err == noErr && done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            err = OSErrFromErrno(errno);
-        else if (n == 0)
+    if (err == noErr) {
+        if (int error = host::ReadFully(fd, bytes.data(), bytes.size(), done); error != 0)
+            err = OSErrFromErrno(error);
+        else if (done < bytes.size())
             err = ioErr; // shorter than it was a moment ago
-        else
-            done += size_t(n);
     }
     // Longer than it was: changed while read.
     uint8_t probe;
@@ -281,17 +277,7 @@ int WriteSidecar(std::string const& path, AppleDouble const& sidecar)
     if (fd < 0)
         return errno;
     size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        done += size_t(n);
-    }
+    int error = host::WriteFully(fd, bytes.data(), bytes.size(), done);
     if (error == 0 && fsync(fd) != 0 && errno != EINVAL)
         error = errno;
     if (close(fd) != 0 && error == 0)

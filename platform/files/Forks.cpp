@@ -7,6 +7,7 @@
 #include "files/CatalogListings.h"
 #include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
+#include "host/FileIO.h"
 #include "host/Paths.h"
 
 #include <cerrno>
@@ -227,18 +228,10 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
             std::memcpy(buffer, fork->bytes.data() + start, done);
         }
     } else {
-        while (done < requestCount) {
-            ssize_t n = pread(fork->fd, static_cast<char*>(buffer) + done, requestCount - done, off_t(start + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                err = ForkOSErrFromErrno(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            done += ByteCount(n);
-        }
+        size_t got = 0;
+        if (int error = platform::host::ReadFullyAt(fork->fd, buffer, requestCount, off_t(start), got); error != 0)
+            err = ForkOSErrFromErrno(error);
+        done = ByteCount(got);
     }
     fork->position = start + done;
     if (actualCount)
@@ -274,17 +267,10 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
         fork->dirty = true;
         done = requestCount;
     } else {
-        while (done < requestCount) {
-            ssize_t n = pwrite(fork->fd, static_cast<char const*>(buffer) + done, requestCount - done,
-                               off_t(start + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                err = ForkOSErrFromErrno(errno);
-                break;
-            }
-            done += ByteCount(n);
-        }
+        size_t written = 0;
+        if (int error = platform::host::WriteFullyAt(fork->fd, buffer, requestCount, off_t(start), written); error != 0)
+            err = ForkOSErrFromErrno(error);
+        done = ByteCount(written);
     }
     fork->position = start + done;
     if (actualCount)

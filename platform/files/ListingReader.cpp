@@ -12,6 +12,7 @@
 #include "files/CatalogState.h"
 #include "files/ErrnoTable.h"
 #include "files/HiddenList.h"
+#include "host/FileIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,14 +36,8 @@ bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& s
     if (regular) {
         bytes.resize(std::min<size_t>(size_t(st.st_size), kMaxHiddenFileSize));
         size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
+        // A read that fails keeps the names read before it.
+        static_cast<void>(host::ReadFully(fd, bytes.data(), bytes.size(), done));
         bytes.resize(done);
     }
     close(fd);
