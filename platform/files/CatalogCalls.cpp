@@ -10,6 +10,7 @@
 #include "files/ErrnoTable.h"
 #include "files/FinderInfo.h"
 #include "files/FileNames.h"
+#include "host/ByteOrder.h"
 #include "host/MacDates.h"
 #include "host/Paths.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 constexpr size_t kMaxUnicodeName = 255;
 
-UInt16 FinderFlags(UInt8 const raw[32]) { return UInt16(raw[8] << 8 | raw[9]); }
+UInt16 FinderFlags(UInt8 const raw[32]) { return platform::host::GetBig16(raw + 8); }
 
 std::u16string UnicodeName(UniCharCount length, UniChar const* name)
 {
