@@ -25,6 +25,7 @@
 #include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
 #include "host/ByteOrder.h"
+#include "host/Paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -87,8 +88,7 @@ OSErr FollowLink(Node*& node, struct stat& st)
     target[n] = '\0';
     if (n == 0)
         return fnfErr;
-    size_t slash = node->path.rfind('/');
-    std::string folder = slash == 0 ? std::string("/") : node->path.substr(0, slash);
+    std::string folder = platform::host::ParentPath(node->path);
     std::string path;
     if (TargetPathFromFolder(folder, std::string_view(target, size_t(n)), path))
         return NodeFromCanonicalPath(path, node, st);
