@@ -77,8 +77,10 @@ void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap whic
     info->volume = node.vRefNum;
     info->nodeID = node.id;
     if (which & kFSCatInfoParentDirID) {
+        // An item whose folder cannot be reached any more answers 0.
         UInt32 parentID = 0;
-        ParentIDOf(node, parentID);
+        if (ParentIDOf(node, parentID) != noErr)
+            parentID = 0;
         info->parentDirID = parentID;
     }
     info->userPrivileges = 0;
@@ -164,8 +166,9 @@ OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const*
     Node* node = RegisterNode(path, st, parent);
     if (newRef)
         RefFromNode(*node, newRef);
-    if (newSpec)
-        SpecFromNode(*node, newSpec);
+    // The item exists; a specification that cannot be made is still reported, never left unfilled.
+    if (newSpec && (err = SpecFromNode(*node, newSpec)) != noErr)
+        return err;
     if (newDirID)
         *newDirID = node->id;
     return noErr;

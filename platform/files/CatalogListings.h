@@ -59,9 +59,9 @@ struct Listing {
     ino_t hiddenIno = 0;
 };
 
-OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing);
+[[nodiscard]] OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& listing);
 // The folder dirID, validated, and its listing: the same as NodeFromDirID and ListingOf.
-OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing);
+[[nodiscard]] OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing);
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name);
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
 // For an entry that is neither a folder nor a link, whose name is its own Str63 name, and that

@@ -9,12 +9,12 @@
 namespace platform::files {
 
 // The child of dir with that catalog name (spelling variants and composed forms matched).
-OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child);
+[[nodiscard]] OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child);
 // The child of dir with that Mac OS Roman name, which may be the shortened "#ID" form.
-OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
+[[nodiscard]] OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
                           Node*& child);
 // The same from the listing of the folder dirID when that was checked in the current tick;
 // false when the folder has no such listing or the listing lacks the name.
-bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child);
+[[nodiscard]] bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child);
 
 } // namespace platform::files

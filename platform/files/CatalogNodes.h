@@ -68,16 +68,16 @@ struct Node {
 };
 
 // Nodes.
-OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st);
+[[nodiscard]] OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st);
 void RefFromNode(Node const& node, FSRef* ref);
-OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
+[[nodiscard]] OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
 // The same for an absolute path whose folders are known to hold no symbolic links.
-OSErr NodeFromCanonicalPath(std::string const& path, Node*& node, struct stat& st);
+[[nodiscard]] OSErr NodeFromCanonicalPath(std::string const& path, Node*& node, struct stat& st);
 // A folder (or, for dirID 0 and vRefNum 0, the current folder), validated.
-OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st);
-OSErr ValidateNode(Node& node, struct stat& st);
+[[nodiscard]] OSErr NodeFromDirID(SInt16 vRefNum, SInt32 dirID, Node*& node, struct stat& st);
+[[nodiscard]] OSErr ValidateNode(Node& node, struct stat& st);
 // The node an FSRef names, validated unless it was checked in the current tick.
-OSErr NodeFromRefForName(FSRef const* ref, Node*& node);
+[[nodiscard]] OSErr NodeFromRefForName(FSRef const* ref, Node*& node);
 bool CheckedInThisTick(CheckStamp const& stamp);
 Node* FindNodeByID(UInt32 id);
 // A live node with that identity, if the catalog has seen one (not validated).
@@ -85,9 +85,9 @@ Node* FindNodeByIdentity(dev_t dev, ino_t ino);
 bool IsVolumeRoot(Node const& node);
 
 // Parents.
-OSErr ParentIDOf(Node& node, UInt32& parentID);
-OSErr ParentNodeOf(Node& node, Node*& parent);
-OSErr SpecFromNode(Node& node, FSSpec* spec);
+[[nodiscard]] OSErr ParentIDOf(Node& node, UInt32& parentID);
+[[nodiscard]] OSErr ParentNodeOf(Node& node, Node*& parent);
+[[nodiscard]] OSErr SpecFromNode(Node& node, FSSpec* spec);
 
 // Changes made through this layer.
 Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent);

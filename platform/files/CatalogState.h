@@ -107,8 +107,8 @@ void NoteNamePart(Node& node);
 void DropListing(Node& dir);
 
 // Reads the folder at path into a new listing (not yet checked or kept).
-OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out);
+[[nodiscard]] OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out);
 // The names that the ".hidden" file of a folder lists; false when there is no such regular file.
-bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st);
+[[nodiscard]] bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st);
 
 } // namespace platform::files::detail
