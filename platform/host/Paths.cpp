@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace platform::host {
@@ -55,6 +56,12 @@ int CanonicalPath(std::string const& path, std::string& out)
         out += "/";
     out += base;
     return 0;
+}
+
+std::string ResolvedPath(std::string const& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 } // namespace platform::host

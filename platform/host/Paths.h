@@ -18,4 +18,8 @@ std::string LastPathComponent(std::string_view path);
 // path).
 [[nodiscard]] int CanonicalPath(std::string const& path, std::string& out);
 
+// The absolute path with every symbolic link resolved, the last part's too (realpath); empty
+// when an item on the way is missing or cannot be searched.
+std::string ResolvedPath(std::string const& path);
+
 } // namespace platform::host

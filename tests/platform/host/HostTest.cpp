@@ -41,7 +41,7 @@ TEST(HostPaths, ParentAndLastComponent)
     }
 }
 
-TEST(HostPaths, CanonicalPathResolvesFoldersButNotTheLastPart)
+TEST(HostPaths, CanonicalPathResolvesFoldersResolvedPathTheLastPartToo)
 {
     TempDir dir;
     dir.MakeDir("real/inner");
@@ -66,6 +66,10 @@ TEST(HostPaths, CanonicalPathResolvesFoldersButNotTheLastPart)
     EXPECT_EQ(CanonicalPath("", out), ENOENT);
     EXPECT_EQ(CanonicalPath(dir / "missing/name", out), ENOENT);
     EXPECT_EQ(CanonicalPath(dir / "file/inner/name", out), ENOTDIR);
+
+    EXPECT_EQ(ResolvedPath(dir / "link"), top + "/real");
+    EXPECT_EQ(ResolvedPath(dir / "link/inner/"), top + "/real/inner");
+    EXPECT_EQ(ResolvedPath(dir / "missing"), "");
 
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
