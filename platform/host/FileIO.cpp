@@ -7,36 +7,20 @@ namespace platform::host {
 
 namespace {
 
-// offset < 0: the descriptor's own position.
-int Read(int fd, char* buffer, size_t size, off_t offset, size_t& done)
+// Calls move(done) until size bytes are moved, again where a signal interrupted it. A call that
+// moves nothing ends a read (the end of the file) and fails a write.
+template <typename Move>
+int MoveFully(size_t size, size_t& done, bool reading, Move move)
 {
     done = 0;
     while (done < size) {
-        ssize_t n = offset < 0 ? read(fd, buffer + done, size - done)
-                               : pread(fd, buffer + done, size - done, offset + off_t(done));
+        ssize_t n = move(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno;
         if (n == 0)
-            break;
-        done += size_t(n);
-    }
-    return 0;
-}
-
-int Write(int fd, char const* buffer, size_t size, off_t offset, size_t& done)
-{
-    done = 0;
-    while (done < size) {
-        ssize_t n = offset < 0 ? write(fd, buffer + done, size - done)
-                               : pwrite(fd, buffer + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
+            return reading ? 0 : EIO;
         done += size_t(n);
     }
     return 0;
@@ -46,7 +30,8 @@ int Write(int fd, char const* buffer, size_t size, off_t offset, size_t& done)
 
 int ReadFully(int fd, void* buffer, size_t size, size_t& done)
 {
-    return Read(fd, static_cast<char*>(buffer), size, -1, done);
+    char* bytes = static_cast<char*>(buffer);
+    return MoveFully(size, done, true, [&](size_t at) { return read(fd, bytes + at, size - at); });
 }
 
 int ReadFullyAt(int fd, void* buffer, size_t size, off_t offset, size_t& done)
@@ -54,12 +39,14 @@ int ReadFullyAt(int fd, void* buffer, size_t size, off_t offset, size_t& done)
     done = 0;
     if (offset < 0)
         return EINVAL;
-    return Read(fd, static_cast<char*>(buffer), size, offset, done);
+    char* bytes = static_cast<char*>(buffer);
+    return MoveFully(size, done, true, [&](size_t at) { return pread(fd, bytes + at, size - at, offset + off_t(at)); });
 }
 
 int WriteFully(int fd, void const* buffer, size_t size, size_t& done)
 {
-    return Write(fd, static_cast<char const*>(buffer), size, -1, done);
+    char const* bytes = static_cast<char const*>(buffer);
+    return MoveFully(size, done, false, [&](size_t at) { return write(fd, bytes + at, size - at); });
 }
 
 int WriteFullyAt(int fd, void const* buffer, size_t size, off_t offset, size_t& done)
@@ -67,7 +54,9 @@ int WriteFullyAt(int fd, void const* buffer, size_t size, off_t offset, size_t& 
     done = 0;
     if (offset < 0)
         return EINVAL;
-    return Write(fd, static_cast<char const*>(buffer), size, offset, done);
+    char const* bytes = static_cast<char const*>(buffer);
+    return MoveFully(size, done, false,
+                     [&](size_t at) { return pwrite(fd, bytes + at, size - at, offset + off_t(at)); });
 }
 
 } // namespace platform::host
