@@ -11,6 +11,8 @@
 // - reserved IDs for listed plain files, so that a walk by position makes nodes only for the
 //   items used further (the 50,000-folder mixed menu held a node per file before);
 // - lastVolume, the volume answered last, so that new nodes of one folder need no map lookup.
+// The helpers below that the listing reader and the lookups call per entry are inline here,
+// so that the catalog's split into files costs no calls on those paths.
 #include "carbon/Files.h"
 #include "files/CatalogListings.h"
 #include "files/CatalogNodes.h"
@@ -92,6 +94,7 @@ inline Node* NodeWithID(UInt32 id)
     auto const& byID = TheState().byID;
     return id >= kFirstNodeID && id - kFirstNodeID < byID.size() ? byID[id - kFirstNodeID] : nullptr;
 }
+
 // Notes a change made through this layer, which ends what was checked in this tick.
 void NoteChange();
 
@@ -100,6 +103,7 @@ inline bool IsOwnStr63(std::string_view name, bool ascii, bool hasHash)
 {
     return ascii && !name.empty() && name.size() <= 63 && !(hasHash && HasShortNameForm(name));
 }
+
 // Notes where the last part of the node's path begins and whether it is all ASCII.
 void NoteNamePart(Node& node);
 
