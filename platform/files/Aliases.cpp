@@ -79,7 +79,7 @@ bool TargetPathFromFolder(std::string const& folder, std::string_view target, st
 }
 
 // Follows one symbolic link: node becomes the link's target.
-OSErr FollowLink(Node*& node, struct stat& st)
+[[nodiscard]] OSErr FollowLink(Node*& node, struct stat& st)
 {
     char target[PATH_MAX];
     ssize_t n = readlink(node->path.c_str(), target, sizeof target - 1);

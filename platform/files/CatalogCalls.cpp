@@ -37,7 +37,7 @@ std::u16string UnicodeName(UniCharCount length, UniChar const* name)
 }
 
 // The on-disk name for a new item, or an error for a name no item can have.
-OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
+[[nodiscard]] OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
 {
     if (name == nullptr || length == 0)
         return length == 0 ? bdNamErr : paramErr;
@@ -54,7 +54,7 @@ OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
 // entries; a sidecar that cannot be read whole is left as it is and its error returned. For a
 // new item (`fresh`), a sidecar already there was left by an earlier item and is replaced.
 // Flags that this layer derives (alias) are not stored.
-OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fresh)
+[[nodiscard]] OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fresh)
 {
     AppleDouble sidecar;
     std::string path = SidecarPath(itemPath);
@@ -112,7 +112,7 @@ void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap whic
     }
 }
 
-OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name, bool folder,
+[[nodiscard]] OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name, bool folder,
                  FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef, FSSpec* newSpec,
                  UInt32* newDirID)
 {
@@ -226,7 +226,7 @@ void WriteStr(StringPtr out, std::string_view name)
     std::memcpy(out + 1, name.data(), length);
 }
 
-OSErr GetCatInfoByPosition(CInfoPBRec* pb)
+[[nodiscard]] OSErr GetCatInfoByPosition(CInfoPBRec* pb)
 {
     HFileInfo& f = pb->hFileInfo;
     EnumerationState& e = Enumeration();
@@ -270,7 +270,7 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
 
 // The root folder of a volume, looked up in its parent (directory 1), which holds the root
 // alone, under the root's own name; an empty name stands for the root too.
-OSErr VolumeRootByName(SInt16 vRefNum, unsigned char const* name, size_t length, Node*& root, struct stat& st)
+[[nodiscard]] OSErr VolumeRootByName(SInt16 vRefNum, unsigned char const* name, size_t length, Node*& root, struct stat& st)
 {
     OSErr err = NodeFromDirID(vRefNum, fsRtDirID, root, st);
     if (err != noErr)
@@ -279,7 +279,7 @@ OSErr VolumeRootByName(SInt16 vRefNum, unsigned char const* name, size_t length,
     return length == 0 || given == NodeShortName(*root) ? OSErr(noErr) : OSErr(fnfErr);
 }
 
-OSErr GetCatInfoByName(CInfoPBRec* pb)
+[[nodiscard]] OSErr GetCatInfoByName(CInfoPBRec* pb)
 {
     HFileInfo& f = pb->hFileInfo;
     bool byName = f.ioFDirIndex == 0 && f.ioNamePtr != nullptr && f.ioNamePtr[0] != 0;

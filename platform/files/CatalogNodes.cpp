@@ -181,7 +181,7 @@ bool CheckedInThisTick(CheckStamp const& stamp)
 }
 
 namespace {
-OSErr NodeOfRef(FSRef const* ref, Node*& node)
+[[nodiscard]] OSErr NodeOfRef(FSRef const* ref, Node*& node)
 {
     if (ref == nullptr)
         return paramErr;

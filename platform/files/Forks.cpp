@@ -62,7 +62,7 @@ SInt64 SizeOf(Fork const& fork)
 }
 
 // The absolute position a mode and offset name, or posErr.
-OSErr Position(Fork const& fork, UInt16 mode, SInt64 offset, SInt64& out)
+[[nodiscard]] OSErr Position(Fork const& fork, UInt16 mode, SInt64 offset, SInt64& out)
 {
     SInt64 base;
     switch (mode & 0x03) {
@@ -87,7 +87,7 @@ OSErr Position(Fork const& fork, UInt16 mode, SInt64 offset, SInt64& out)
     return noErr;
 }
 
-OSErr StoreResourceFork(Fork& fork)
+[[nodiscard]] OSErr StoreResourceFork(Fork& fork)
 {
     if (!fork.dirty)
         return noErr;
