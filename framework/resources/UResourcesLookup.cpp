@@ -11,10 +11,3 @@ XMenu UResources::GetMenu(CString const& name)
 {
     return sResourceData.GetMenu(name);
 }
-
-#if !FW_PLUGIN
-std::vector<XMenu> UResources::GetMenuBar()
-{
-    return sResourceData.GetMenuBar();
-}
-#endif

@@ -56,6 +56,10 @@ std::vector<__CFBundle*>& LiveBundles();
 // it, never code that a plug-in's instance may be running.
 void ReleaseIdlePlugIns();
 
+// Reads the bundle's Contents/Info.plist into info and identifier, and, for a bundle other than
+// the main one, the executable it names into executablePath.
+void ReadBundleInfo(__CFBundle* bundle);
+
 // Reads the plug-in part of the information dictionary into the bundle.
 void ReadPlugInInfo(__CFBundle* bundle);
 

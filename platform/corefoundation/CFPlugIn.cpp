@@ -11,7 +11,6 @@
 #include "carbon/CFDictionary.h"
 #include "corefoundation/CFBundleObject.h"
 #include "corefoundation/CFStringObject.h"
-#include "text/Unicode.h"
 
 #include <dlfcn.h>
 
@@ -22,6 +21,7 @@
 using platform::cf::BundleLock;
 using platform::cf::BundleOf;
 using platform::cf::LiveBundles;
+using platform::cf::UTF8Of;
 
 namespace {
 
@@ -36,28 +36,14 @@ std::vector<__CFBundle*>& IdlePlugIns()
 
 CFStringRef FactoriesKey()
 {
-    static CFStringRef const key = [] {
-        CFStringRef s = platform::cf::MakeString(u"CFPlugInFactories");
-        platform::cf::MakeImmortal(platform::cf::AsObject(s));
-        return s;
-    }();
+    static CFStringRef const key = platform::cf::MakeConstantString(u"CFPlugInFactories");
     return key;
 }
 
 CFStringRef TypesKey()
 {
-    static CFStringRef const key = [] {
-        CFStringRef s = platform::cf::MakeString(u"CFPlugInTypes");
-        platform::cf::MakeImmortal(platform::cf::AsObject(s));
-        return s;
-    }();
+    static CFStringRef const key = platform::cf::MakeConstantString(u"CFPlugInTypes");
     return key;
-}
-
-bool UTF8Of(CFTypeRef s, std::string& out)
-{
-    auto const* str = platform::cf::StringOf(s);
-    return str && platform::text::EncodeUTF8(str->units.data(), str->units.size(), 0, out) == str->units.size();
 }
 
 struct FactoryContext {

@@ -190,6 +190,19 @@ CFStringRef MakeString(std::u16string units)
 {
     return new (std::nothrow) __CFString(std::move(units));
 }
+
+CFStringRef MakeConstantString(char16_t const* text)
+{
+    CFStringRef s = MakeString(text);
+    MakeImmortal(AsObject(s));
+    return s;
+}
+
+bool UTF8Of(CFTypeRef s, std::string& out)
+{
+    auto const* str = StringOf(s);
+    return str && text::EncodeUTF8(str->units.data(), str->units.size(), 0, out) == str->units.size();
+}
 } // namespace platform::cf
 
 CFTypeID CFStringGetTypeID(void)

@@ -31,4 +31,10 @@ inline __CFString const* StringOf(CFTypeRef cf)
 // A new string object holding text (reference count 1), or null when memory runs out.
 CFStringRef MakeString(std::u16string text);
 
+// A string that is never freed, for the keys the platform defines and reads.
+CFStringRef MakeConstantString(char16_t const* text);
+
+// The UTF-8 bytes of a string; false when s is no string or its text does not encode.
+bool UTF8Of(CFTypeRef s, std::string& out);
+
 } // namespace platform::cf

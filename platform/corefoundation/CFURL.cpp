@@ -15,6 +15,7 @@
 #include <vector>
 
 using platform::cf::URLOf;
+using platform::cf::UTF8Of;
 
 __CFURL::~__CFURL()
 {
@@ -119,15 +120,6 @@ CFStringRef StringFromUTF8(std::string const& bytes)
     if (!platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size(), units))
         return nullptr;
     return platform::cf::MakeString(std::move(units));
-}
-
-// The UTF-8 bytes of a string, false when it has none.
-bool UTF8Of(CFStringRef s, std::string& out)
-{
-    auto const* str = platform::cf::StringOf(s);
-    if (!str)
-        return false;
-    return platform::text::EncodeUTF8(str->units.data(), str->units.size(), 0, out) == str->units.size();
 }
 
 } // namespace

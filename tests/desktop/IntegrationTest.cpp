@@ -295,8 +295,6 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
     EXPECT_EQ(info.st_mode & 0777, 0755u);
     temp.WriteFile("a-file", "x");
     EXPECT_EQ(RunToEnd({NautilusScript(), temp / "a-file"}, Environment()).value_or("(failed)"), "");
-    if (!DELVETREE_BUILT)
-        GTEST_SKIP() << "this build has no Delvetree.plugin to show a menu with";
     fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
     fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
              temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);
@@ -388,8 +386,6 @@ class ExtensionTest : public IntegrationTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override
     {
-        if (!DELVETREE_BUILT)
-            GTEST_SKIP() << "this build has no Delvetree.plugin";
         std::optional<std::string> found =
             RunToEnd({Python(), "-c", std::string("import gi; gi.require_version('") + Namespace() + "', '" +
                                           Version() + "'); from gi.repository import " + Namespace()});

@@ -20,8 +20,6 @@ class NautilusBindingTest : public DesktopTest {
 protected:
     void SetUp() override
     {
-        if (!DELVETREE_BUILT)
-            GTEST_SKIP() << "this build has no Delvetree.plugin";
         if (!RunToEnd({kPython, "-c", "import gi; gi.require_version('Nautilus', '4.0')"}))
             GTEST_SKIP() << "Nautilus's Python binding is not installed (scripts/bootstrap --test installs it)";
         fs::create_directories(temp / "home/.local/share/Contextual Menu Items");

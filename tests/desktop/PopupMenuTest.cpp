@@ -14,8 +14,6 @@ class PopupMenuTest : public DesktopTest {
 protected:
     void SetUp() override
     {
-        if (!DELVETREE_BUILT)
-            GTEST_SKIP() << "this build has no Delvetree.plugin";
         SKIP_WITHOUT_DESKTOP();
         ASSERT_TRUE(fileManager.Start(desktop->BusAddress()));
     }

@@ -146,8 +146,6 @@ TEST_F(CmhostCommandTest, ReadsEveryTitleFormAndEscapesForTheTerminal)
 // command goes to the plug-in that added it.
 TEST_F(CmhostCommandTest, CommandsGoToThePlugInThatAddedThem)
 {
-    if (SkipWithoutDelvetree())
-        GTEST_SKIP() << "this build has no Delvetree.plugin";
     temp.MakeDir("Top/sub");
     std::string const plugIns = CopyDelvetreeTo("plugins");
     WriteFixtureBundle("plugins", "Fixture", kFixtureUUID, "FixtureFactory");
@@ -175,8 +173,6 @@ class PopupTest : public CmhostTest {
 protected:
     void SetUp() override
     {
-        if (SkipWithoutDelvetree())
-            GTEST_SKIP() << "this build has no Delvetree.plugin";
         temp.MakeDir("Top/Alpha/Inner");
         temp.MakeDir("Top/beta");
         temp.MakeDir("bin");

@@ -115,8 +115,6 @@ TEST_F(CmhostSetUpTest, NoPlugInIsOneLineNamingTheFolders)
 
 TEST_F(CmhostSetUpTest, UninstallRemovesDelvetreeAndThenTheEntries)
 {
-    if (SkipWithoutDelvetree())
-        GTEST_SKIP() << "this build has no Delvetree.plugin";
     std::string const folder = CopyDelvetreeTo(kUserFolder);
     WriteFixtureBundle(kUserFolder, "Other", kFixtureUUID, "FixtureFactory");
     ASSERT_EQ(Cmhost({"integrate"}).exitStatus, 0);

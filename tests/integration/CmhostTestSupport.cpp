@@ -26,11 +26,6 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
     return RunChild(command, input, environment);
 }
 
-bool CmhostTest::SkipWithoutDelvetree()
-{
-    return !DELVETREE_BUILT;
-}
-
 std::string CmhostTest::BuildPlugInsFolder()
 {
     return TEST_BUILD_DIR;

@@ -11,9 +11,6 @@
 
 class CmhostTest : public ::testing::Test {
 protected:
-    // Skips the test in a build without the Delvetree bundle.
-    static bool SkipWithoutDelvetree();
-
     // cmhost with these arguments, its environment kept away from the user's own folders.
     ChildResult Cmhost(std::vector<std::string> const& arguments, std::string const& input = std::string(),
                        std::map<std::string, std::string> environment = {}) const;

@@ -12,12 +12,6 @@ namespace {
 
 class DelvetreeMenuTest : public CmhostTest {
 protected:
-    void SetUp() override
-    {
-        if (SkipWithoutDelvetree())
-            GTEST_SKIP() << "this build has no Delvetree.plugin";
-    }
-
     // Projects: beta, Alpha, .git, an invisible Temp, Archive (a link to a folder outside the
     // tree), a file notes; Alpha holds Docs and Src, Src holds lib, lib holds old.
     void MakeExampleTree(bool invisibleBySidecar)

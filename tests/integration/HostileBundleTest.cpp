@@ -20,8 +20,6 @@ class HostileBundleTest : public CmhostTest {
 protected:
     void SetUp() override
     {
-        if (SkipWithoutDelvetree())
-            GTEST_SKIP() << "this build has no Delvetree.plugin";
         temp.MakeDir("Top/sub");
     }
 

@@ -64,12 +64,6 @@ public:
     static std::string TopTitle() { return MenuTitle(); }
 
 protected:
-    void SetUp() override
-    {
-        if (SkipWithoutDelvetree())
-            GTEST_SKIP() << "this build has no Delvetree.plugin";
-    }
-
     void TearDown() override
     {
         // Unreadable folders must be readable again for the temporary folder to go.

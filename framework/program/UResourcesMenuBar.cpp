@@ -1,0 +1,7 @@
+// The menu bar lookup of UResources: only a program has a menu bar.
+#include "UResources.h"
+
+std::vector<XMenu> UResources::GetMenuBar()
+{
+    return sResourceData.GetMenuBar();
+}
