@@ -166,7 +166,7 @@ void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap whic
     Node* node = RegisterNode(path, st, parent);
     if (newRef)
         RefFromNode(*node, newRef);
-    // The item exists; a specification that cannot be made is still reported, never left unfilled.
+    // The item exists; an FSSpec that cannot be made is still reported, never left unfilled.
     if (newSpec && (err = SpecFromNode(*node, newSpec)) != noErr)
         return err;
     if (newDirID)
