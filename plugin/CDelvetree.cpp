@@ -12,7 +12,9 @@
 #include <carbon/TextUtils.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
+#include <string>
 #include <vector>
 
 char const* const str_MenuText = "dv_menu_text";
@@ -73,6 +75,8 @@ void FillSpec(CInfoPBRec const& pb, unsigned char const* name, SInt16 listedVRef
 // The listing ends at the first failing positional lookup.
 void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders)
 {
+    // Room for a typical folder's subfolders at once, rather than growing by one, two, four...
+    folders.reserve(16);
     Str255 name;
     for (long index = 1; index <= INT16_MAX; ++index) {
         CInfoPBRec pb;
@@ -125,27 +129,70 @@ void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folde
     }
 }
 
+// A platform string owned by its holder.
+class OwnedCFString {
+public:
+    explicit OwnedCFString(CFStringRef string) : mString(string) {}
+    OwnedCFString(OwnedCFString const&) = delete;
+    OwnedCFString& operator=(OwnedCFString const&) = delete;
+    ~OwnedCFString()
+    {
+        if (mString != nullptr)
+            CFRelease(mString);
+    }
+    CFStringRef Get() const { return mString; }
+
+private:
+    CFStringRef mString;
+};
+
+// The UTF-16 units of a platform string, appended to out.
+void AppendUnits(CFStringRef string, std::u16string& out)
+{
+    CFIndex const length = CFStringGetLength(string);
+    if (length <= 0)
+        return;
+    size_t const start = out.size();
+    out.resize(start + size_t(length));
+    if (UniChar const* units = CFStringGetCharactersPtr(string))
+        std::memcpy(&out[start], units, size_t(length) * sizeof(UniChar));
+    else
+        CFStringGetCharacters(string, CFRangeMake(0, length), reinterpret_cast<UniChar*>(&out[start]));
+}
+
+// The open entry's text: the template with name in place of its first "%s" (as CString::Format
+// puts it), made in UTF-16 as the title takes it, without a round trip through UTF-8.
+OwnedCFString OpenEntryText(CFStringRef openTemplate, CFStringRef name)
+{
+    std::u16string text;
+    AppendUnits(openTemplate, text);
+    size_t const at = text.find(u"%s");
+    if (at != std::u16string::npos) {
+        std::u16string after = text.substr(at + 2);
+        text.resize(at);
+        AppendUnits(name, text);
+        text += after;
+    }
+    CFStringRef result =
+        CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<UniChar const*>(text.data()), CFIndex(text.size()));
+    UErrors::ThrowIfNilObj(result);
+    return OwnedCFString(result);
+}
+
 // The name the Finder shows for the listed item (for an alias, the alias file itself), else its
-// listed name.
-CString DisplayName(FolderSpec const& folder)
+// listed name. A platform string, as the menu's titles take it: most entries need no other form.
+OwnedCFString DisplayName(FolderSpec const& folder)
 {
     FSSpec spec;
     spec.vRefNum = folder.listedVRefNum;
     spec.parID = folder.listedParID;
     std::memcpy(spec.name, folder.name, sizeof spec.name);
-    CString name;
-    if (CFStringRef displayName = FSpGetDisplayName(spec)) {
-        try {
-            name.Assign(displayName);
-        } catch (...) {
-            CFRelease(displayName);
-            throw;
-        }
-        CFRelease(displayName);
-    } else {
-        name.Assign(folder.name);
-    }
-    return name;
+    if (CFStringRef displayName = FSpGetDisplayName(spec))
+        return OwnedCFString(displayName);
+    CString listed(folder.name);
+    CFStringRef name = listed.GetCFString();
+    CFRetain(name);
+    return OwnedCFString(name);
 }
 } // namespace
 
@@ -192,33 +239,33 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
     for (FolderSpec const* folder : Sorted(subfolders))
         AddSubfolder(*folder, topMenu, 1);
 
-    AddSubMenuToAEDescList(UResources::GetString(str_MenuText), topMenu, commandList);
+    AddSubMenuToAEDescList(UResources::GetString(str_MenuText), std::move(topMenu), commandList);
 }
 
 void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long level)
 {
     SInt32 id = mNextCommandID++;
-    mFolders.push_back(FolderData{id, folder});
+    mFolders.push_back(FolderData{id, folder.vRefNum, folder.dirID});
 
-    CAEDesc submenu;
-    UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
     std::vector<FolderSpec> subfolders;
     if (level < kDeepestLevel)
         ListSubfolders(folder.vRefNum, folder.dirID, subfolders);
-    CString name = DisplayName(folder);
+    OwnedCFString const title = DisplayName(folder);
 
     if (subfolders.empty()) {
-        UErrors::ThrowIfError(AddCommandToAEDescList(name, id, parentList));
+        UErrors::ThrowIfError(AddCommandToAEDescList(title.Get(), id, parentList));
         return;
     }
     if (mOpenText.GetLength() == 0)
         mOpenText = UResources::GetString(str_OpenText);
-    CString openText = CString(mOpenText).Format(name);
-    UErrors::ThrowIfError(AddCommandToAEDescList(openText, id, submenu));
+    CAEDesc submenu;
+    UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &submenu));
+    OwnedCFString const openText = OpenEntryText(mOpenText.GetCFString(), title.Get());
+    UErrors::ThrowIfError(AddCommandToAEDescList(openText.Get(), id, submenu));
     UErrors::ThrowIfError(AddDividerToAEDescList(submenu));
     for (FolderSpec const* subfolder : Sorted(subfolders))
         AddSubfolder(*subfolder, submenu, level + 1);
-    UErrors::ThrowIfError(AddSubMenuToAEDescList(name, submenu, parentList));
+    UErrors::ThrowIfError(AddSubMenuToAEDescList(title.Get(), std::move(submenu), parentList));
 }
 
 OSStatus CDelvetree::HandleSelection(AEDesc const&, long commandID)
@@ -228,7 +275,7 @@ OSStatus CDelvetree::HandleSelection(AEDesc const&, long commandID)
             continue;
         FSSpec spec;
         static unsigned char const kNoName[1] = {0};
-        OSErr err = FSMakeFSSpec(entry.spec.vRefNum, entry.spec.dirID, kNoName, &spec);
+        OSErr err = FSMakeFSSpec(entry.vRefNum, entry.dirID, kNoName, &spec);
         if (err != noErr)
             return err;
         return MoreFEOpenFile(&spec);

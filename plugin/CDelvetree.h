@@ -26,10 +26,12 @@ struct FolderSpec {
     SInt32 listedParID;
 };
 
-// One command of the menu being shown.
+// One command of the menu being shown: the folder it opens, by volume and directory ID (all that
+// opening it needs, so that a menu of many thousand folders keeps 12 bytes for each).
 struct FolderData {
     SInt32 commandID;
-    FolderSpec spec;
+    SInt16 vRefNum;
+    SInt32 dirID;
 };
 
 class CDelvetree : public CContextMenu {

@@ -6,6 +6,7 @@
 #include <carbon/MacErrors.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 // The UTF-16 units of a platform string: in place when the string holds them so, else copied
@@ -85,7 +86,10 @@ OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, 
     return err;
 }
 
-OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list)
+namespace {
+// The record of a submenu under title. When owned is set, it is the submenu, disposed of as soon
+// as the record holds its copy.
+OSErr AddSubMenuRecord(CFStringRef title, AEDesc const& submenu, CAEDesc* owned, AEDesc& list)
 {
     if (title == nullptr)
         return paramErr;
@@ -96,9 +100,27 @@ OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& l
         err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2);
     if (err == noErr)
         err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
+    if (owned != nullptr)
+        owned->Dispose();
     if (err == noErr)
         err = AEPutDesc(&list, 0, &record);
     return err;
+}
+} // namespace
+
+OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list)
+{
+    return AddSubMenuRecord(title, submenu, nullptr, list);
+}
+
+OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list)
+{
+    return AddSubMenuRecord(title, submenu, &submenu, list);
+}
+
+OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list)
+{
+    return AddSubMenuToAEDescList(title.GetCFString(), std::move(submenu), list);
 }
 
 OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list)
