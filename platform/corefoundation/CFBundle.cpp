@@ -6,13 +6,12 @@
 
 #include "carbon/CFString.h"
 #include "corefoundation/CFURLObject.h"
+#include "host/Paths.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <new>
 
 namespace {
@@ -21,24 +20,6 @@ bool IsDirectory(std::string const& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string CanonicalPath(std::string const& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
-std::string Parent(std::string const& path)
-{
-    auto slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string Name(std::string const& path)
-{
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Retains a bundle unless it is already on its way out (count 0).
@@ -130,13 +111,14 @@ CFTypeID CFBundleGetTypeID(void)
 CFBundleRef CFBundleGetMainBundle(void)
 {
     static __CFBundle* mainBundle = [] {
-        std::string exe = CanonicalPath("/proc/self/exe");
+        std::string exe = platform::host::ResolvedPath("/proc/self/exe");
         if (exe.empty())
             return static_cast<__CFBundle*>(nullptr);
-        std::string macOS = Parent(exe);
-        std::string contents = Parent(macOS);
-        bool inBundle = Name(macOS) == "MacOS" && Name(contents) == "Contents" && contents != "/";
-        std::string path = inBundle ? Parent(contents) : macOS;
+        std::string macOS = platform::host::ParentPath(exe);
+        std::string contents = platform::host::ParentPath(macOS);
+        bool inBundle = platform::host::LastPathComponent(macOS) == "MacOS" &&
+                        platform::host::LastPathComponent(contents) == "Contents" && contents != "/";
+        std::string path = inBundle ? platform::host::ParentPath(contents) : macOS;
         std::lock_guard<std::recursive_mutex> lock(platform::cf::BundleLock());
         __CFBundle* bundle = MakeBundle(path, true, exe, !inBundle);
         if (bundle)
@@ -151,7 +133,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL)
     auto const* requested = platform::cf::FilePathOf(bundleURL);
     if (!requested)
         return nullptr;
-    std::string path = CanonicalPath(*requested);
+    std::string path = platform::host::ResolvedPath(*requested);
     if (path.empty() || !IsDirectory(path))
         return nullptr;
     platform::cf::ReleaseIdlePlugIns();

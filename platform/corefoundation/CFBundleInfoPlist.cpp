@@ -7,12 +7,12 @@
 #include "carbon/CFPropertyList.h"
 #include "corefoundation/CFStringObject.h"
 #include "corefoundation/PropertyListBounds.h"
+#include "host/FileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 using platform::cf::BundleOf;
 using platform::cf::MakeConstantString;
@@ -64,17 +64,15 @@ bool ReadSmallFile(std::string const& path, std::string& out)
     out.clear();
     char buffer[65536];
     while (ok) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        size_t n = 0;
+        if (platform::host::ReadFully(fd, buffer, sizeof buffer, n) != 0) {
             ok = false;
-        } else if (n == 0) {
             break;
-        } else {
-            out.append(buffer, static_cast<size_t>(n));
-            ok = out.size() <= static_cast<size_t>(kMaxInfoPlistSize);
         }
+        out.append(buffer, n);
+        ok = out.size() <= static_cast<size_t>(kMaxInfoPlistSize);
+        if (n < sizeof buffer)
+            break; // the end of the file
     }
     close(fd);
     return ok;

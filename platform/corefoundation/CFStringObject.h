@@ -35,6 +35,6 @@ CFStringRef MakeString(std::u16string text);
 CFStringRef MakeConstantString(char16_t const* text);
 
 // The UTF-8 bytes of a string; false when s is no string or its text does not encode.
-bool UTF8Of(CFTypeRef s, std::string& out);
+[[nodiscard]] bool UTF8Of(CFTypeRef s, std::string& out);
 
 } // namespace platform::cf

@@ -3,6 +3,7 @@
 #include "corefoundation/CFURLObject.h"
 
 #include "corefoundation/CFStringObject.h"
+#include "host/Paths.h"
 #include "text/Unicode.h"
 
 #include <unistd.h>
@@ -121,22 +122,6 @@ CFStringRef StringFromUTF8(std::string const& bytes)
     return platform::cf::MakeString(std::move(units));
 }
 
-std::string LastComponent(std::string const& path)
-{
-    if (path == "/")
-        return path;
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ParentPath(std::string const& path)
-{
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 } // namespace
 
 namespace platform::cf {
@@ -228,7 +213,7 @@ CFURLRef CFURLCreateWithBytes(CFAllocatorRef, UInt8 const* URLBytes, CFIndex len
     bool isDirectory = decoded.back() == '/';
     if (decoded[0] == '/')
         return platform::cf::MakeFileURL(decoded, isDirectory);
-    std::string folder = base->isDirectory ? base->path : ParentPath(base->path);
+    std::string folder = base->isDirectory ? base->path : platform::host::ParentPath(base->path);
     return platform::cf::MakeFileURL(folder + "/" + decoded, isDirectory);
 }
 
@@ -275,7 +260,7 @@ CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef, CFURLRef url)
     auto const* u = URLOf(url);
     if (!u || !u->hasPath)
         return nullptr;
-    return platform::cf::MakeFileURL(ParentPath(u->path), true);
+    return platform::cf::MakeFileURL(platform::host::ParentPath(u->path), true);
 }
 
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL)
@@ -345,7 +330,7 @@ CFStringRef CFURLCopyScheme(CFURLRef anURL)
 CFStringRef CFURLCopyLastPathComponent(CFURLRef url)
 {
     auto const* path = platform::cf::FilePathOf(url);
-    return path ? StringFromUTF8(LastComponent(*path)) : nullptr;
+    return path ? StringFromUTF8(platform::host::LastPathComponent(*path)) : nullptr;
 }
 
 CFStringRef CFURLCopyPathExtension(CFURLRef url)
@@ -353,7 +338,7 @@ CFStringRef CFURLCopyPathExtension(CFURLRef url)
     auto const* path = platform::cf::FilePathOf(url);
     if (!path)
         return nullptr;
-    std::string name = LastComponent(*path);
+    std::string name = platform::host::LastPathComponent(*path);
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
         return nullptr;

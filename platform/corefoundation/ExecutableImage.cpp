@@ -1,5 +1,7 @@
 #include "corefoundation/ExecutableImage.h"
 
+#include "host/FileIO.h"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,15 +36,7 @@ constexpr uint64_t kMaxProgramHeaders = 4096;
 bool ReadAt(int fd, uint64_t offset, std::vector<uint8_t>& bytes)
 {
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return host::ReadFullyAt(fd, bytes.data(), bytes.size(), off_t(offset), done) == 0 && done == bytes.size();
 }
 
 } // namespace

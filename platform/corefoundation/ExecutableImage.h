@@ -17,10 +17,10 @@ struct ProgramHeaderTable {
 };
 // The reason an ELF header (the file's first `count` bytes) does not describe a shared object
 // for this machine within a file of `fileSize` bytes; null when it does, with `table` filled.
-char const* CheckElfHeader(uint8_t const* header, size_t count, uint64_t fileSize, ProgramHeaderTable& table);
+[[nodiscard]] char const* CheckElfHeader(uint8_t const* header, size_t count, uint64_t fileSize, ProgramHeaderTable& table);
 // The reason the program header table (`count` bytes, as located by CheckElfHeader) names a segment
 // outside a file of `fileSize` bytes or no loadable segment at all; null when it is sound.
-char const* CheckProgramHeaders(uint8_t const* table, size_t count, uint64_t fileSize);
+[[nodiscard]] char const* CheckProgramHeaders(uint8_t const* table, size_t count, uint64_t fileSize);
 
 // Opens the file at path (following links) and checks it as above; empty when it may be
 // loaded, else the reason in a few words.

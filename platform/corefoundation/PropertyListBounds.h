@@ -24,11 +24,11 @@ constexpr uint64_t kMaxPropertyListObjects = 1 << 20;
 
 // The reason a binary property list is malformed or out of bounds, or has a dictionary key that
 // is no text or holds a NUL character; null when libplist may have it.
-char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count);
+[[nodiscard]] char const* CheckBinaryPropertyList(uint8_t const* bytes, size_t count);
 
 // The reason XML text is larger than the bound, nests elements deeper than it (comments, CDATA
 // sections and processing instructions skipped) or refers to a NUL character; null when it does
 // not. Malformed XML is libplist's to refuse.
-char const* CheckXMLPropertyList(char const* text, size_t count);
+[[nodiscard]] char const* CheckXMLPropertyList(char const* text, size_t count);
 
 } // namespace platform::cf

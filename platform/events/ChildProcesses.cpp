@@ -2,8 +2,8 @@
 // the platform library.
 #include "carbon/ChildProcesses.h"
 #include "carbon/MacErrors.h"
+#include "host/LibraryFolder.h"
 
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -33,12 +33,10 @@ OSStatus PlatformCopyToolPath(char* buffer, size_t size)
 {
     if (buffer == nullptr || size == 0)
         return paramErr;
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&PlatformCopyToolPath), &info) == 0 || info.dli_fname == nullptr)
+    std::string folder;
+    if (!platform::host::LibraryFolder(folder))
         return fnfErr;
-    std::string library = info.dli_fname;
-    size_t slash = library.rfind('/');
-    std::string const path = (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/ditto";
+    std::string const path = folder + "/ditto";
     if (path.size() + 1 > size)
         return errFSBadBuffer;
     std::memcpy(buffer, path.c_str(), path.size() + 1);

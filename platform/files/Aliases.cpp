@@ -22,8 +22,10 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
-#include "files/Catalog.h"
+#include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
+#include "host/ByteOrder.h"
+#include "host/Paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,20 +43,6 @@ constexpr size_t kAliasHeaderSize = 36;
 constexpr char kAliasMagic[4] = {'D', 'T', 'a', 'l'};
 constexpr UInt16 kAliasVersion = 1;
 constexpr UInt16 kAliasTargetIsFolder = 1;
-
-void Put(UInt8* p, UInt64 v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8)
-        p[i] = UInt8(v);
-}
-
-UInt64 Get(UInt8 const* p, int bytes)
-{
-    UInt64 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
 
 // The path a link's target names, with its folders free of symbolic links, built without
 // asking the disk: the link's folder is such a path, and ".." taken from it is its parent.
@@ -91,7 +79,7 @@ bool TargetPathFromFolder(std::string const& folder, std::string_view target, st
 }
 
 // Follows one symbolic link: node becomes the link's target.
-OSErr FollowLink(Node*& node, struct stat& st)
+[[nodiscard]] OSErr FollowLink(Node*& node, struct stat& st)
 {
     char target[PATH_MAX];
     ssize_t n = readlink(node->path.c_str(), target, sizeof target - 1);
@@ -100,8 +88,7 @@ OSErr FollowLink(Node*& node, struct stat& st)
     target[n] = '\0';
     if (n == 0)
         return fnfErr;
-    size_t slash = node->path.rfind('/');
-    std::string folder = slash == 0 ? std::string("/") : node->path.substr(0, slash);
+    std::string folder = platform::host::ParentPath(node->path);
     std::string path;
     if (TargetPathFromFolder(folder, std::string_view(target, size_t(n)), path))
         return NodeFromCanonicalPath(path, node, st);
@@ -191,14 +178,14 @@ OSErr FSNewAlias(FSRef const*, FSRef const* target, AliasHandle* inAlias)
     if (h == nullptr)
         return memFullErr;
     auto* p = reinterpret_cast<UInt8*>(*h);
-    Put(p + 4, size, 2);
+    platform::host::PutBig16(p + 4, UInt16(size));
     std::memcpy(p + 6, kAliasMagic, 4);
-    Put(p + 10, kAliasVersion, 2);
-    Put(p + 12, S_ISDIR(st.st_mode) ? kAliasTargetIsFolder : 0, 2);
-    Put(p + 14, UInt64(st.st_dev), 8);
-    Put(p + 22, UInt64(st.st_ino), 8);
-    Put(p + 30, node->id, 4);
-    Put(p + 34, node->path.size(), 2);
+    platform::host::PutBig16(p + 10, kAliasVersion);
+    platform::host::PutBig16(p + 12, S_ISDIR(st.st_mode) ? kAliasTargetIsFolder : 0);
+    platform::host::PutBig64(p + 14, UInt64(st.st_dev));
+    platform::host::PutBig64(p + 22, UInt64(st.st_ino));
+    platform::host::PutBig32(p + 30, node->id);
+    platform::host::PutBig16(p + 34, UInt16(node->path.size()));
     std::memcpy(p + kAliasHeaderSize, node->path.data(), node->path.size());
     *inAlias = reinterpret_cast<AliasHandle>(h);
     return noErr;
@@ -214,14 +201,14 @@ OSErr FSResolveAliasWithMountFlags(FSRef const*, AliasHandle alias, FSRef* targe
         return paramErr;
     size_t size = size_t(GetHandleSize(h));
     auto const* p = reinterpret_cast<UInt8 const*>(*h);
-    if (size < kAliasHeaderSize || std::memcmp(p + 6, kAliasMagic, 4) != 0 || Get(p + 10, 2) != kAliasVersion)
+    if (size < kAliasHeaderSize || std::memcmp(p + 6, kAliasMagic, 4) != 0 || platform::host::GetBig16(p + 10) != kAliasVersion)
         return paramErr;
-    size_t recordSize = size_t(Get(p + 4, 2));
-    size_t pathLength = size_t(Get(p + 34, 2));
+    size_t recordSize = size_t(platform::host::GetBig16(p + 4));
+    size_t pathLength = size_t(platform::host::GetBig16(p + 34));
     if (recordSize > size || recordSize != kAliasHeaderSize + pathLength || pathLength == 0)
         return paramErr;
-    dev_t dev = dev_t(Get(p + 14, 8));
-    ino_t ino = ino_t(Get(p + 22, 8));
+    dev_t dev = dev_t(platform::host::GetBig64(p + 14));
+    ino_t ino = ino_t(platform::host::GetBig64(p + 22));
     std::string path(reinterpret_cast<char const*>(p + kAliasHeaderSize), pathLength);
     if (path.find('\0') != std::string::npos || path[0] != '/')
         return paramErr;

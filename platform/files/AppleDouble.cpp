@@ -2,6 +2,8 @@
 
 #include "carbon/MacErrors.h"
 #include "files/ErrnoTable.h"
+#include "host/ByteOrder.h"
+#include "host/FileIO.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,18 +25,6 @@ constexpr size_t kEntrySize = 12;
 // Entry offsets and lengths are 32-bit: no well-formed sidecar is larger.
 constexpr uint64_t kMaxSidecarSize = UINT32_MAX;
 
-uint32_t Get32(uint8_t const* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
 
 } // namespace
 
@@ -43,17 +33,17 @@ bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out)
     out = AppleDouble();
     if (bytes == nullptr || count < kHeaderSize)
         return false;
-    if (Get32(bytes) != kMagic || Get32(bytes + 4) != kVersion)
+    if (host::GetBig32(bytes) != kMagic || host::GetBig32(bytes + 4) != kVersion)
         return false;
-    size_t entries = size_t(bytes[24]) << 8 | bytes[25];
+    size_t entries = size_t(host::GetBig16(bytes + 24));
     if (entries > (count - kHeaderSize) / kEntrySize)
         return false;
     AppleDouble parsed;
     for (size_t i = 0; i < entries; ++i) {
         uint8_t const* e = bytes + kHeaderSize + i * kEntrySize;
-        uint32_t id = Get32(e);
-        size_t offset = Get32(e + 4);
-        size_t length = Get32(e + 8);
+        uint32_t id = host::GetBig32(e);
+        size_t offset = host::GetBig32(e + 4);
+        size_t length = host::GetBig32(e + 8);
         if (offset > count || length > count - offset)
             return false;
         uint8_t const* data = bytes + offset;
@@ -102,17 +92,17 @@ std::vector<uint8_t> SerializeAppleDouble(AppleDouble const& sidecar)
     plan.push_back({kResourceForkID, sidecar.resourceFork.data(), sidecar.resourceFork.size()});
 
     std::vector<uint8_t> out;
-    Put32(out, kMagic);
-    Put32(out, kVersion);
+    host::AppendBig32(out, kMagic);
+    host::AppendBig32(out, kVersion);
     static char const filler[17] = "Mac OS X        ";
     out.insert(out.end(), filler, filler + 16);
     out.push_back(uint8_t(plan.size() >> 8));
     out.push_back(uint8_t(plan.size()));
     uint32_t offset = uint32_t(kHeaderSize + plan.size() * kEntrySize);
     for (auto const& p : plan) {
-        Put32(out, p.id);
-        Put32(out, offset);
-        Put32(out, uint32_t(p.length));
+        host::AppendBig32(out, p.id);
+        host::AppendBig32(out, offset);
+        host::AppendBig32(out, uint32_t(p.length));
         offset += uint32_t(p.length);
     }
     for (auto const& p : plan)
@@ -174,16 +164,11 @@ OSErr ReadSidecar(std::string const& path, AppleDouble& out)
         }
     }
     size_t done = 0;
-    while (err == noErr && done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            err = OSErrFromErrno(errno);
-        else if (n == 0)
+    if (err == noErr) {
+        if (int error = host::ReadFully(fd, bytes.data(), bytes.size(), done); error != 0)
+            err = OSErrFromErrno(error);
+        else if (done < bytes.size())
             err = ioErr; // shorter than it was a moment ago
-        else
-            done += size_t(n);
     }
     // Longer than it was: changed while read.
     uint8_t probe;
@@ -202,9 +187,9 @@ SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint6
         return SummaryResult::kMalformed;
     if (available < kHeaderSize)
         return total < kHeaderSize ? SummaryResult::kMalformed : SummaryResult::kNeedMore;
-    if (Get32(bytes) != kMagic || Get32(bytes + 4) != kVersion)
+    if (host::GetBig32(bytes) != kMagic || host::GetBig32(bytes + 4) != kVersion)
         return SummaryResult::kMalformed;
-    uint64_t entries = uint64_t(bytes[24]) << 8 | bytes[25];
+    uint64_t entries = uint64_t(host::GetBig16(bytes + 24));
     if (entries > (total - kHeaderSize) / kEntrySize)
         return SummaryResult::kMalformed;
     if (entries > (available - kHeaderSize) / kEntrySize)
@@ -214,9 +199,9 @@ SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint6
     bool needMore = false;
     for (size_t i = 0; i < entries; ++i) {
         uint8_t const* e = bytes + kHeaderSize + i * kEntrySize;
-        uint32_t id = Get32(e);
-        uint64_t offset = Get32(e + 4);
-        uint64_t length = Get32(e + 8);
+        uint32_t id = host::GetBig32(e);
+        uint64_t offset = host::GetBig32(e + 4);
+        uint64_t length = host::GetBig32(e + 8);
         if (offset > total || length > total - offset)
             return SummaryResult::kMalformed;
         if (id == kFinderInfoID) {
@@ -281,17 +266,7 @@ int WriteSidecar(std::string const& path, AppleDouble const& sidecar)
     if (fd < 0)
         return errno;
     size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        done += size_t(n);
-    }
+    int error = host::WriteFully(fd, bytes.data(), bytes.size(), done);
     if (error == 0 && fsync(fd) != 0 && errno != EINVAL)
         error = errno;
     if (close(fd) != 0 && error == 0)

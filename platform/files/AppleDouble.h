@@ -32,7 +32,7 @@ struct AppleDouble {
 };
 
 // Parses a sidecar; false (and no information) when the bytes are not a well-formed one.
-bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out);
+[[nodiscard]] bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out);
 
 std::vector<uint8_t> SerializeAppleDouble(AppleDouble const& sidecar);
 
@@ -43,7 +43,7 @@ std::string SidecarPath(std::string const& itemPath);
 // 32-bit). noErr with its contents; fnfErr (and no information) when there is none; otherwise
 // the reason it cannot be read whole: notAFileErr when it is no regular file, the error of the
 // failed read, or ioErr when it is malformed or changed while it was read.
-OSErr ReadSidecar(std::string const& path, AppleDouble& out);
+[[nodiscard]] OSErr ReadSidecar(std::string const& path, AppleDouble& out);
 
 // What a listing needs of a sidecar: its Finder information and its resource fork's length.
 struct SidecarSummary {
@@ -57,14 +57,14 @@ struct SidecarSummary {
 // within the whole. Answers as ParseAppleDouble does for the whole sidecar; kNeedMore when
 // the bytes given do not hold what is needed.
 enum class SummaryResult { kValid, kMalformed, kNeedMore };
-SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out);
+[[nodiscard]] SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out);
 
 // Reads that summary from the start of the sidecar at path (a null-terminated path), without
 // reading the resource fork. False (no information) when it is missing, no regular file,
 // unreadable or malformed.
-bool ReadSidecarSummary(char const* path, SidecarSummary& out);
+[[nodiscard]] bool ReadSidecarSummary(char const* path, SidecarSummary& out);
 
 // Writes the sidecar through a temporary file, synced and renamed into place; an errno value or 0.
-int WriteSidecar(std::string const& path, AppleDouble const& sidecar);
+[[nodiscard]] int WriteSidecar(std::string const& path, AppleDouble const& sidecar);
 
 } // namespace platform::files

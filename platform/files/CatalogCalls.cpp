@@ -3,9 +3,16 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
-#include "files/Catalog.h"
+#include "files/CatalogListings.h"
+#include "files/CatalogLookup.h"
+#include "files/CatalogNames.h"
+#include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
+#include "files/FinderInfo.h"
 #include "files/FileNames.h"
+#include "host/ByteOrder.h"
+#include "host/MacDates.h"
+#include "host/Paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,7 +29,7 @@ namespace {
 
 constexpr size_t kMaxUnicodeName = 255;
 
-UInt16 FinderFlags(UInt8 const raw[32]) { return UInt16(raw[8] << 8 | raw[9]); }
+UInt16 FinderFlags(UInt8 const raw[32]) { return platform::host::GetBig16(raw + 8); }
 
 std::u16string UnicodeName(UniCharCount length, UniChar const* name)
 {
@@ -30,7 +37,7 @@ std::u16string UnicodeName(UniCharCount length, UniChar const* name)
 }
 
 // The on-disk name for a new item, or an error for a name no item can have.
-OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
+[[nodiscard]] OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
 {
     if (name == nullptr || length == 0)
         return length == 0 ? bdNamErr : paramErr;
@@ -47,7 +54,7 @@ OSErr NewItemName(UniCharCount length, UniChar const* name, std::string& bytes)
 // entries; a sidecar that cannot be read whole is left as it is and its error returned. For a
 // new item (`fresh`), a sidecar already there was left by an earlier item and is replaced.
 // Flags that this layer derives (alias) are not stored.
-OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fresh)
+[[nodiscard]] OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fresh)
 {
     AppleDouble sidecar;
     std::string path = SidecarPath(itemPath);
@@ -62,12 +69,6 @@ OSErr StoreFinderInfo(std::string const& itemPath, UInt8 const raw[32], bool fre
     return error != 0 ? OSErrFromErrno(error) : OSErr(noErr);
 }
 
-std::string ParentPathOf(std::string_view path)
-{
-    size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : std::string(path.substr(0, slash));
-}
-
 void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap which, FSCatalogInfo* info)
 {
     bool isFolder = S_ISDIR(st.st_mode);
@@ -76,15 +77,17 @@ void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap whic
     info->volume = node.vRefNum;
     info->nodeID = node.id;
     if (which & kFSCatInfoParentDirID) {
+        // An item whose folder cannot be reached any more answers 0.
         UInt32 parentID = 0;
-        ParentIDOf(node, parentID);
+        if (ParentIDOf(node, parentID) != noErr)
+            parentID = 0;
         info->parentDirID = parentID;
     }
     info->userPrivileges = 0;
-    info->createDate = UTCDateFromTimespec(st.st_mtim);
-    info->contentModDate = UTCDateFromTimespec(st.st_mtim);
-    info->attributeModDate = UTCDateFromTimespec(st.st_ctim);
-    info->accessDate = UTCDateFromTimespec(st.st_atim);
+    info->createDate = platform::host::UTCDateFromTimespec(st.st_mtim);
+    info->contentModDate = platform::host::UTCDateFromTimespec(st.st_mtim);
+    info->attributeModDate = platform::host::UTCDateFromTimespec(st.st_ctim);
+    info->accessDate = platform::host::UTCDateFromTimespec(st.st_atim);
     info->permissions[0] = st.st_uid;
     info->permissions[1] = st.st_gid;
     info->permissions[2] = st.st_mode & 07777;
@@ -109,7 +112,7 @@ void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap whic
     }
 }
 
-OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name, bool folder,
+[[nodiscard]] OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name, bool folder,
                  FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef, FSSpec* newSpec,
                  UInt32* newDirID)
 {
@@ -163,8 +166,9 @@ OSErr CreateItem(FSRef const* parentRef, UniCharCount nameLength, UniChar const*
     Node* node = RegisterNode(path, st, parent);
     if (newRef)
         RefFromNode(*node, newRef);
-    if (newSpec)
-        SpecFromNode(*node, newSpec);
+    // The item exists; an FSSpec that cannot be made is still reported, never left unfilled.
+    if (newSpec && (err = SpecFromNode(*node, newSpec)) != noErr)
+        return err;
     if (newDirID)
         *newDirID = node->id;
     return noErr;
@@ -189,8 +193,8 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
         if (auto listing = CachedListing(node))
             d.ioDrNmFls = UInt16(std::min<size_t>(listing->entries.size(), 0xFFFF));
         std::memset(d.filler3, 0, sizeof d.filler3);
-        d.ioDrCrDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
-        d.ioDrMdDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        d.ioDrCrDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
+        d.ioDrMdDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
         d.ioDrBkDat = 0;
         std::memcpy(&d.ioDrFndrInfo, ext, 16);
         d.ioDrParID = SInt32(parentID);
@@ -204,8 +208,8 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
         f.ioFlRStBlk = 0;
         f.ioFlRLgLen = SInt32(std::min<UInt64>(rsrcSize, INT32_MAX));
         f.ioFlRPyLen = f.ioFlRLgLen;
-        f.ioFlCrDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
-        f.ioFlMdDat = st ? ClassicDateFromTimespec(st->st_mtim) : 0;
+        f.ioFlCrDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
+        f.ioFlMdDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
         f.ioFlBkDat = 0;
         std::memcpy(&f.ioFlXFndrInfo, ext, 16);
         f.ioFlParID = SInt32(parentID);
@@ -222,7 +226,7 @@ void WriteStr(StringPtr out, std::string_view name)
     std::memcpy(out + 1, name.data(), length);
 }
 
-OSErr GetCatInfoByPosition(CInfoPBRec* pb)
+[[nodiscard]] OSErr GetCatInfoByPosition(CInfoPBRec* pb)
 {
     HFileInfo& f = pb->hFileInfo;
     EnumerationState& e = Enumeration();
@@ -266,7 +270,7 @@ OSErr GetCatInfoByPosition(CInfoPBRec* pb)
 
 // The root folder of a volume, looked up in its parent (directory 1), which holds the root
 // alone, under the root's own name; an empty name stands for the root too.
-OSErr VolumeRootByName(SInt16 vRefNum, unsigned char const* name, size_t length, Node*& root, struct stat& st)
+[[nodiscard]] OSErr VolumeRootByName(SInt16 vRefNum, unsigned char const* name, size_t length, Node*& root, struct stat& st)
 {
     OSErr err = NodeFromDirID(vRefNum, fsRtDirID, root, st);
     if (err != noErr)
@@ -275,7 +279,7 @@ OSErr VolumeRootByName(SInt16 vRefNum, unsigned char const* name, size_t length,
     return length == 0 || given == NodeShortName(*root) ? OSErr(noErr) : OSErr(fnfErr);
 }
 
-OSErr GetCatInfoByName(CInfoPBRec* pb)
+[[nodiscard]] OSErr GetCatInfoByName(CInfoPBRec* pb)
 {
     HFileInfo& f = pb->hFileInfo;
     bool byName = f.ioFDirIndex == 0 && f.ioNamePtr != nullptr && f.ioNamePtr[0] != 0;
@@ -381,25 +385,18 @@ OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
         FinderInfoFromHost(info, ext, isFolder, raw);
         if (OSErr stored = StoreFinderInfo(node->path.str(), raw, false); stored != noErr)
             return stored;
-        InvalidateListing(ParentPathOf(node->path));
+        InvalidateListing(platform::host::ParentPath(node->path));
     }
     if (whichInfo & kFSCatInfoPermissions) {
         if (fchmodat(AT_FDCWD, node->path.c_str(), catalogInfo->permissions[2] & 07777, 0) != 0 && !S_ISLNK(st.st_mode))
             return OSErrFromErrno(errno);
     }
     if (whichInfo & (kFSCatInfoContentMod | kFSCatInfoAccessDate)) {
-        auto toTimespec = [](UTCDateTime const& d) {
-            struct timespec t;
-            UInt64 seconds = UInt64(d.highSeconds) << 32 | d.lowSeconds;
-            t.tv_sec = time_t(SInt64(seconds) - 2082844800);
-            t.tv_nsec = long((UInt64(d.fraction) * 1000000000u) >> 16);
-            return t;
-        };
         struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
         if (whichInfo & kFSCatInfoAccessDate)
-            times[0] = toTimespec(catalogInfo->accessDate);
+            times[0] = platform::host::TimespecFromUTCDate(catalogInfo->accessDate);
         if (whichInfo & kFSCatInfoContentMod)
-            times[1] = toTimespec(catalogInfo->contentModDate);
+            times[1] = platform::host::TimespecFromUTCDate(catalogInfo->contentModDate);
         if (utimensat(AT_FDCWD, node->path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
             return OSErrFromErrno(errno);
     }
@@ -468,7 +465,7 @@ OSErr FSDeleteObject(FSRef const* ref)
     if ((S_ISDIR(st.st_mode) ? rmdir(node->path.c_str()) : unlink(node->path.c_str())) != 0)
         return OSErrFromErrno(errno);
     unlink(SidecarPath(node->path.str()).c_str());
-    InvalidateListing(ParentPathOf(node->path));
+    InvalidateListing(platform::host::ParentPath(node->path));
     ForgetNode(*node);
     return noErr;
 }
@@ -486,7 +483,7 @@ OSErr FSRenameUnicode(FSRef const* ref, UniCharCount nameLength, UniChar const* 
     std::string bytes;
     if ((err = NewItemName(nameLength, name, bytes)) != noErr)
         return err;
-    std::string dirPath = ParentPathOf(node->path);
+    std::string dirPath = platform::host::ParentPath(node->path);
     std::string newPath = dirPath == "/" ? "/" + bytes : dirPath + "/" + bytes;
     if (newPath != node->path) {
         struct stat existing;

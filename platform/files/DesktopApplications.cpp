@@ -48,7 +48,7 @@ std::string ContentTypeOf(Gio const* gio, std::string const& path)
 
 // Starts the program with the documents as its arguments, in a session of its own, without a
 // shell; a thread of ours reaps it when it ends.
-OSStatus Spawn(std::string const& program, std::vector<std::string> const& documents)
+[[nodiscard]] OSStatus Spawn(std::string const& program, std::vector<std::string> const& documents)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -89,7 +89,7 @@ void DesktopLaunchFinished(GObject* app, GAsyncResult* result, gpointer data)
 
 // Launches the entry's application with the documents and waits for GIO's report: that it
 // started, or for an application started over D-Bus, its reply.
-OSStatus LaunchDesktopEntry(std::string const& entry, std::vector<std::string> const& documents)
+[[nodiscard]] OSStatus LaunchDesktopEntry(std::string const& entry, std::vector<std::string> const& documents)
 {
     Gio const* gio = LoadGio();
     if (gio == nullptr)
@@ -128,7 +128,7 @@ OSStatus LaunchDesktopEntry(std::string const& entry, std::vector<std::string> c
     return launch.launched ? OSStatus(noErr) : OSStatus(kLSUnknownErr);
 }
 
-OSStatus OpenWith(std::string const& application, std::vector<std::string> const& documents)
+[[nodiscard]] OSStatus OpenWith(std::string const& application, std::vector<std::string> const& documents)
 {
     switch (KindOfApplication(application)) {
     case ApplicationKind::kBundle: {

@@ -42,7 +42,7 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID);
 // The node ID inside a shortened name, if the name has the shortened form: "#" and a node ID
 // (two to eight upper-case hexadecimal digits, no leading zero) at the end or before the
 // extension.
-bool ParseShortName(std::string_view macRoman, UInt32& nodeID);
+[[nodiscard]] bool ParseShortName(std::string_view macRoman, UInt32& nodeID);
 inline bool HasShortNameForm(std::string_view macRoman)
 {
     UInt32 ignored;
@@ -51,10 +51,10 @@ inline bool HasShortNameForm(std::string_view macRoman)
 
 // The catalog name of the item whose shortened Str63 name this is (as the catalog hands it out
 // now); false for any other name.
-bool RealNameOfShortName(std::string_view macRoman, std::u16string& name);
+[[nodiscard]] bool RealNameOfShortName(std::string_view macRoman, std::u16string& name);
 
 // Mac OS Roman bytes to a catalog name and back (false when a character has no Mac OS Roman form).
 std::u16string NameFromMacRoman(unsigned char const* bytes, size_t count);
-bool MacRomanFromName(std::u16string const& name, std::string& out);
+[[nodiscard]] bool MacRomanFromName(std::u16string const& name, std::string& out);
 
 } // namespace platform::files

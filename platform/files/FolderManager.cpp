@@ -74,7 +74,7 @@ std::string TemporaryFolder()
     return "/tmp/Temporary Items-" + std::to_string(getuid());
 }
 
-OSErr MakeFolders(std::string const& path, mode_t mode)
+[[nodiscard]] OSErr MakeFolders(std::string const& path, mode_t mode)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0)

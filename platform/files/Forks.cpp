@@ -4,8 +4,11 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
-#include "files/Catalog.h"
+#include "files/CatalogListings.h"
+#include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
+#include "host/FileIO.h"
+#include "host/Paths.h"
 
 #include <cerrno>
 #include <climits>
@@ -59,7 +62,7 @@ SInt64 SizeOf(Fork const& fork)
 }
 
 // The absolute position a mode and offset name, or posErr.
-OSErr Position(Fork const& fork, UInt16 mode, SInt64 offset, SInt64& out)
+[[nodiscard]] OSErr Position(Fork const& fork, UInt16 mode, SInt64 offset, SInt64& out)
 {
     SInt64 base;
     switch (mode & 0x03) {
@@ -84,7 +87,7 @@ OSErr Position(Fork const& fork, UInt16 mode, SInt64 offset, SInt64& out)
     return noErr;
 }
 
-OSErr StoreResourceFork(Fork& fork)
+[[nodiscard]] OSErr StoreResourceFork(Fork& fork)
 {
     if (!fork.dirty)
         return noErr;
@@ -98,8 +101,7 @@ OSErr StoreResourceFork(Fork& fork)
     if (int error = WriteSidecar(path, sidecar))
         return ForkOSErrFromErrno(error);
     fork.dirty = false;
-    size_t slash = fork.itemPath.rfind('/');
-    InvalidateListing(slash == 0 ? "/" : fork.itemPath.substr(0, slash));
+    InvalidateListing(platform::host::ParentPath(fork.itemPath));
     return noErr;
 }
 
@@ -166,8 +168,7 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
             wantsWrite = false;
         }
         if (wantsWrite) {
-            size_t slash = fork.itemPath.rfind('/');
-            std::string dir = slash == 0 ? "/" : fork.itemPath.substr(0, slash);
+            std::string dir = platform::host::ParentPath(fork.itemPath);
             bool canWrite = access(path.c_str(), F_OK) == 0 ? access(path.c_str(), W_OK) == 0
                                                              : access(dir.c_str(), W_OK) == 0;
             if (!canWrite && permissions != fsCurPerm)
@@ -227,18 +228,10 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
             std::memcpy(buffer, fork->bytes.data() + start, done);
         }
     } else {
-        while (done < requestCount) {
-            ssize_t n = pread(fork->fd, static_cast<char*>(buffer) + done, requestCount - done, off_t(start + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                err = ForkOSErrFromErrno(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            done += ByteCount(n);
-        }
+        size_t got = 0;
+        if (int error = platform::host::ReadFullyAt(fork->fd, buffer, requestCount, off_t(start), got); error != 0)
+            err = ForkOSErrFromErrno(error);
+        done = ByteCount(got);
     }
     fork->position = start + done;
     if (actualCount)
@@ -274,17 +267,10 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
         fork->dirty = true;
         done = requestCount;
     } else {
-        while (done < requestCount) {
-            ssize_t n = pwrite(fork->fd, static_cast<char const*>(buffer) + done, requestCount - done,
-                               off_t(start + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                err = ForkOSErrFromErrno(errno);
-                break;
-            }
-            done += ByteCount(n);
-        }
+        size_t written = 0;
+        if (int error = platform::host::WriteFullyAt(fork->fd, buffer, requestCount, off_t(start), written); error != 0)
+            err = ForkOSErrFromErrno(error);
+        done = ByteCount(written);
     }
     fork->position = start + done;
     if (actualCount)

@@ -65,8 +65,13 @@ public:
     // Room for count entries without growing again.
     void Reserve(size_t count)
     {
-        if (count * 2 <= mSlots.size())
-            return;
+        if (count * 2 > mSlots.size())
+            Grow(count);
+    }
+
+private:
+    void Grow(size_t count)
+    {
         unsigned shift = mShift == 0 ? 10 : mShift;
         while ((size_t(1) << shift) < count * 2)
             ++shift;
@@ -83,7 +88,6 @@ public:
         }
     }
 
-private:
     struct Slot {
         ino_t ino = 0;
         Entry* entry = nullptr;

@@ -2,7 +2,8 @@
 #include "carbon/LaunchServices.h"
 
 #include "carbon/MacErrors.h"
-#include "files/Catalog.h"
+#include "files/CatalogNames.h"
+#include "files/CatalogNodes.h"
 #include "files/FileNames.h"
 #include "files/LaunchServicesItems.h"
 

@@ -9,7 +9,7 @@
 namespace platform::files {
 
 // The item's absolute path.
-OSStatus PathOfRef(FSRef const* ref, std::string& path);
+[[nodiscard]] OSStatus PathOfRef(FSRef const* ref, std::string& path);
 
 // The bundle of a folder that has an information dictionary (the caller releases it), else null.
 CFBundleRef CopyBundleWithInfo(std::string const& folder);

@@ -5,6 +5,7 @@
 #include "carbon/CFURL.h"
 #include "carbon/MacErrors.h"
 #include "carbon/Resources.h"
+#include "host/Paths.h"
 #include "resources/ResourceState.h"
 
 #include <dirent.h>
@@ -38,8 +39,7 @@ std::string ExecutableName(CFBundleRef bundle)
     std::string path = PathOf(executable);
     if (executable)
         CFRelease(executable);
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return platform::host::LastPathComponent(path);
 }
 
 bool IsFile(std::string const& path)

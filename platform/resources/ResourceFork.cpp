@@ -3,6 +3,7 @@
 #include "resources/ResourceFork.h"
 
 #include "carbon/MacErrors.h"
+#include "host/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,35 +21,6 @@ constexpr size_t kTypeEntrySize = 8;
 constexpr size_t kReferenceSize = 12;
 constexpr UInt16 kNoName = 0xFFFF;
 constexpr uint64_t kMax24 = 0xFFFFFF;
-
-uint32_t Read32(uint8_t const* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint32_t Read24(uint8_t const* p)
-{
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
-}
-
-uint16_t Read16(uint8_t const* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
-{
-    out[at] = uint8_t(v >> 24);
-    out[at + 1] = uint8_t(v >> 16);
-    out[at + 2] = uint8_t(v >> 8);
-    out[at + 3] = uint8_t(v);
-}
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v)
-{
-    out[at] = uint8_t(v >> 8);
-    out[at + 1] = uint8_t(v);
-}
 
 // True when [start, start + length) lies within [0, limit).
 bool Within(uint64_t start, uint64_t length, uint64_t limit)
@@ -78,10 +50,10 @@ OSErr ParseResourceFork(uint8_t const* bytes, size_t count, ForkContents& out)
         return mapReadErr;
 
     uint64_t const size = count;
-    uint64_t const dataStart = Read32(bytes);
-    uint64_t const mapStart = Read32(bytes + 4);
-    uint64_t const dataLength = Read32(bytes + 8);
-    uint64_t const mapLength = Read32(bytes + 12);
+    uint64_t const dataStart = host::GetBig32(bytes);
+    uint64_t const mapStart = host::GetBig32(bytes + 4);
+    uint64_t const dataLength = host::GetBig32(bytes + 8);
+    uint64_t const mapLength = host::GetBig32(bytes + 12);
     if (dataStart < kHeaderSize || mapStart < kHeaderSize)
         return mapReadErr;
     if (!Within(dataStart, dataLength, size) || !Within(mapStart, mapLength, size))
@@ -93,15 +65,15 @@ OSErr ParseResourceFork(uint8_t const* bytes, size_t count, ForkContents& out)
 
     uint8_t const* map = bytes + mapStart;
     uint8_t const* data = bytes + dataStart;
-    uint64_t const typeListStart = Read16(map + 24);
-    uint64_t const nameListStart = Read16(map + 26);
+    uint64_t const typeListStart = host::GetBig16(map + 24);
+    uint64_t const nameListStart = host::GetBig16(map + 26);
     if (typeListStart < kMapHeaderSize || !Within(typeListStart, 2, mapLength))
         return mapReadErr;
     if (nameListStart < kMapHeaderSize || nameListStart > mapLength)
         return mapReadErr;
 
-    out.fileAttributes = Read16(map + 22);
-    uint16_t const rawTypeCount = Read16(map + typeListStart);
+    out.fileAttributes = host::GetBig16(map + 22);
+    uint16_t const rawTypeCount = host::GetBig16(map + typeListStart);
     uint64_t const typeCount = rawTypeCount == 0xFFFF ? 0 : uint64_t(rawTypeCount) + 1;
     uint64_t const typeEntriesEnd = 2 + typeCount * kTypeEntrySize; // from the type list's start
     if (!Within(typeListStart, typeEntriesEnd, mapLength))
@@ -112,9 +84,9 @@ OSErr ParseResourceFork(uint8_t const* bytes, size_t count, ForkContents& out)
     std::set<ResType> seenTypes;
     for (uint64_t t = 0; t < typeCount; ++t) {
         uint8_t const* typeEntry = map + typeListStart + 2 + t * kTypeEntrySize;
-        ResType const type = Read32(typeEntry);
-        uint64_t const refCount = uint64_t(Read16(typeEntry + 4)) + 1;
-        uint64_t const refListStart = Read16(typeEntry + 6); // from the type list's start
+        ResType const type = host::GetBig32(typeEntry);
+        uint64_t const refCount = uint64_t(host::GetBig16(typeEntry + 4)) + 1;
+        uint64_t const refListStart = host::GetBig16(typeEntry + 6); // from the type list's start
         if (!seenTypes.insert(type).second)
             return mapReadErr;
         // A reference list may not lie inside the type list itself, nor overlap another list:
@@ -131,10 +103,10 @@ OSErr ParseResourceFork(uint8_t const* bytes, size_t count, ForkContents& out)
             uint8_t const* ref = map + typeListStart + refListStart + r * kReferenceSize;
             ForkEntry entry;
             entry.type = type;
-            entry.id = static_cast<SInt16>(Read16(ref));
+            entry.id = static_cast<SInt16>(host::GetBig16(ref));
             if (!seenIDs.insert(entry.id).second)
                 return mapReadErr;
-            uint16_t const nameOffset = Read16(ref + 2);
+            uint16_t const nameOffset = host::GetBig16(ref + 2);
             if (nameOffset != kNoName) {
                 uint64_t const nameAt = nameListStart + nameOffset;
                 if (!Within(nameAt, 1, mapLength))
@@ -146,10 +118,10 @@ OSErr ParseResourceFork(uint8_t const* bytes, size_t count, ForkContents& out)
                 entry.name.assign(reinterpret_cast<char const*>(map + nameAt + 1), size_t(nameLength));
             }
             entry.attributes = ref[4];
-            uint64_t const dataAt = Read24(ref + 5);
+            uint64_t const dataAt = host::GetBig24(ref + 5);
             if (!Within(dataAt, 4, dataLength))
                 return mapReadErr;
-            uint64_t const length = Read32(data + dataAt);
+            uint64_t const length = host::GetBig32(data + dataAt);
             if (!Within(dataAt + 4, length, dataLength))
                 return mapReadErr;
             dataRanges.emplace_back(dataAt, 4 + length);
@@ -205,47 +177,47 @@ OSErr SerializeResourceFork(std::vector<ForkWriteEntry> const& entries, UInt16 f
     }
 
     out.assign(size_t(mapStart + mapLength), 0);
-    Put32(out, 0, uint32_t(dataStart));
-    Put32(out, 4, uint32_t(mapStart));
-    Put32(out, 8, uint32_t(dataLength));
-    Put32(out, 12, uint32_t(mapLength));
+    host::PutBig32(out.data() + 0, uint32_t(dataStart));
+    host::PutBig32(out.data() + 4, uint32_t(mapStart));
+    host::PutBig32(out.data() + 8, uint32_t(dataLength));
+    host::PutBig32(out.data() + 12, uint32_t(mapLength));
     std::memcpy(out.data() + mapStart, out.data(), kHeaderSize);
 
     size_t const map = size_t(mapStart);
     size_t const typeList = map + kMapHeaderSize;
-    Put16(out, map + 22, fileAttributes);
-    Put16(out, map + 24, uint16_t(kMapHeaderSize));
-    Put16(out, map + 26, uint16_t(nameListStart));
-    Put16(out, typeList, types.empty() ? 0xFFFF : uint16_t(types.size() - 1));
+    host::PutBig16(out.data() + map + 22, fileAttributes);
+    host::PutBig16(out.data() + map + 24, uint16_t(kMapHeaderSize));
+    host::PutBig16(out.data() + map + 26, uint16_t(nameListStart));
+    host::PutBig16(out.data() + typeList, types.empty() ? 0xFFFF : uint16_t(types.size() - 1));
 
     uint64_t dataAt = 0;
     uint64_t nameAt = 0;
     uint64_t refListAt = 2 + types.size() * kTypeEntrySize;
     for (size_t t = 0; t < types.size(); ++t) {
         size_t const typeEntry = typeList + 2 + t * kTypeEntrySize;
-        Put32(out, typeEntry, types[t]);
-        Put16(out, typeEntry + 4, uint16_t(byType[t].size() - 1));
-        Put16(out, typeEntry + 6, uint16_t(refListAt));
+        host::PutBig32(out.data() + typeEntry, types[t]);
+        host::PutBig16(out.data() + typeEntry + 4, uint16_t(byType[t].size() - 1));
+        host::PutBig16(out.data() + typeEntry + 6, uint16_t(refListAt));
         for (ForkWriteEntry const* entry : byType[t]) {
             size_t const ref = size_t(typeList + refListAt);
-            Put16(out, ref, uint16_t(entry->id));
+            host::PutBig16(out.data() + ref, uint16_t(entry->id));
             if (entry->hasName) {
                 if (nameAt > 0xFFFF)
                     return addResFailed;
-                Put16(out, ref + 2, uint16_t(nameAt));
+                host::PutBig16(out.data() + ref + 2, uint16_t(nameAt));
                 size_t const name = size_t(map + nameListStart + nameAt);
                 out[name] = uint8_t(entry->name.size());
                 std::memcpy(out.data() + name + 1, entry->name.data(), entry->name.size());
                 nameAt += 1 + entry->name.size();
             } else {
-                Put16(out, ref + 2, kNoName);
+                host::PutBig16(out.data() + ref + 2, kNoName);
             }
             out[ref + 4] = entry->attributes;
             out[ref + 5] = uint8_t(dataAt >> 16);
             out[ref + 6] = uint8_t(dataAt >> 8);
             out[ref + 7] = uint8_t(dataAt);
             size_t const at = size_t(dataStart + dataAt);
-            Put32(out, at, uint32_t(entry->dataLength));
+            host::PutBig32(out.data() + at, uint32_t(entry->dataLength));
             if (entry->dataLength > 0)
                 std::memcpy(out.data() + at + 4, entry->data, entry->dataLength);
             dataAt += 4 + entry->dataLength;

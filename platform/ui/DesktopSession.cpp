@@ -5,6 +5,7 @@
 #include "carbon/Desktop.h"
 #include "carbon/Dialogs.h"
 #include "carbon/MacErrors.h"
+#include "host/LibraryFolder.h"
 
 #include <dlfcn.h>
 #include <spawn.h>
@@ -30,12 +31,10 @@ bool Set(char const* name)
 
 std::string ModulePath()
 {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&PlatformDesktopAvailable), &info) == 0 || info.dli_fname == nullptr)
+    std::string folder;
+    if (!host::LibraryFolder(folder))
         return DESKTOP_MODULE_FILE;
-    std::string library = info.dli_fname;
-    size_t const slash = library.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/" DESKTOP_MODULE_FILE;
+    return folder + "/" DESKTOP_MODULE_FILE;
 }
 
 // Entries with the module's layout, kept alive while the menu is shown.

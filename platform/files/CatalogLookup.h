@@ -1,0 +1,20 @@
+#pragma once
+// Lookups of a folder's child by name, in either naming of the catalog.
+#include "files/CatalogNodes.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/stat.h>
+
+namespace platform::files {
+
+// The child of dir with that catalog name (spelling variants and composed forms matched).
+[[nodiscard]] OSErr LookupChild(Node& dir, struct stat const& dirSt, std::u16string const& name, Node*& child);
+// The child of dir with that Mac OS Roman name, which may be the shortened "#ID" form.
+[[nodiscard]] OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
+                          Node*& child);
+// The same from the listing of the folder dirID when that was checked in the current tick;
+// false when the folder has no such listing or the listing lacks the name.
+[[nodiscard]] bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child);
+
+} // namespace platform::files

@@ -1,0 +1,118 @@
+#pragma once
+// The catalog's process-wide state and the helpers its source files share; only the catalog's
+// own sources include this (the rest of the platform uses CatalogNodes.h and its siblings).
+//
+// The speed-only parts of the state, each of which the catalog would be correct without:
+// - nodes in fixed blocks of 256 (a node per listed item allocates nothing of its own, and
+//   node pointers stay valid for the process);
+// - byID, a vector indexed by node ID, as IDs are handed out in order (no map lookup);
+// - byIdentity, an open-addressed table by inode (16-byte slots, the device checked in the node),
+//   sized for a listing's folders when it is read so that a first walk grows no table;
+// - reserved IDs for listed plain files, so that a walk by position makes nodes only for the
+//   items used further (the 50,000-folder mixed menu held a node per file before);
+// - lastVolume, the volume answered last, so that new nodes of one folder need no map lookup.
+// The helpers below that the listing reader and the lookups call per entry are inline here,
+// so that the catalog's split into files costs no calls on those paths.
+#include "carbon/Files.h"
+#include "files/CatalogListings.h"
+#include "files/CatalogNodes.h"
+#include "files/FileNames.h"
+#include "files/IdentityTable.h"
+
+#include <map>
+#include <memory>
+#include <string_view>
+#include <time.h>
+#include <vector>
+
+namespace platform::files::detail {
+
+constexpr UInt32 kFirstNodeID = 16;
+constexpr SInt16 kFirstVRefNum = -100;
+constexpr size_t kMaxCachedListings = 4096;
+constexpr size_t kNodesPerBlock = 256;
+constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
+
+struct Volume {
+    SInt16 vRefNum;
+    dev_t dev;
+    Node* root;
+};
+
+// A node ID handed out for an item that has no node yet, with the item's identity.
+struct ReservedID {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    UInt32 id = 0;
+};
+
+struct State {
+    UInt32 instance = 0;
+    UInt32 nextID = kFirstNodeID;
+    // Nodes live in blocks that never move, so node pointers stay valid for the process.
+    std::vector<std::unique_ptr<Node[]>> nodeBlocks;
+    size_t nodesInLastBlock = kNodesPerBlock;
+    std::map<dev_t, Volume> volumes;
+    std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
+    IdentityTable<Node> byIdentity;
+    // IDs answered for listed plain files that no node stands for yet (a walk by position
+    // looks at every file beside the folders): the node made later for such a file, and the
+    // file listed again, keep the ID. Records are reused once a node takes their ID.
+    IdentityTable<ReservedID> reserved;
+    std::vector<std::unique_ptr<ReservedID[]>> reservedBlocks;
+    size_t reservedInLastBlock = kNodesPerBlock;
+    std::vector<ReservedID*> freeReserved;
+    // The folders that hold a listing (with some that held one since), and how many hold one.
+    std::vector<Node*> listedFolders;
+    size_t listingCount = 0;
+    Volume* lastVolume = nullptr; // the volume VolumeFor answered last
+    EnumerationState enumeration;
+    UInt64 generation = 0; // counts the changes made through this layer
+};
+
+// Made on first use by TheState() and never destroyed; the platform's thread only (README,
+// "Threads").
+extern State* gState;
+State& MakeState();
+
+inline State& TheState()
+{
+    return __builtin_expect(gState != nullptr, 1) ? *gState : MakeState();
+}
+
+// The stamp of a check made now: the coarse clock's tick and the count of changes.
+inline CheckStamp CurrentStamp()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return CheckStamp{SInt64(now.tv_sec) * 1000000000 + now.tv_nsec, TheState().generation};
+}
+
+// The node with that ID, if any (not validated); FindNodeByID for the catalog's own sources.
+inline Node* NodeWithID(UInt32 id)
+{
+    auto const& byID = TheState().byID;
+    return id >= kFirstNodeID && id - kFirstNodeID < byID.size() ? byID[id - kFirstNodeID] : nullptr;
+}
+
+// Notes a change made through this layer, which ends what was checked in this tick.
+void NoteChange();
+
+// Whether a name is its own Str63 name: ASCII, 1 to 63 bytes, not of the shortened form.
+inline bool IsOwnStr63(std::string_view name, bool ascii, bool hasHash)
+{
+    return ascii && !name.empty() && name.size() <= 63 && !(hasHash && HasShortNameForm(name));
+}
+
+// Notes where the last part of the node's path begins and whether it is all ASCII.
+void NoteNamePart(Node& node);
+
+// Drops the listing cached in a folder's node, if any.
+void DropListing(Node& dir);
+
+// Reads the folder at path into a new listing (not yet checked or kept).
+[[nodiscard]] OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out);
+// The names that the ".hidden" file of a folder lists; false when there is no such regular file.
+[[nodiscard]] bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st);
+
+} // namespace platform::files::detail

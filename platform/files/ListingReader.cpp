@@ -1,0 +1,211 @@
+// Reading a folder: its entries with getdents64 into one block of names, sorted, with the
+// AppleDouble sidecars sifted out and the folder's ".hidden" list applied.
+//
+// What is done only for speed: no directory stream (no further calls on the descriptor than the
+// reads); the names gathered in one block that the entries view, so that no name is allocated
+// on its own; each name's first eight bytes read in one load, which sorts most
+// pairs alone and tells a short name's ASCII-ness and "#" without a pass over it; entries made
+// once each, in their final order, with no second move.
+#include "carbon/MacErrors.h"
+#include "files/CatalogListings.h"
+#include "files/CatalogNames.h"
+#include "files/CatalogState.h"
+#include "files/ErrnoTable.h"
+#include "files/HiddenList.h"
+#include "host/FileIO.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace platform::files::detail {
+
+// The names that the ".hidden" file of a folder lists; false when there is no such regular file.
+bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st)
+{
+    int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    std::vector<char> bytes;
+    bool const regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        bytes.resize(std::min<size_t>(size_t(st.st_size), kMaxHiddenFileSize));
+        size_t done = 0;
+        // A read that fails keeps the names read before it.
+        static_cast<void>(host::ReadFully(fd, bytes.data(), bytes.size(), done));
+        bytes.resize(done);
+    }
+    close(fd);
+    hidden = ParseHiddenList(bytes.data(), bytes.size());
+    return regular;
+}
+
+namespace {
+
+void ReadHiddenFile(int dirFD, Listing& listing)
+{
+    std::vector<std::string> hidden;
+    struct stat st;
+    listing.hasHiddenFile = ReadHiddenNames(dirFD, hidden, st);
+    if (listing.hasHiddenFile) {
+        listing.hiddenMtime = st.st_mtim;
+        listing.hiddenSize = st.st_size;
+        listing.hiddenIno = st.st_ino;
+    }
+    for (auto& entry : listing.entries)
+        entry.listedHidden = IsListedHidden(hidden, entry.name);
+}
+
+} // namespace
+
+OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
+{
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+    auto listing = std::make_shared<Listing>();
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int error = errno;
+        close(fd);
+        return OSErrFromErrno(error);
+    }
+    listing->dev = st.st_dev;
+    listing->ino = st.st_ino;
+    listing->mtime = st.st_mtim;
+    listing->ctime = st.st_ctim;
+    // Search permission for everyone needs no further look.
+    listing->searchable = (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+    // A change within the current timestamp tick would not move the times: such a listing is
+    // read again next time.
+    auto inThePast = [&before](struct timespec const& t) {
+        return before.tv_sec > t.tv_sec || (before.tv_sec == t.tv_sec && before.tv_nsec > t.tv_nsec);
+    };
+    listing->racy = !inThePast(st.st_mtim) || !inThePast(st.st_ctim);
+    // The entries are read with getdents64 (no directory stream, so no further calls on the
+    // descriptor than the reads) into one block of names, sorted and sifted there, and only
+    // then made into the listing's entries, each once.
+    struct RawEntry {
+        UInt64 prefix; // the name's first 8 bytes, big-endian, zero-padded: orders most pairs alone
+        UInt32 nameOffset;
+        UInt32 nameLength;
+        ino_t ino;
+        unsigned char type;
+        bool isSidecar;
+        bool hasSidecar;
+        bool ascii;
+        bool hasHash; // the name holds "#"
+    };
+    // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
+    // read in one load however short the name is.
+    alignas(8) char buffer[32768 + 8];
+    std::string& names = listing->names;
+    size_t namesUsed = 0;
+    std::vector<RawEntry> raw;
+    bool hasHidden = false;
+    int readError = 0;
+    for (;;) {
+        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer - 8);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            readError = count < 0 ? errno : 0;
+            break;
+        }
+        std::memset(buffer + count, 0, 8);
+        // The names of a batch are shorter than its records, which are at least 24 bytes each.
+        names.resize(namesUsed + size_t(count));
+        raw.reserve(raw.size() + size_t(count) / 24);
+        for (long offset = 0; offset < count;) {
+            auto const* d = reinterpret_cast<struct dirent64 const*>(buffer + offset);
+            offset += d->d_reclen;
+            char const* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            size_t length = std::strlen(name);
+            UInt64 first;
+            std::memcpy(&first, name, 8);
+            UInt64 prefix = __builtin_bswap64(first);
+            if (length < 8)
+                prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
+            // The first word's high bits answer for a short name; a longer one is checked whole.
+            bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : IsASCII(std::string_view(name, length));
+            // A short name's "#" is a zero byte of the first word after an exclusive or; the
+            // zero padding never is one.
+            UInt64 const hashes = prefix ^ 0x2323232323232323ull;
+            bool hasHash = length <= 8 ? ((hashes - 0x0101010101010101ull) & ~hashes & 0x8080808080808080ull) != 0
+                                       : std::memchr(name, '#', length) != nullptr;
+            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii,
+                           hasHash};
+            std::memcpy(names.data() + namesUsed, name, length);
+            namesUsed += length;
+            if (entry.type == DT_UNKNOWN) {
+                struct stat es;
+                if (fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                    entry.type = IFTODT(es.st_mode);
+            }
+            // Only a regular file is read as the hidden list or as a sidecar: a FIFO or a device
+            // of that name is never opened.
+            hasHidden = hasHidden || (length == 7 && entry.type == DT_REG && std::memcmp(name, ".hidden", 7) == 0);
+            raw.push_back(entry);
+        }
+    }
+    names.resize(namesUsed);
+    auto nameOf = [&names](RawEntry const& e) { return std::string_view(names.data() + e.nameOffset, e.nameLength); };
+    // Names cannot hold a zero byte, so the padded prefixes order as the names do.
+    std::sort(raw.begin(), raw.end(), [&nameOf](RawEntry const& a, RawEntry const& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : nameOf(a) < nameOf(b);
+    });
+    // A "._NAME" beside an existing NAME is NAME's sidecar, not an item of its own.
+    size_t sidecars = 0;
+    for (auto& e : raw) {
+        std::string_view name = nameOf(e);
+        if (name.size() > 2 && name[0] == '.' && name[1] == '_' && e.type == DT_REG) {
+            std::string_view item = name.substr(2);
+            auto target = std::lower_bound(raw.begin(), raw.end(), item,
+                                           [&nameOf](RawEntry const& r, std::string_view n) { return nameOf(r) < n; });
+            if (target != raw.end() && nameOf(*target) == item) {
+                target->hasSidecar = true;
+                e.isSidecar = true;
+                ++sidecars;
+            }
+        }
+    }
+    // Folders first, then symbolic links (which may be aliases to folders), then the rest, each
+    // group in name order: a walk by 16-bit position reaches every folder before any file.
+    auto groupOf = [](RawEntry const& e) { return e.type == DT_DIR ? 0 : e.type == DT_LNK ? 1 : 2; };
+    size_t groupStart[3] = {0, 0, 0};
+    for (auto const& e : raw)
+        if (!e.isSidecar && groupOf(e) < 2)
+            ++groupStart[groupOf(e) + 1];
+    groupStart[2] += groupStart[1];
+    auto& entries = listing->entries;
+    entries.resize(raw.size() - sidecars);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].isSidecar)
+            continue;
+        ListingEntry& entry = entries[groupStart[groupOf(raw[i])]++];
+        entry.name = nameOf(raw[i]);
+        entry.ino = raw[i].ino;
+        entry.type = raw[i].type;
+        entry.hasSidecar = raw[i].hasSidecar;
+        entry.ascii = raw[i].ascii;
+        entry.ownStr63 = IsOwnStr63(entry.name, entry.ascii, raw[i].hasHash);
+    }
+    if (hasHidden)
+        ReadHiddenFile(fd, *listing);
+    close(fd);
+    if (readError != 0)
+        return OSErrFromErrno(readError);
+    out = std::move(listing);
+    return noErr;
+}
+
+} // namespace platform::files::detail
