@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,5 +81,27 @@ TEST(OutputText, TerminalAndJSONForms)
         std::string appended = "keep ";
         AppendTerminalText(c.bytes, appended);
         EXPECT_EQ(appended, "keep " + c.terminal);
+    }
+}
+
+// The room each form asks for holds what is written for the characters that grow most: every
+// single byte, the two-byte controls and the layout controls, each repeated.
+TEST(OutputText, RoomHoldsTheLongestForms)
+{
+    std::vector<std::string> characters{"\xC2\x80", "\xC2\x9F", "\xD8\x9C", "\xE2\x80\xAE", "\xE2\x81\xA9"};
+    for (int byte = 0; byte < 256; ++byte)
+        characters.push_back(std::string(1, char(byte)));
+    for (std::string const& character : characters) {
+        std::string bytes;
+        for (int k = 0; k < 8; ++k)
+            bytes += character;
+        std::string terminal(TerminalTextRoom(bytes.size()) + 1, '\0');
+        std::string json(JSONStringRoom(bytes.size()) + 1, '\0');
+        size_t const terminalLength = size_t(WriteTerminalText(bytes, terminal.data()) - terminal.data());
+        size_t const jsonLength = size_t(WriteJSONString(bytes, json.data()) - json.data());
+        EXPECT_LE(terminalLength, TerminalTextRoom(bytes.size())) << testing::PrintToString(bytes);
+        EXPECT_LE(jsonLength, JSONStringRoom(bytes.size())) << testing::PrintToString(bytes);
+        EXPECT_EQ(terminal.substr(0, terminalLength), TerminalText(bytes));
+        EXPECT_EQ(json.substr(0, jsonLength), JSONString(bytes));
     }
 }
