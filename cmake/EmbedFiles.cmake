@@ -2,7 +2,7 @@
 # Writes a C++ source holding each file's bytes, looked up by the file's name:
 #   EmbeddedFile const* FindEmbeddedFile(std::string_view name);  (from EmbeddedFiles.h)
 set(body "// Made at build time from the source files named below; edit those instead.\n")
-string(APPEND body "#include \"EmbeddedFiles.h\"\n\nnamespace {\n\n")
+string(APPEND body "#include \"tools/cmhost/EmbeddedFiles.h\"\n\nnamespace {\n\n")
 set(table "")
 set(index 0)
 foreach(file IN LISTS FILES)

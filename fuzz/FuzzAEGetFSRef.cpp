@@ -1,8 +1,8 @@
 // File references from Apple Event data: AEGetFSRef over arbitrary descriptor types and data,
 // and the list forms around it. Whatever comes back as a file reference must be one that the
 // catalog can answer for (a forged reference is an error, never a read outside the catalog).
-#include "AEFileReferences.h"
-#include "FuzzInput.h"
+#include "framework/system/AEFileReferences.h"
+#include "fuzz/FuzzInput.h"
 
 #include <carbon/MacErrors.h>
 

@@ -1,6 +1,6 @@
 // The alias-record reader over arbitrary bytes: resolving the record directly and through the
 // Apple Event coercions that read it. A record that resolves names an item with a path.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 #include "carbon/AppleEvents.h"
 #include "carbon/Files.h"

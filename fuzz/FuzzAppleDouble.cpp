@@ -1,6 +1,6 @@
 // The AppleDouble sidecar reader over arbitrary bytes: what it accepts writes back and reads
 // again to the same entries, and what it rejects leaves no information behind.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 #include "files/AppleDouble.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // A bundle's information property list from arbitrary bytes: the bundle is made over a
 // temporary folder whose Contents/Info.plist holds the input, then asked everything the host
 // asks of a plug-in bundle, then released.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 #include "carbon/CFArray.h"
 #include "carbon/CFBundle.h"

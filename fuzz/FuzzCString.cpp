@@ -1,10 +1,10 @@
 // CString from arbitrary bytes through each of its sources, then every view, comparison,
 // search, edit and case operation. Failures are CExceptions; the results must agree with each
 // other where the string's rules say they do.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "CException.h"
-#include "CString.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
 
 #include <carbon/CFString.h>
 

@@ -1,8 +1,8 @@
 // XScanner::CleanText over arbitrary element text, and the attribute lookup over arbitrary
 // attribute text: neither may read outside its text.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "XScanner.h"
+#include "framework/resources/XScanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {

@@ -2,11 +2,11 @@
 // moves and writes taken from the input, then the block itself. Reading past the end is an
 // exception (-39), writing past it another (-20); neither may touch memory outside the block,
 // and the marker always stays within it.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "CDataStream.h"
-#include "CException.h"
-#include "CString.h"
+#include "framework/files/CDataStream.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
 
 #include <carbon/MacMemory.h>
 

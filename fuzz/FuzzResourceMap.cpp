@@ -1,6 +1,6 @@
 // The Resource Manager's reader of the classic resource-fork format over arbitrary bytes. What it
 // accepts must lie inside the span, and must write back and read again to the same contents.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 #include "resources/ResourceFork.h"
 
 #include "carbon/MacErrors.h"

@@ -2,7 +2,7 @@
 // bytes of a sidecar, and the one read from a sidecar file, agree with what the whole-sidecar
 // reader makes of all of it. The first input byte says how much of the rest the summary is
 // given (255: all of it); the rest is the sidecar.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 #include "files/AppleDouble.h"
 
 #include <cstring>

@@ -3,11 +3,11 @@
 // to "xml-log.txt" beside this program, which is emptied after every input; the plug-in
 // variant's go to the debug log, pointed at /dev/null. Whatever the bytes, the lookups must
 // keep working.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "CException.h"
-#include "XResourceData.h"
-#include "XResourceParser.h"
+#include "framework/core/CException.h"
+#include "framework/resources/XResourceData.h"
+#include "framework/resources/XResourceParser.h"
 
 #include <unistd.h>
 

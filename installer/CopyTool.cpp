@@ -1,4 +1,4 @@
-#include "CopyTool.h"
+#include "installer/CopyTool.h"
 
 #include <carbon/ChildProcesses.h>
 

@@ -1,4 +1,4 @@
-#include "InstallerKeys.h"
+#include "installer/InstallerKeys.h"
 
 char const* const str_InvalidOS = "invalid_os";
 char const* const str_InstallData = "install_data";

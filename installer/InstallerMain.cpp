@@ -1,17 +1,17 @@
 // The Installer: checks the system and its own install data, introduces itself, copies the
 // plug-in into the user's Contextual Menu Items folder, reports success and, when asked,
 // runs its relaunch script. It always exits with status 0.
-#include "CException.h"
-#include "CFSObject.h"
-#include "CopyTool.h"
-#include "FWStringKeys.h"
-#include "InstallerKeys.h"
-#include "UAlerts.h"
-#include "UCursor.h"
-#include "UErrors.h"
-#include "UMacAppleScript.h"
-#include "UMacFeatures.h"
-#include "UResources.h"
+#include "framework/core/CException.h"
+#include "framework/files/CFSObject.h"
+#include "installer/CopyTool.h"
+#include "framework/resources/FWStringKeys.h"
+#include "installer/InstallerKeys.h"
+#include "framework/resources/UAlerts.h"
+#include "framework/system/UCursor.h"
+#include "framework/core/UErrors.h"
+#include "framework/program/UMacAppleScript.h"
+#include "framework/program/UMacFeatures.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/Carbon.h>
 

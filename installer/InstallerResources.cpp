@@ -1,5 +1,5 @@
 // The Installer's resource files, in load order: its own strings come last, so they can
 // replace the framework's texts.
-#include "UResources.h"
+#include "framework/resources/UResources.h"
 
 char const* const sPreloadedResourceNames[] = {"fw_error_strings", "fw_gui_strings", "strings", nullptr};

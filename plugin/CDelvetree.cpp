@@ -1,12 +1,12 @@
-#include "CDelvetree.h"
+#include "plugin/CDelvetree.h"
 
-#include "AEFileReferences.h"
-#include "CAEDesc.h"
-#include "CString.h"
-#include "ContextualMenuItems.h"
-#include "FileNames.h"
-#include "UErrors.h"
-#include "UResources.h"
+#include "framework/system/AEFileReferences.h"
+#include "framework/system/CAEDesc.h"
+#include "framework/core/CString.h"
+#include "plugin/ContextualMenuItems.h"
+#include "framework/files/FileNames.h"
+#include "framework/core/UErrors.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/MoreFinderEvents.h>
 #include <carbon/TextUtils.h>

@@ -2,9 +2,9 @@
 // The Delvetree menu: for a selection holding exactly one folder, one submenu that lists the
 // folder's visible subfolders, sorted by name and nested down to three levels; choosing an
 // entry asks the Finder to open that folder.
-#include "CAEDesc.h"
-#include "CContextMenu.h"
-#include "CString.h"
+#include "framework/system/CAEDesc.h"
+#include "plugin/CContextMenu.h"
+#include "framework/core/CString.h"
 
 #include <carbon/Files.h>
 

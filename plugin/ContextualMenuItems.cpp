@@ -1,7 +1,7 @@
-#include "ContextualMenuItems.h"
+#include "plugin/ContextualMenuItems.h"
 
-#include "CAEDesc.h"
-#include "CString.h"
+#include "framework/system/CAEDesc.h"
+#include "framework/core/CString.h"
 
 #include <carbon/MacErrors.h>
 

@@ -1,5 +1,5 @@
 // Who the Delvetree plug-in is.
-#include "FWIdentity.h"
+#include "framework/system/FWIdentity.h"
 
 char const* const kFWCompanyName = "Veldrin";
 char const* const kFWCompanyURL = "https://www.veldrin.com/";

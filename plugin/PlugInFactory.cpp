@@ -1,9 +1,9 @@
-#include "PlugInInstance.h"
+#include "plugin/PlugInInstance.h"
 
-#include "AEFileReferences.h"
-#include "CAEDesc.h"
-#include "UErrors.h"
-#include "UResources.h"
+#include "framework/system/AEFileReferences.h"
+#include "framework/system/CAEDesc.h"
+#include "framework/core/UErrors.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/MacMemory.h>
 

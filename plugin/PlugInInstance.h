@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in instance that the Contextual Menu Manager holds. Its function table is the
 // platform's contextual-menu interface: the three COM base entries, then the three menu entries.
-#include "CContextMenu.h"
+#include "plugin/CContextMenu.h"
 
 #include <carbon/AppleEvents.h>
 #include <carbon/CFPlugInCOM.h>

@@ -1,3 +1,3 @@
-#include "CException.h"
+#include "framework/core/CException.h"
 
 CException::~CException() = default;

@@ -1,9 +1,9 @@
-#include "CString.h"
+#include "framework/core/CString.h"
 
-#include "CException.h"
-#include "ConvertUTF.h"
-#include "UErrors.h"
-#include "UStrings.h"
+#include "framework/core/CException.h"
+#include "framework/core/ConvertUTF.h"
+#include "framework/core/UErrors.h"
+#include "framework/core/UStrings.h"
 
 #include <carbon/CFString.h>
 #include <carbon/MacErrors.h>

@@ -1,4 +1,4 @@
-#include "ConvertUTF.h"
+#include "framework/core/ConvertUTF.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PStrings.h"
+#include "framework/core/PStrings.h"
 
 #include <carbon/MacMemory.h>
 #include <carbon/TextUtils.h>

@@ -1,6 +1,6 @@
-#include "UErrors.h"
+#include "framework/core/UErrors.h"
 
-#include "CException.h"
+#include "framework/core/CException.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/MacMemory.h>

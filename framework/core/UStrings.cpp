@@ -1,4 +1,4 @@
-#include "UStrings.h"
+#include "framework/core/UStrings.h"
 
 #include <cstdint>
 

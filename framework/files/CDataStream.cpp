@@ -1,6 +1,6 @@
-#include "CDataStream.h"
+#include "framework/files/CDataStream.h"
 
-#include "UErrors.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/MacErrors.h>
 

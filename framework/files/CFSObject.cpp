@@ -1,8 +1,8 @@
-#include "CFSObject.h"
+#include "framework/files/CFSObject.h"
 
-#include "FileNames.h"
-#include "UErrors.h"
-#include "UMacFiles.h"
+#include "framework/files/FileNames.h"
+#include "framework/core/UErrors.h"
+#include "framework/files/UMacFiles.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One file or folder, known by its platform reference, or by its parent folder and name (then
 // it may stand for an item that does not exist yet and is resolved when needed).
-#include "CString.h"
+#include "framework/core/CString.h"
 
 #include <carbon/Files.h>
 

@@ -1,6 +1,6 @@
-#include "CFile.h"
+#include "framework/files/CFile.h"
 
-#include "UErrors.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/Files.h>
 #include <carbon/MacErrors.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The data fork of one file: opened through a CFSObject, read and written at the fork's
 // position, closed when the object goes.
-#include "CFSObject.h"
+#include "framework/files/CFSObject.h"
 
 class CFile {
 public:

@@ -1,8 +1,8 @@
-#include "CMacResFile.h"
+#include "framework/files/CMacResFile.h"
 
-#include "StResFile.h"
-#include "StTempHandle.h"
-#include "UErrors.h"
+#include "framework/files/StResFile.h"
+#include "framework/system/StTempHandle.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/MacMemory.h>

@@ -4,7 +4,7 @@
 // call runs with this fork current and leaves the previously current file current afterwards,
 // also when it throws. Resources are Resource Manager handles; types are four-character codes;
 // names are Pascal strings.
-#include "CFSObject.h"
+#include "framework/files/CFSObject.h"
 
 class CMacResFile {
 public:

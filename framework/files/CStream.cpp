@@ -1,10 +1,10 @@
-#include "CStream.h"
+#include "framework/files/CStream.h"
 
-#include "CString.h"
-#include "StLockHandle.h"
-#include "StTempHandle.h"
-#include "SwapValue.h"
-#include "UErrors.h"
+#include "framework/core/CString.h"
+#include "framework/system/StLockHandle.h"
+#include "framework/system/StTempHandle.h"
+#include "framework/files/SwapValue.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/MacMemory.h>

@@ -1,6 +1,6 @@
-#include "DocumentType.h"
+#include "framework/files/DocumentType.h"
 
-#include "CStream.h"
+#include "framework/files/CStream.h"
 
 void DocumentType::Write(CStream& stream) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 // One document type that an application declares: a display name, a Launch Services role
 // (1 none, 2 viewer, 4 editor), file types and file name extensions (without the dot).
-#include "CString.h"
+#include "framework/core/CString.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "FileNames.h"
+#include "framework/files/FileNames.h"
 
-#include "UErrors.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/Carbon.h>
 

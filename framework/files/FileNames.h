@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between CString, the platform's 255-unit file names and platform strings, and
 // the names of items as the user sees them.
-#include "CString.h"
+#include "framework/core/CString.h"
 
 #include <carbon/CFString.h>
 #include <carbon/Files.h>

@@ -1,8 +1,8 @@
-#include "StBundleResourceMap.h"
+#include "framework/files/StBundleResourceMap.h"
 
-#include "CString.h"
-#include "UErrors.h"
-#include "UGlobals.h"
+#include "framework/core/CString.h"
+#include "framework/core/UErrors.h"
+#include "framework/system/UGlobals.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/Resources.h>

@@ -1,6 +1,6 @@
-#include "StResFile.h"
+#include "framework/files/StResFile.h"
 
-#include "CMacResFile.h"
+#include "framework/files/CMacResFile.h"
 
 #include <carbon/Resources.h>
 

@@ -1,4 +1,4 @@
-#include "SwapValue.h"
+#include "framework/files/SwapValue.h"
 
 #include <cstdint>
 

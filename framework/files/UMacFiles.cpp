@@ -1,7 +1,7 @@
-#include "UMacFiles.h"
+#include "framework/files/UMacFiles.h"
 
-#include "UErrors.h"
-#include "UGlobals.h"
+#include "framework/core/UErrors.h"
+#include "framework/system/UGlobals.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Where the running deliverable lives, the user's standard folders, and what applications
 // declare and open.
-#include "CString.h"
-#include "DocumentType.h"
+#include "framework/core/CString.h"
+#include "framework/files/DocumentType.h"
 
 #include <carbon/AppleEvents.h>
 #include <carbon/CFBundle.h>

@@ -1,13 +1,13 @@
 // What applications declare and open: file information, version texts, opening documents and
 // reading an application's document types from its bundle or its resource fork.
-#include "UMacFiles.h"
+#include "framework/files/UMacFiles.h"
 
-#include "AEFileReferences.h"
-#include "CDataStream.h"
-#include "CException.h"
-#include "CFSObject.h"
-#include "CMacResFile.h"
-#include "UErrors.h"
+#include "framework/system/AEFileReferences.h"
+#include "framework/files/CDataStream.h"
+#include "framework/core/CException.h"
+#include "framework/files/CFSObject.h"
+#include "framework/files/CMacResFile.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,4 +1,4 @@
-#include "CLogFile.h"
+#include "framework/program/CLogFile.h"
 
 #include <cstdarg>
 #include <cstdio>

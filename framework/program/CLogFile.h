@@ -1,7 +1,7 @@
 #pragma once
 // A text file in the folder of the running deliverable that every line is appended to. It
 // comes into existence with its first line.
-#include "CTextFile.h"
+#include "framework/program/CTextFile.h"
 
 class CLogFile : public CTextFile {
 public:

@@ -1,4 +1,4 @@
-#include "CTextFile.h"
+#include "framework/program/CTextFile.h"
 
 #include <cstring>
 

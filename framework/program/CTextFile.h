@@ -1,8 +1,8 @@
 #pragma once
 // A file that text is written to: system-encoding text, UTF-8, numbers, CR line ends, tabs.
 // Every write goes through the virtual WriteBytes.
-#include "CFile.h"
-#include "CString.h"
+#include "framework/files/CFile.h"
+#include "framework/core/CString.h"
 
 class CTextFile : public CFile {
 public:

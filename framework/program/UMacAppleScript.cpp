@@ -1,9 +1,9 @@
-#include "UMacAppleScript.h"
+#include "framework/program/UMacAppleScript.h"
 
-#include "CAEDesc.h"
-#include "CException.h"
-#include "UErrors.h"
-#include "UResources.h"
+#include "framework/system/CAEDesc.h"
+#include "framework/core/CException.h"
+#include "framework/core/UErrors.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/MacMemory.h>

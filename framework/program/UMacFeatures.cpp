@@ -1,4 +1,4 @@
-#include "UMacFeatures.h"
+#include "framework/program/UMacFeatures.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,5 +1,5 @@
 // The menu bar lookup of UResources: only a program has a menu bar.
-#include "UResources.h"
+#include "framework/resources/UResources.h"
 
 std::vector<XMenu> UResources::GetMenuBar()
 {

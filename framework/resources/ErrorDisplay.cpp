@@ -1,8 +1,8 @@
 // Error alerts: every form ends in a warning alert.
-#include "CException.h"
-#include "CString.h"
-#include "UAlerts.h"
-#include "UErrors.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
+#include "framework/resources/UAlerts.h"
+#include "framework/core/UErrors.h"
 
 void UErrors::DisplayError(CString const& message, OpaqueWindowPtr* window)
 {

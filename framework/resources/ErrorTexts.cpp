@@ -1,9 +1,9 @@
 // The texts of error codes: each known code maps to a string-table key, looked up at run time.
-#include "CException.h"
-#include "CString.h"
-#include "FWStringKeys.h"
-#include "UErrors.h"
-#include "UResources.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
+#include "framework/resources/FWStringKeys.h"
+#include "framework/core/UErrors.h"
+#include "framework/resources/UResources.h"
 
 #include <mutex>
 #include <set>

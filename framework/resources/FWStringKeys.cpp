@@ -1,4 +1,4 @@
-#include "FWStringKeys.h"
+#include "framework/resources/FWStringKeys.h"
 
 char const* const str_GenericWriteError = "fw_write_err";
 char const* const str_DiskFullError = "fw_disk_full";

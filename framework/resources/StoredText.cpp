@@ -1,4 +1,4 @@
-#include "StoredText.h"
+#include "framework/resources/StoredText.h"
 
 #include <carbon/CFString.h>
 

@@ -2,7 +2,7 @@
 // Keys and texts as the resource store holds them. Every one has a platform string: the keyed
 // tables order keys through it, and the menus and alerts show texts through it, so one bad
 // byte in a resource file must not reach the store as it is.
-#include "CString.h"
+#include "framework/core/CString.h"
 
 // True when the bytes are well-formed UTF-8 (no surrogate halves, no overlong forms, nothing
 // above U+10FFFF): exactly the texts that have a platform string.

@@ -1,6 +1,6 @@
-#include "UAlerts.h"
+#include "framework/resources/UAlerts.h"
 
-#include "UCursor.h"
+#include "framework/system/UCursor.h"
 
 #include <carbon/Dialogs.h>
 

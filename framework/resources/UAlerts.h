@@ -1,7 +1,7 @@
 #pragma once
 // The system's standard modal alert with up to two buttons. The default button is item 1, the
 // cancel button item 2; every answer is whether item 1 was chosen.
-#include "CString.h"
+#include "framework/core/CString.h"
 
 struct OpaqueWindowPtr;
 

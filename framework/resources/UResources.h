@@ -1,8 +1,8 @@
 #pragma once
 // The deliverable's resource store and its lookups; loading from the bundle's XML files.
-#include "CString.h"
-#include "XObject.h"
-#include "XResourceData.h"
+#include "framework/core/CString.h"
+#include "framework/resources/XObject.h"
+#include "framework/resources/XResourceData.h"
 
 #include <vector>
 

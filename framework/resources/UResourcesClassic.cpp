@@ -1,5 +1,5 @@
 // Classic resources of the current resource file, copied out into plain memory.
-#include "UResources.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/MacMemory.h>
 #include <carbon/Resources.h>

@@ -1,11 +1,11 @@
 // Filling the resource store from the XML resource files of the deliverable's bundle.
-#include "CFSObject.h"
-#include "CFile.h"
-#include "StTempBuffer.h"
-#include "UErrors.h"
-#include "UMacFiles.h"
-#include "UResources.h"
-#include "XResourceParser.h"
+#include "framework/files/CFSObject.h"
+#include "framework/files/CFile.h"
+#include "framework/system/StTempBuffer.h"
+#include "framework/core/UErrors.h"
+#include "framework/files/UMacFiles.h"
+#include "framework/resources/UResources.h"
+#include "framework/resources/XResourceParser.h"
 
 #include <carbon/Carbon.h>
 

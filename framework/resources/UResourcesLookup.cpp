@@ -1,4 +1,4 @@
-#include "UResources.h"
+#include "framework/resources/UResources.h"
 
 XResourceData sResourceData;
 

@@ -1,4 +1,4 @@
-#include "XMLTags.h"
+#include "framework/resources/XMLTags.h"
 
 char const* const kXMLTag = "?xml";
 char const* const kCommentTag = "!--";

@@ -1,4 +1,4 @@
-#include "XObject.h"
+#include "framework/resources/XObject.h"
 
 XMenuItem::XMenuItem(CString const& title_, unsigned long command_) : title(title_), command(command_) {}
 

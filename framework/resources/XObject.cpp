@@ -1,6 +1,6 @@
-#include "XObject.h"
+#include "framework/resources/XObject.h"
 
-#include "XScanner.h"
+#include "framework/resources/XScanner.h"
 
 CString XObject::GetStringAttribute(CString const& name, CString const& defaultValue) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Records of the XML resource format. All are plain values: copied into the store and out.
-#include "CString.h"
+#include "framework/core/CString.h"
 
 #include <vector>
 

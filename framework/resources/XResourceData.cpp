@@ -1,6 +1,6 @@
-#include "XResourceData.h"
+#include "framework/resources/XResourceData.h"
 
-#include "StoredText.h"
+#include "framework/resources/StoredText.h"
 
 // The tables order keys through their platform strings, which a key that is not valid Unicode
 // lacks: such a key is never stored, and looking one up finds nothing without a comparison.

@@ -2,8 +2,8 @@
 // The resource store: a string table, menus, the menu bar and windows, filled file after file
 // by the XML resource parser. A string lookup never fails: a key without text is its own text.
 // A key that is not valid Unicode is never stored and never found.
-#include "CString.h"
-#include "XObject.h"
+#include "framework/core/CString.h"
+#include "framework/resources/XObject.h"
 
 #include <map>
 #include <vector>

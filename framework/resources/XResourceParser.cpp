@@ -1,12 +1,12 @@
-#include "XResourceParser.h"
+#include "framework/resources/XResourceParser.h"
 
-#include "StoredText.h"
-#include "XMLTags.h"
+#include "framework/resources/StoredText.h"
+#include "framework/resources/XMLTags.h"
 
 #include <cstring>
 
 #if FW_PLUGIN
-#include "dprintf.h"
+#include "framework/system/dprintf.h"
 #endif
 
 namespace {

@@ -7,13 +7,13 @@
 // Messages go to "xml-log.txt" beside the application (program variant) or to the debugger
 // output (plug-in variant). Exceptions (the log cannot be written, out of memory) end the
 // parse and reach the caller; what was stored until then stays.
-#include "CString.h"
-#include "XObject.h"
-#include "XResourceData.h"
-#include "XScanner.h"
+#include "framework/core/CString.h"
+#include "framework/resources/XObject.h"
+#include "framework/resources/XResourceData.h"
+#include "framework/resources/XScanner.h"
 
 #if !FW_PLUGIN
-#include "CLogFile.h"
+#include "framework/program/CLogFile.h"
 #endif
 
 class XResourceParser : public XScanner {

@@ -1,7 +1,7 @@
-#include "XScanner.h"
+#include "framework/resources/XScanner.h"
 
-#include "UStrings.h"
-#include "XMLTags.h"
+#include "framework/core/UStrings.h"
+#include "framework/resources/XMLTags.h"
 
 #include <cstring>
 #include <string>

@@ -6,7 +6,7 @@
 //
 // Every delimiter is an ASCII byte, so multi-byte UTF-8 sequences pass through unchanged.
 // A zero byte stops every read up to a delimiter, as the end of the range does.
-#include "CString.h"
+#include "framework/core/CString.h"
 
 class XScanner {
 public:

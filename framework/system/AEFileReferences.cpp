@@ -1,7 +1,7 @@
-#include "AEFileReferences.h"
+#include "framework/system/AEFileReferences.h"
 
-#include "CString.h"
-#include "StTempBuffer.h"
+#include "framework/core/CString.h"
+#include "framework/system/StTempBuffer.h"
 
 #include <carbon/CFString.h>
 #include <carbon/CFURL.h>

@@ -1,6 +1,6 @@
-#include "CAEDesc.h"
+#include "framework/system/CAEDesc.h"
 
-#include "UErrors.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/MacMemory.h>
 

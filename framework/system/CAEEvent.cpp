@@ -1,7 +1,7 @@
-#include "CAEEvent.h"
+#include "framework/system/CAEEvent.h"
 
-#include "CAETarget.h"
-#include "UErrors.h"
+#include "framework/system/CAETarget.h"
+#include "framework/core/UErrors.h"
 
 namespace {
 // Reply modes as the framework sends them: waiting for the reply or not; the receiver may

@@ -1,6 +1,6 @@
 #pragma once
 // An Apple event.
-#include "CAERecord.h"
+#include "framework/system/CAERecord.h"
 
 class CAETarget;
 

@@ -1,6 +1,6 @@
-#include "CAEList.h"
+#include "framework/system/CAEList.h"
 
-#include "UErrors.h"
+#include "framework/core/UErrors.h"
 
 long CAEList::CountItems() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 // A descriptor list with typed access to its items (indexes count from 1).
-#include "CAEDesc.h"
+#include "framework/system/CAEDesc.h"
 
 class CAEList : public CAEDesc {
 public:

@@ -1,6 +1,6 @@
-#include "CAEObject.h"
+#include "framework/system/CAEObject.h"
 
-#include "UErrors.h"
+#include "framework/core/UErrors.h"
 
 CAEObject::CAEObject(unsigned long desiredClass, AEDesc const& container, unsigned long keyForm,
                      AEDesc const& keyData)

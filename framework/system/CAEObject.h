@@ -1,6 +1,6 @@
 #pragma once
 // An object specifier.
-#include "CAEDesc.h"
+#include "framework/system/CAEDesc.h"
 
 class CAEObject : public CAEDesc {
 public:

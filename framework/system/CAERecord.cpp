@@ -1,8 +1,8 @@
-#include "CAERecord.h"
+#include "framework/system/CAERecord.h"
 
-#include "CString.h"
-#include "StTempBuffer.h"
-#include "UErrors.h"
+#include "framework/core/CString.h"
+#include "framework/system/StTempBuffer.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/CFString.h>
 

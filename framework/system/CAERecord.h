@@ -1,6 +1,6 @@
 #pragma once
 // A record of keyed parameters.
-#include "CAEDesc.h"
+#include "framework/system/CAEDesc.h"
 
 class CString;
 

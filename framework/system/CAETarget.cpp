@@ -1,7 +1,7 @@
-#include "CAETarget.h"
+#include "framework/system/CAETarget.h"
 
-#include "CAEEvent.h"
-#include "CAEObject.h"
+#include "framework/system/CAEEvent.h"
+#include "framework/system/CAEObject.h"
 
 namespace {
 // The specifier of property in container.

@@ -1,6 +1,6 @@
 #pragma once
 // The address of the application that receives events, and the property events sent to it.
-#include "CAEDesc.h"
+#include "framework/system/CAEDesc.h"
 
 #include <carbon/Processes.h>
 

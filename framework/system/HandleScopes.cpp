@@ -1,6 +1,6 @@
-#include "StLockHandle.h"
-#include "StTempHandle.h"
-#include "UErrors.h"
+#include "framework/system/StLockHandle.h"
+#include "framework/system/StTempHandle.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/MacMemory.h>
 

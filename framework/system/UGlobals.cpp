@@ -1,6 +1,6 @@
-#include "UGlobals.h"
+#include "framework/system/UGlobals.h"
 
-#include "FWIdentity.h"
+#include "framework/system/FWIdentity.h"
 
 #include <cstdint>
 #include <cstring>

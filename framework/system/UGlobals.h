@@ -1,7 +1,7 @@
 #pragma once
 // Who the deliverable is: company and product names and what is derived from them, and a
 // process-wide lock counter.
-#include "CString.h"
+#include "framework/core/CString.h"
 
 class UGlobals {
 public:

@@ -1,7 +1,7 @@
-#include "dprintf.h"
+#include "framework/system/dprintf.h"
 
-#include "CString.h"
-#include "UGlobals.h"
+#include "framework/core/CString.h"
+#include "framework/system/UGlobals.h"
 
 #include <carbon/Carbon.h>
 

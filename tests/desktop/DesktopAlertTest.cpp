@@ -1,7 +1,7 @@
 // Standard alerts as dialogs on a display: the real Installer's alerts shown, photographed and
 // answered from the keyboard; alerts with the Installer's texts and others answered in each way;
 // the ways an alert chooses where it is shown.
-#include "DesktopTest.h"
+#include "tests/desktop/DesktopTest.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,5 +1,5 @@
-#include "DesktopSession.h"
-#include "ChildEnvironment.h"
+#include "tests/desktop/DesktopSession.h"
+#include "tests/support/ChildEnvironment.h"
 
 #include <gio/gio.h>
 

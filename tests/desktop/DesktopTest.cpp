@@ -1,4 +1,4 @@
-#include "DesktopTest.h"
+#include "tests/desktop/DesktopTest.h"
 
 #include <climits>
 #include <cstdlib>

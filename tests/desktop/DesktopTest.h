@@ -2,8 +2,8 @@
 // The fixture of the desktop tests: a temporary folder, and on request an X server and session
 // bus of their own. Tests skip when the tools are missing (the program is built only with the
 // desktop module).
-#include "DesktopSession.h"
-#include "TempDir.h"
+#include "tests/desktop/DesktopSession.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Opening a folder the way the desktop expects, in order: the file manager on the session bus,
 // the default application for folders, xdg-open. And the toolkit stays unloaded for programs
 // that show nothing.
-#include "DesktopTest.h"
-#include "StandInFileManager.h"
+#include "tests/desktop/DesktopTest.h"
+#include "tests/desktop/StandInFileManager.h"
 
 #include <sys/stat.h>
 

@@ -3,8 +3,8 @@
 // path needs quoting in every format; installing and removing leave the account as it was;
 // each extension loaded with its file manager's own extension types, building its items for a
 // selection and opening the chosen folder through the file manager on the session bus.
-#include "DesktopTest.h"
-#include "StandInFileManager.h"
+#include "tests/desktop/DesktopTest.h"
+#include "tests/desktop/StandInFileManager.h"
 
 #include <glib.h>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 // binding by the host in tests/desktop/bindings: the items it builds for a small tree are
 // cmhost's menu, and an activated item has the file manager on the session bus (a stand-in on a
 // private bus) show its folder.
-#include "DesktopTest.h"
-#include "StandInFileManager.h"
+#include "tests/desktop/DesktopTest.h"
+#include "tests/desktop/StandInFileManager.h"
 
 #include <filesystem>
 #include <regex>

@@ -1,7 +1,7 @@
 // cmhost popup on a display: a menu at the pointer with the Delvetree plug-in's submenus, chosen
 // by keyboard or mouse; the chosen folder is asked of the file manager on the session bus.
-#include "DesktopTest.h"
-#include "StandInFileManager.h"
+#include "tests/desktop/DesktopTest.h"
+#include "tests/desktop/StandInFileManager.h"
 
 #include <filesystem>
 #include <sstream>

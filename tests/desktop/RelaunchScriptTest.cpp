@@ -1,8 +1,8 @@
 // The Installer's relaunch script with stand-in file managers: each one running is asked to
 // quit and started again with its own arguments, detached and as the same user; one not
 // running is not started.
-#include "DesktopTest.h"
-#include "OrdinaryUser.h"
+#include "tests/desktop/DesktopTest.h"
+#include "tests/support/OrdinaryUser.h"
 
 #include <signal.h>
 #include <sys/stat.h>

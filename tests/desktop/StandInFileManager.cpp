@@ -1,4 +1,4 @@
-#include "StandInFileManager.h"
+#include "tests/desktop/StandInFileManager.h"
 
 #include <gio/gio.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program variant's parser log: "xml-log.txt" in the folder that holds the application's
 // bundle.
-#include "UMacFiles.h"
+#include "framework/files/UMacFiles.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,10 +1,10 @@
 // The deliverables' own resource files: each parses without a message and defines every key
 // its callers look up, with the placeholders those callers fill.
-#include "FWStringKeys.h"
-#include "FrameworkChecks.h"
-#include "ParserLog.h"
-#include "XResourceData.h"
-#include "XResourceParser.h"
+#include "framework/resources/FWStringKeys.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/framework_bundle/ParserLog.h"
+#include "framework/resources/XResourceData.h"
+#include "framework/resources/XResourceParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Loading the Installer's resource files from this program's own bundle: the Installer's list
 // ("fw_error_strings", "fw_gui_strings", "strings"), real files in Contents/Resources.
-#include "CFSObject.h"
-#include "ParserLog.h"
-#include "StringResources.h"
-#include "TempDir.h"
-#include "UResources.h"
+#include "framework/files/CFSObject.h"
+#include "tests/framework_bundle/ParserLog.h"
+#include "tests/framework/resources/StringResources.h"
+#include "tests/support/TempDir.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/Carbon.h>
 

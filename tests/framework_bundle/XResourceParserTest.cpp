@@ -1,9 +1,9 @@
 // The program variant of the parser: messages go to "xml-log.txt" beside the application.
-#include "CException.h"
-#include "ParserCases.h"
-#include "ParserLog.h"
-#include "XResourceData.h"
-#include "XResourceParser.h"
+#include "framework/core/CException.h"
+#include "tests/framework/resources/ParserCases.h"
+#include "tests/framework_bundle/ParserLog.h"
+#include "framework/resources/XResourceData.h"
+#include "framework/resources/XResourceParser.h"
 
 #include <gtest/gtest.h>
 

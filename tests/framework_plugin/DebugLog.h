@@ -1,8 +1,8 @@
 #pragma once
 // The plug-in's parser messages arrive through the debugger output, which the platform writes
 // to the file named by PLATFORM_DEBUG_LOG, one line each.
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "CException.h"
-#include "UMacFiles.h"
+#include "framework/core/CException.h"
+#include "framework/files/UMacFiles.h"
 
 #include <carbon/Carbon.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

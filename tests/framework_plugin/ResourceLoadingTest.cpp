@@ -1,11 +1,11 @@
 // Loading the deliverable's resource files from its bundle, with real files in a temporary
 // bundle that carries the plug-in's identifier.
-#include "CFSObject.h"
-#include "DebugLog.h"
-#include "StringResources.h"
-#include "TempDir.h"
-#include "UGlobals.h"
-#include "UResources.h"
+#include "framework/files/CFSObject.h"
+#include "tests/framework_plugin/DebugLog.h"
+#include "tests/framework/resources/StringResources.h"
+#include "tests/support/TempDir.h"
+#include "framework/system/UGlobals.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,11 +1,11 @@
 // The plug-in variant of the parser: the same messages, prefixed with the product name, on
 // the debugger output.
-#include "DebugLog.h"
-#include "FrameworkChecks.h"
-#include "ParserCases.h"
-#include "UGlobals.h"
-#include "XResourceData.h"
-#include "XResourceParser.h"
+#include "tests/framework_plugin/DebugLog.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/framework/resources/ParserCases.h"
+#include "framework/system/UGlobals.h"
+#include "framework/resources/XResourceData.h"
+#include "framework/resources/XResourceParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Every road through the Installer, driven with scripted alert answers and read back from the
 // alert transcript.
-#include "ChildProcess.h"
-#include "OrdinaryUser.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

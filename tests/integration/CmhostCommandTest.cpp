@@ -1,6 +1,6 @@
 // cmhost itself: its command line, its reports about plug-ins that cannot be used, how it reads
 // and prints item records, the Finder's part it plays, and the terminal popup.
-#include "CmhostTestSupport.h"
+#include "tests/integration/CmhostTestSupport.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // cmhost as a new user meets it: help and version, where it looks for plug-ins (the user's
 // folder, then the system's, a user's bundle winning), what it says when it finds none, and
 // uninstalling the Delvetree plug-in.
-#include "CmhostTestSupport.h"
+#include "tests/integration/CmhostTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

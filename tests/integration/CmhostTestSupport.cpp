@@ -1,4 +1,4 @@
-#include "CmhostTestSupport.h"
+#include "tests/integration/CmhostTestSupport.h"
 
 #include <climits>
 #include <cstring>

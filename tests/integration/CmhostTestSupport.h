@@ -1,8 +1,8 @@
 #pragma once
 // What the cmhost integration tests share: running cmhost, the plug-in folders, the texts of the
 // Delvetree bundle and tree building beyond TempDir's helpers.
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Delvetree plug-in in the real host: the menus it adds for selections and what choosing
 // an entry opens.
-#include "CmhostTestSupport.h"
-#include "OrdinaryUser.h"
+#include "tests/integration/CmhostTestSupport.h"
+#include "tests/support/OrdinaryUser.h"
 
 #include <algorithm>
 #include <filesystem>

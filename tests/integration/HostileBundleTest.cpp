@@ -2,9 +2,9 @@
 // it, beside the real Delvetree bundle: each costs one line on stderr, and the real plug-in still
 // shows its menu. cmhost runs as an ordinary user, so that ownership and modes hold as they do
 // for a person.
-#include "CmhostTestSupport.h"
-#include "OrdinaryUser.h"
-#include "PropertyListFixtures.h"
+#include "tests/integration/CmhostTestSupport.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/PropertyListFixtures.h"
 
 #include <sys/stat.h>
 

@@ -7,9 +7,9 @@
 // rules say: invisible and dot-named items skipped at every level, links to folders listed
 // under the link's name, links to files and broken links skipped, the third level plain, and
 // names sorted without regard to case.
-#include "CmhostTestSupport.h"
-#include "JsonValue.h"
-#include "OrdinaryUser.h"
+#include "tests/integration/CmhostTestSupport.h"
+#include "tests/integration/JsonValue.h"
+#include "tests/support/OrdinaryUser.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "JsonValue.h"
+#include "tests/integration/JsonValue.h"
 
 #include <cstdint>
 #include <cstdlib>

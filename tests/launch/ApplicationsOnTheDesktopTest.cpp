@@ -1,12 +1,12 @@
 // Application utilities that ask the desktop: the creator of the application that opens an
 // item, and opening documents with an application that records what it was given.
-#include "PrivateDesktop.h"
+#include "tests/launch/PrivateDesktop.h"
 
-#include "CException.h"
-#include "CFSObject.h"
-#include "FrameworkChecks.h"
-#include "PathRef.h"
-#include "UMacFiles.h"
+#include "framework/core/CException.h"
+#include "framework/files/CFSObject.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/support/PathRef.h"
+#include "framework/files/UMacFiles.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,7 +1,7 @@
 // Launch Services on the private desktop: the default application of an item and opening
 // documents with each kind of application.
-#include "PathRef.h"
-#include "PrivateDesktop.h"
+#include "tests/support/PathRef.h"
+#include "tests/launch/PrivateDesktop.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,4 +1,4 @@
-#include "PrivateDesktop.h"
+#include "tests/launch/PrivateDesktop.h"
 
 #include <gtest/gtest.h>
 

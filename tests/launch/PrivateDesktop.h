@@ -3,7 +3,7 @@
 // desktop's folders once per process): its own applications folder and defaults, the system's
 // content-type database and nothing else. Plain text opens with the desktop entry
 // "delvetree-text.desktop", a recorder of its arguments; nothing opens other content.
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <string>
 

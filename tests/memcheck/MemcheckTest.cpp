@@ -1,7 +1,7 @@
 // The host with the Delvetree plug-in, and the Installer, under valgrind's memcheck: every
 // invalid read or write, use of uninitialised memory and definite or indirect leak is an error,
 // and an error fails the run (its exit status is then 99).
-#include "CmhostTestSupport.h"
+#include "tests/integration/CmhostTestSupport.h"
 
 #include <filesystem>
 

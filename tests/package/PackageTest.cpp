@@ -1,7 +1,7 @@
 // The Debian package as a user gets it: its dependencies as dpkg reads them, and its cmhost, its
 // system-wide plug-in and its Installer run from where dpkg unpacks them.
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

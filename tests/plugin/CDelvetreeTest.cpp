@@ -1,12 +1,12 @@
 // The subfolder menu on real folders: what is listed, in which order, with which IDs, and the
 // open-documents event a chosen entry sends to the Finder.
-#include "CAEDesc.h"
-#include "CDelvetree.h"
-#include "CString.h"
-#include "MenuTestSupport.h"
-#include "OrdinaryUser.h"
-#include "TempDir.h"
-#include "UResources.h"
+#include "framework/system/CAEDesc.h"
+#include "plugin/CDelvetree.h"
+#include "framework/core/CString.h"
+#include "tests/plugin/MenuTestSupport.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TempDir.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/Processes.h>

@@ -1,8 +1,8 @@
 // The item records the host receives: keywords, descriptor types and bytes.
-#include "CAEDesc.h"
-#include "CString.h"
-#include "ContextualMenuItems.h"
-#include "MenuTestSupport.h"
+#include "framework/system/CAEDesc.h"
+#include "framework/core/CString.h"
+#include "plugin/ContextualMenuItems.h"
+#include "tests/plugin/MenuTestSupport.h"
 
 #include <carbon/MacErrors.h>
 

@@ -1,6 +1,6 @@
-#include "MenuTestSupport.h"
+#include "tests/plugin/MenuTestSupport.h"
 
-#include "ContextualMenuItems.h"
+#include "plugin/ContextualMenuItems.h"
 
 #include <carbon/CFString.h>
 #include <carbon/Files.h>

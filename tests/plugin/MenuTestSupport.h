@@ -1,6 +1,6 @@
 #pragma once
 // Reading contextual-menu item lists back, and making selections, for the plug-in tests.
-#include "CAEDesc.h"
+#include "framework/system/CAEDesc.h"
 
 #include <string>
 #include <vector>

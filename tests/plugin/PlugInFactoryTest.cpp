@@ -1,10 +1,10 @@
 // The factory and the instance's interface, as the Contextual Menu Manager uses them.
-#include "CAEDesc.h"
-#include "CDelvetree.h"
-#include "MenuTestSupport.h"
-#include "PlugInInstance.h"
-#include "TempDir.h"
-#include "UResources.h"
+#include "framework/system/CAEDesc.h"
+#include "plugin/CDelvetree.h"
+#include "tests/plugin/MenuTestSupport.h"
+#include "plugin/PlugInInstance.h"
+#include "tests/support/TempDir.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/CFBundle.h>
 #include <carbon/CFURL.h>

@@ -1,5 +1,5 @@
-#include "ChildEntry.h"
-#include "ChildProcess.h"
+#include "tests/support/ChildEntry.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ChildEnvironment.h"
+#include "tests/support/ChildEnvironment.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
-#include "ChildProcess.h"
-#include "ChildEnvironment.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ChildEnvironment.h"
 
 #include <fcntl.h>
 #include <poll.h>

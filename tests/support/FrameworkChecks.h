@@ -1,8 +1,8 @@
 #pragma once
 // Small checks for tests of the framework: the error code an operation throws, a string's bytes
 // and a string made of given bytes.
-#include "CException.h"
-#include "CString.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
 
 #include <functional>
 #include <string>

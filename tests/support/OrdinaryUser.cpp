@@ -1,6 +1,6 @@
-#include "OrdinaryUser.h"
-#include "SessionFolders.h"
-#include "TempDir.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/SessionFolders.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "PrivateSession.h"
-#include "SessionFolders.h"
-#include "TempDir.h"
+#include "tests/support/PrivateSession.h"
+#include "tests/support/SessionFolders.h"
+#include "tests/support/TempDir.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "PropertyListFixtures.h"
+#include "tests/support/PropertyListFixtures.h"
 
 #include <cstdint>
 #include <vector>

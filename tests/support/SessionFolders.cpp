@@ -1,4 +1,4 @@
-#include "SessionFolders.h"
+#include "tests/support/SessionFolders.h"
 
 #include <sys/stat.h>
 

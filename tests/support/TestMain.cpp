@@ -1,6 +1,6 @@
 // The main of every test program: the tests, or with "--child NAME" one child entry point
 // (ChildEntry.h).
-#include "ChildEntry.h"
+#include "tests/support/ChildEntry.h"
 
 #include <gtest/gtest.h>
 

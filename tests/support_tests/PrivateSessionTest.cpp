@@ -1,9 +1,9 @@
 // The test programs' own home and session, and the pieces that run as an ordinary user or with
 // private mounts: what every other test relies on to stay away from the user's files and to run
 // permission and mount cases as root.
-#include "OrdinaryUser.h"
-#include "PrivateSession.h"
-#include "TempDir.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/PrivateSession.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

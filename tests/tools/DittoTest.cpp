@@ -1,8 +1,8 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
-#include "OrdinaryUser.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 #include <carbon/ChildProcesses.h>
 #include <carbon/MacErrors.h>

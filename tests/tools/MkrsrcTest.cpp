@@ -1,5 +1,5 @@
 // The build-time resource file writer, and the relaunch script it stores for the Installer.
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <carbon/Carbon.h>
 

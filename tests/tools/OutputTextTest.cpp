@@ -1,6 +1,6 @@
 // Text as cmhost writes it: what passes through, and how every other character is escaped for a
 // terminal and in JSON.
-#include "OutputText.h"
+#include "tools/cmhost/OutputText.h"
 
 #include <gtest/gtest.h>
 

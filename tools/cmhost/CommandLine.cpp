@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "tools/cmhost/CommandLine.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "MenuPresenter.h"
+#include "tools/cmhost/MenuPresenter.h"
 
 #include "carbon/Desktop.h"
 

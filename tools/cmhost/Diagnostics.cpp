@@ -1,6 +1,6 @@
-#include "Diagnostics.h"
+#include "tools/cmhost/Diagnostics.h"
 
-#include "OutputText.h"
+#include "tools/cmhost/OutputText.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "FinderRole.h"
+#include "tools/cmhost/FinderRole.h"
 
-#include "Diagnostics.h"
-#include "OutputText.h"
+#include "tools/cmhost/Diagnostics.h"
+#include "tools/cmhost/OutputText.h"
 
 #include "carbon/Desktop.h"
 #include "carbon/Files.h"

@@ -1,9 +1,9 @@
-#include "Integration.h"
+#include "tools/cmhost/Integration.h"
 
-#include "Diagnostics.h"
-#include "EmbeddedFiles.h"
-#include "OutputText.h"
-#include "ThunarActions.h"
+#include "tools/cmhost/Diagnostics.h"
+#include "tools/cmhost/EmbeddedFiles.h"
+#include "tools/cmhost/OutputText.h"
+#include "tools/cmhost/ThunarActions.h"
 
 #include <fcntl.h>
 #include <glob.h>

@@ -1,6 +1,6 @@
-#include "Menu.h"
+#include "tools/cmhost/Menu.h"
 
-#include "Diagnostics.h"
+#include "tools/cmhost/Diagnostics.h"
 
 #include "carbon/ContextualMenuPlugins.h"
 #include "carbon/MacErrors.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The menu that the plug-ins build for a selection, read back from their item records.
-#include "PlugInHost.h"
+#include "tools/cmhost/PlugInHost.h"
 
 #include "carbon/AppleEvents.h"
 

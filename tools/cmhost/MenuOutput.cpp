@@ -1,6 +1,6 @@
-#include "MenuOutput.h"
+#include "tools/cmhost/MenuOutput.h"
 
-#include "OutputText.h"
+#include "tools/cmhost/OutputText.h"
 
 #include <algorithm>
 #include <cstdint>

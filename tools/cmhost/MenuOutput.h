@@ -1,6 +1,6 @@
 #pragma once
 // The menu printed for people and for programs.
-#include "Menu.h"
+#include "tools/cmhost/Menu.h"
 
 #include <string>
 

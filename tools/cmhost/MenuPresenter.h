@@ -2,7 +2,7 @@
 // Shows a menu and lets the user choose one command from it: a popup menu on the desktop when
 // there is a display, else a numbered menu on the terminal. The desktop toolkit is loaded only
 // when the popup is shown, so that the other commands never load it.
-#include "Menu.h"
+#include "tools/cmhost/Menu.h"
 
 #include <cstdio>
 #include <memory>

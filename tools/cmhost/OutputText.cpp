@@ -1,4 +1,4 @@
-#include "OutputText.h"
+#include "tools/cmhost/OutputText.h"
 
 #include <cstdint>
 #include <cstring>

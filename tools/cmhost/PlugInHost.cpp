@@ -1,6 +1,6 @@
-#include "PlugInHost.h"
+#include "tools/cmhost/PlugInHost.h"
 
-#include "Diagnostics.h"
+#include "tools/cmhost/Diagnostics.h"
 
 #include "carbon/MacErrors.h"
 

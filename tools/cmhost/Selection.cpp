@@ -1,4 +1,4 @@
-#include "Selection.h"
+#include "tools/cmhost/Selection.h"
 
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"

@@ -1,6 +1,6 @@
-#include "MenuPresenter.h"
+#include "tools/cmhost/MenuPresenter.h"
 
-#include "OutputText.h"
+#include "tools/cmhost/OutputText.h"
 
 #include <cerrno>
 #include <cstdlib>

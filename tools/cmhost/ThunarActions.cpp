@@ -1,4 +1,4 @@
-#include "ThunarActions.h"
+#include "tools/cmhost/ThunarActions.h"
 
 #include <cstring>
 #include <vector>

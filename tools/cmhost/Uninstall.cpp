@@ -1,9 +1,9 @@
-#include "Uninstall.h"
+#include "tools/cmhost/Uninstall.h"
 
-#include "Diagnostics.h"
-#include "Integration.h"
-#include "OutputText.h"
-#include "PlugInHost.h"
+#include "tools/cmhost/Diagnostics.h"
+#include "tools/cmhost/Integration.h"
+#include "tools/cmhost/OutputText.h"
+#include "tools/cmhost/PlugInHost.h"
 
 #include "carbon/CFBundle.h"
 #include "carbon/CFURL.h"

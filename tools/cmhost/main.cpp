@@ -2,16 +2,16 @@
 // contextual-menu plug-ins, hands them a selection, shows the menu they build and opens what
 // is chosen. Exit status: 0 done, 1 failure (a missing path, no plug-in, an item that could not
 // be opened), 2 bad usage.
-#include "CommandLine.h"
-#include "Diagnostics.h"
-#include "FinderRole.h"
-#include "Integration.h"
-#include "Menu.h"
-#include "MenuOutput.h"
-#include "MenuPresenter.h"
-#include "PlugInHost.h"
-#include "Selection.h"
-#include "Uninstall.h"
+#include "tools/cmhost/CommandLine.h"
+#include "tools/cmhost/Diagnostics.h"
+#include "tools/cmhost/FinderRole.h"
+#include "tools/cmhost/Integration.h"
+#include "tools/cmhost/Menu.h"
+#include "tools/cmhost/MenuOutput.h"
+#include "tools/cmhost/MenuPresenter.h"
+#include "tools/cmhost/PlugInHost.h"
+#include "tools/cmhost/Selection.h"
+#include "tools/cmhost/Uninstall.h"
 
 #include "carbon/CFString.h"
 #include "carbon/Desktop.h"

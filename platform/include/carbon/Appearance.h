@@ -1,7 +1,7 @@
 #pragma once
 // Theme cursors. The current cursor and its animation step are kept process-wide; the desktop
 // layer shows them on its windows.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 typedef UInt32 ThemeCursor;
 enum : ThemeCursor {

@@ -5,7 +5,7 @@
 // A descriptor's data lives in a Memory Manager handle. Lists, records and events are kept in
 // an in-process layout that every call parses back and checks; their bytes can be copied out
 // with AEGetDescData and made into a descriptor again with AECreateDesc.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 typedef FourCharCode DescType;
 typedef FourCharCode AEKeyword;

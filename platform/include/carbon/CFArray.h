@@ -1,7 +1,7 @@
 #pragma once
 // Core Foundation arrays: ordered lists of values, immutable or mutable. The callbacks decide
 // how values are retained, released and compared; kCFTypeArrayCallBacks treats them as CF objects.
-#include "CFBase.h"
+#include "carbon/CFBase.h"
 
 typedef struct __CFArray const* CFArrayRef;
 typedef struct __CFArray* CFMutableArrayRef;

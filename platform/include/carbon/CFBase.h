@@ -1,6 +1,6 @@
 #pragma once
 // Core Foundation base: reference-counted platform objects.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 typedef long CFIndex;
 typedef unsigned long CFTypeID;

@@ -7,11 +7,11 @@
 // The main bundle: when the program's executable is X/Contents/MacOS/NAME, the bundle X; else a
 // bundle without information dictionary whose folder, resources folder included, is the folder
 // that holds the executable.
-#include "CFArray.h"
-#include "CFBase.h"
-#include "CFDictionary.h"
-#include "CFString.h"
-#include "CFURL.h"
+#include "carbon/CFArray.h"
+#include "carbon/CFBase.h"
+#include "carbon/CFDictionary.h"
+#include "carbon/CFString.h"
+#include "carbon/CFURL.h"
 
 typedef struct __CFBundle* CFBundleRef;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Core Foundation data: an immutable or mutable block of bytes.
-#include "CFBase.h"
+#include "carbon/CFBase.h"
 
 typedef struct __CFData const* CFDataRef;
 typedef struct __CFData* CFMutableDataRef;

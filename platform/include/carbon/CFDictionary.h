@@ -1,7 +1,7 @@
 #pragma once
 // Core Foundation dictionaries: unordered key-value tables, immutable or mutable. The key
 // callbacks hash and compare keys; kCFTypeDictionaryKeyCallBacks use CFHash and CFEqual.
-#include "CFBase.h"
+#include "carbon/CFBase.h"
 
 typedef struct __CFDictionary const* CFDictionaryRef;
 typedef struct __CFDictionary* CFMutableDictionaryRef;

@@ -1,6 +1,6 @@
 #pragma once
 // Core Foundation numbers and booleans.
-#include "CFBase.h"
+#include "carbon/CFBase.h"
 
 typedef struct __CFNumber const* CFNumberRef;
 typedef struct __CFBoolean const* CFBooleanRef;

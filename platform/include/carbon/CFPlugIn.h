@@ -7,12 +7,12 @@
 // register with CFPlugInAddInstanceForFactory; the executable is unloaded once a plug-in has no
 // instances and nothing else holds it (at the next plug-in or bundle call of the host, never
 // from inside the plug-in's own code).
-#include "CFArray.h"
-#include "CFBase.h"
-#include "CFBundle.h"
-#include "CFString.h"
-#include "CFURL.h"
-#include "CFUUID.h"
+#include "carbon/CFArray.h"
+#include "carbon/CFBase.h"
+#include "carbon/CFBundle.h"
+#include "carbon/CFString.h"
+#include "carbon/CFURL.h"
+#include "carbon/CFUUID.h"
 
 typedef struct __CFBundle* CFPlugInRef;
 typedef void* (*CFPlugInFactoryFunction)(CFAllocatorRef allocator, CFUUIDRef typeUUID);

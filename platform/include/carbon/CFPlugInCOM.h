@@ -1,8 +1,8 @@
 #pragma once
 // The COM-style interfaces of plug-ins: an interface is a pointer to a pointer to a function
 // table that starts with the IUnknown entries.
-#include "CFPlugIn.h"
-#include "CFUUID.h"
+#include "carbon/CFPlugIn.h"
+#include "carbon/CFUUID.h"
 
 typedef SInt32 HRESULT;
 typedef UInt32 ULONG;

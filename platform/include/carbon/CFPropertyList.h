@@ -1,8 +1,8 @@
 #pragma once
 // Property lists: XML or binary property-list bytes read into CF objects (dictionaries, arrays,
 // strings, numbers, booleans, data and dates).
-#include "CFBase.h"
-#include "CFData.h"
+#include "carbon/CFBase.h"
+#include "carbon/CFData.h"
 
 typedef CFTypeRef CFPropertyListRef;
 typedef double CFTimeInterval;

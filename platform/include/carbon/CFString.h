@@ -1,6 +1,6 @@
 #pragma once
 // Core Foundation strings: immutable and mutable Unicode text stored as UTF-16.
-#include "CFBase.h"
+#include "carbon/CFBase.h"
 
 typedef UInt32 CFStringEncoding;
 enum : CFStringEncoding {

@@ -2,8 +2,8 @@
 // Core Foundation URLs. File URLs ("file:///path", also "file://localhost/path") carry a POSIX
 // path; the path is percent-encoded in the URL text and decoded in every file-system view.
 // A URL that ends in "/" names a directory. Other schemes are kept as text without a path.
-#include "CFBase.h"
-#include "CFString.h"
+#include "carbon/CFBase.h"
+#include "carbon/CFString.h"
 
 typedef struct __CFURL const* CFURLRef;
 struct FSRef;

@@ -1,6 +1,6 @@
 #pragma once
 // Core Foundation UUIDs: 128-bit identifiers, written as "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".
-#include "CFBase.h"
+#include "carbon/CFBase.h"
 
 typedef struct __CFUUID const* CFUUIDRef;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Child processes of this layer's own: running a program without a shell in between, and the
 // copy tool (ditto) that sits beside the platform library.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 PLATFORM_EXTERN_C_BEGIN
 

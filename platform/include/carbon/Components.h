@@ -1,6 +1,6 @@
 #pragma once
 // Component Manager: only what opening the scripting component needs.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 typedef struct ComponentInstanceRecord* ComponentInstance;
 typedef SInt32 ComponentResult;

@@ -8,12 +8,12 @@
 // selected items and an item list; each item the plug-in appends is a record with "pnam" (the
 // title, "TEXT" in Mac OS Roman or "utxt" in UTF-16), "cmcd" (command ID), "cmsb" (a submenu:
 // again a list of item records) and "cmat" (menu item attributes).
-#include "AppleEvents.h"
-#include "CFPlugInCOM.h"
-#include "CFString.h"
-#include "CFUUID.h"
-#include "MacMemory.h"
-#include "MacTypes.h"
+#include "carbon/AppleEvents.h"
+#include "carbon/CFPlugInCOM.h"
+#include "carbon/CFString.h"
+#include "carbon/CFUUID.h"
+#include "carbon/MacMemory.h"
+#include "carbon/MacTypes.h"
 
 // Plug-in type of the Contextual Menu Manager: 2F6522E9-3E66-11D5-80A7-003065B300BC.
 #define kContextualMenuTypeID                                                                                 \

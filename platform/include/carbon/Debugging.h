@@ -3,7 +3,7 @@
 // file named by PLATFORM_DEBUG_LOG when that is set (and the file can be opened), otherwise
 // sent to the system log. Control characters inside the text are written as \r, \n, \t or
 // \xHH, so that a message never spans lines.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 PLATFORM_EXTERN_C_BEGIN
 

@@ -2,7 +2,7 @@
 // The desktop session this layer runs in, for a host that plays the Finder: whether windows can
 // be shown, a popup menu at the pointer, and a folder's window in the file manager. The toolkit
 // is loaded on the first call that needs it, never before.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 enum : UInt32 {
     kPlatformMenuCommand = 0,  // an entry that can be chosen

@@ -5,8 +5,8 @@
 // For tests and scripted runs: PLATFORM_ALERT_ANSWERS holds the button items (1 or 2) that
 // the next alerts answer, in order; when it is used up an alert cannot be created.
 // PLATFORM_ALERT_LOG names a file to which every alert appends one JSON line.
-#include "CFString.h"
-#include "MacTypes.h"
+#include "carbon/CFString.h"
+#include "carbon/MacTypes.h"
 
 typedef SInt16 AlertType;
 enum : AlertType {

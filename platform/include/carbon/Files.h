@@ -5,9 +5,9 @@
 // by volume, parent directory ID and a Str63 name in Mac OS Roman (long or unrepresentable names
 // are shortened with "#" and the node ID in hexadecimal). Volumes have negative reference
 // numbers; a volume's root folder has directory ID 2 and its parent 1.
-#include "CFBase.h"
-#include "MacTypes.h"
-#include "TextEncodingConverter.h"
+#include "carbon/CFBase.h"
+#include "carbon/MacTypes.h"
+#include "carbon/TextEncodingConverter.h"
 
 typedef SInt16 FSVolumeRefNum;
 typedef SInt16 FSIORefNum;

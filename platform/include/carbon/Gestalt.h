@@ -5,7 +5,7 @@
 // set (one to four hexadecimal digits, "0x" allowed, for example 103F), else 0x1049. The
 // variable is read at every query. The word "fail", or a value that is not such a number,
 // makes the query fail with gestaltUnknownErr.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 enum : OSType {
     gestaltSystemVersion = 0x73797376,  // 'sysv'

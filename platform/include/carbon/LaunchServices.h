@@ -5,10 +5,10 @@
 // a desktop entry (a ".desktop" file) or an executable file. The desktop's default application
 // for an item comes from its content type and the desktop's application registry (GIO, loaded
 // when first needed).
-#include "AppleEvents.h"
-#include "CFString.h"
-#include "CFURL.h"
-#include "Files.h"
+#include "carbon/AppleEvents.h"
+#include "carbon/CFString.h"
+#include "carbon/CFURL.h"
+#include "carbon/Files.h"
 
 typedef OptionBits LSRequestedInfo;
 enum : LSRequestedInfo {

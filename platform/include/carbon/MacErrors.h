@@ -1,6 +1,6 @@
 #pragma once
 // The platform's error codes (OSErr/OSStatus space) that this layer reports.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 enum : OSStatus {
     // General

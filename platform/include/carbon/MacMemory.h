@@ -2,7 +2,7 @@
 // Memory Manager: nonrelocatable blocks (pointers) and relocatable blocks (handles).
 // A handle points at a master pointer that points at the block's bytes; its state byte holds
 // the locked, purgeable and resource flags.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 enum : SInt8 {
     kHandleIsResourceBit = 5,

@@ -1,7 +1,7 @@
 #pragma once
 // Asking the Finder to do things for us through Apple events.
-#include "Files.h"
-#include "MacTypes.h"
+#include "carbon/Files.h"
+#include "carbon/MacTypes.h"
 
 PLATFORM_EXTERN_C_BEGIN
 

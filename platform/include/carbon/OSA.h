@@ -6,9 +6,9 @@
 // run by /bin/sh. OSALoadExecute writes the text to a private temporary file (mode 0700) and runs
 // the interpreter on it as a child process, without a shell in between, and waits for it. A run
 // that exits non-zero, is killed by a signal or cannot be started fails with errOSAScriptError.
-#include "AppleEvents.h"
-#include "Components.h"
-#include "MacTypes.h"
+#include "carbon/AppleEvents.h"
+#include "carbon/Components.h"
+#include "carbon/MacTypes.h"
 
 typedef UInt32 OSAID;
 typedef ComponentResult OSAError;

@@ -3,8 +3,8 @@
 // and the identities registered with PlatformRegisterProcess (for example cmhost standing in
 // for the Finder). Apple events addressed to any of them are delivered to the handlers
 // installed in this process.
-#include "Files.h"
-#include "MacTypes.h"
+#include "carbon/Files.h"
+#include "carbon/MacTypes.h"
 
 struct ProcessSerialNumber {
     UInt32 highLongOfPSN;

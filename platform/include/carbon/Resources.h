@@ -14,9 +14,9 @@
 // file by the first Resource Manager call of the process, and is then current.
 //
 // Every call sets the error that ResError returns. Not thread-safe: used from one thread.
-#include "CFBundle.h"
-#include "Files.h"
-#include "MacTypes.h"
+#include "carbon/CFBundle.h"
+#include "carbon/Files.h"
+#include "carbon/MacTypes.h"
 
 typedef SInt16 ResID;
 typedef SInt16 ResAttributes;

@@ -1,6 +1,6 @@
 #pragma once
 // Text Encoding Converter: Mac OS Roman to and from UTF-16 (host order) and UTF-8.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 typedef UInt32 TextEncoding;
 typedef struct OpaqueTECObjectRef* TECObjectRef;

@@ -1,6 +1,6 @@
 #pragma once
 // Text Utilities: literal text replacement in handles, and Roman string collation.
-#include "MacTypes.h"
+#include "carbon/MacTypes.h"
 
 #include <stddef.h>
 

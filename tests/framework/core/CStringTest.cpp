@@ -1,6 +1,6 @@
-#include "CException.h"
-#include "CString.h"
-#include "FrameworkChecks.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
+#include "tests/support/FrameworkChecks.h"
 
 #include <carbon/CFString.h>
 

@@ -1,6 +1,6 @@
-#include "ConvertUTF.h"
-#include "PStrings.h"
-#include "UStrings.h"
+#include "framework/core/ConvertUTF.h"
+#include "framework/core/PStrings.h"
+#include "framework/core/UStrings.h"
 
 #include <gtest/gtest.h>
 

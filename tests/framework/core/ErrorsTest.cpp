@@ -1,6 +1,6 @@
-#include "CException.h"
-#include "FrameworkChecks.h"
-#include "UErrors.h"
+#include "framework/core/CException.h"
+#include "tests/support/FrameworkChecks.h"
+#include "framework/core/UErrors.h"
 
 #include <carbon/MacMemory.h>
 #include <carbon/Resources.h>

@@ -1,12 +1,12 @@
 // Application utilities on fixture applications made here: bundles with information
 // dictionaries and files whose resource forks are written through the Resource Manager.
-#include "CDataStream.h"
-#include "CException.h"
-#include "CFSObject.h"
-#include "CMacResFile.h"
-#include "DocumentType.h"
-#include "StBundleResourceMap.h"
-#include "UMacFiles.h"
+#include "framework/files/CDataStream.h"
+#include "framework/core/CException.h"
+#include "framework/files/CFSObject.h"
+#include "framework/files/CMacResFile.h"
+#include "framework/files/DocumentType.h"
+#include "framework/files/StBundleResourceMap.h"
+#include "framework/files/UMacFiles.h"
 
 #include <carbon/Carbon.h>
 
@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "FrameworkChecks.h"
-#include "PathRef.h"
-#include "TempDir.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/support/PathRef.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

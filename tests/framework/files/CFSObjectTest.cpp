@@ -1,7 +1,7 @@
-#include "CException.h"
-#include "CFSObject.h"
-#include "CFile.h"
-#include "FileNames.h"
+#include "framework/core/CException.h"
+#include "framework/files/CFSObject.h"
+#include "framework/files/CFile.h"
+#include "framework/files/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "FrameworkChecks.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CException.h"
-#include "CFSObject.h"
-#include "CFile.h"
-#include "CLogFile.h"
-#include "CTextFile.h"
+#include "framework/core/CException.h"
+#include "framework/files/CFSObject.h"
+#include "framework/files/CFile.h"
+#include "framework/program/CLogFile.h"
+#include "framework/program/CTextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "ChildEntry.h"
-#include "FrameworkChecks.h"
-#include "TempDir.h"
+#include "tests/support/ChildEntry.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Resource forks of real files through CMacResFile, with another resource file current all the
 // while: every operation must leave that one current.
-#include "CException.h"
-#include "CFSObject.h"
-#include "CMacResFile.h"
-#include "StResFile.h"
+#include "framework/core/CException.h"
+#include "framework/files/CFSObject.h"
+#include "framework/files/CMacResFile.h"
+#include "framework/files/StResFile.h"
 
 #include <carbon/Carbon.h>
 
@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "FrameworkChecks.h"
-#include "TempDir.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

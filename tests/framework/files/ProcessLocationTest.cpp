@@ -1,4 +1,4 @@
-#include "UMacFiles.h"
+#include "framework/files/UMacFiles.h"
 
 #include <carbon/Carbon.h>
 

@@ -1,9 +1,9 @@
 // The stream format byte for byte, the data stream's limits, and the byte-order helpers.
-#include "CDataStream.h"
-#include "CException.h"
-#include "CString.h"
-#include "FrameworkChecks.h"
-#include "SwapValue.h"
+#include "framework/files/CDataStream.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
+#include "tests/support/FrameworkChecks.h"
+#include "framework/files/SwapValue.h"
 
 #include <carbon/MacMemory.h>
 

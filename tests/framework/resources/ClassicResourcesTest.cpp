@@ -1,11 +1,11 @@
 // Copying classic resources out of the current resource file, the resource lock, and the script
 // runner on 'scpt' resources.
-#include "ChildEntry.h"
-#include "TempDir.h"
+#include "tests/support/ChildEntry.h"
+#include "tests/support/TempDir.h"
 
-#include "CString.h"
-#include "UMacAppleScript.h"
-#include "UResources.h"
+#include "framework/core/CString.h"
+#include "framework/program/UMacAppleScript.h"
+#include "framework/resources/UResources.h"
 
 #include <carbon/Carbon.h>
 

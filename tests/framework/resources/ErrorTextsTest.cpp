@@ -1,16 +1,16 @@
-#include "CException.h"
-#include "FrameworkChecks.h"
-#include "ScopedEnv.h"
-#include "UAlerts.h"
-#include "UErrors.h"
-#include "UResources.h"
+#include "framework/core/CException.h"
+#include "tests/support/FrameworkChecks.h"
+#include "tests/support/ScopedEnv.h"
+#include "framework/resources/UAlerts.h"
+#include "framework/core/UErrors.h"
+#include "framework/resources/UResources.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // Fixture files of the XML resource format with what parsing each one must leave in the store
 // and in the parser's log, and the reading and parsing of them. Shared by the tests of both
 // framework variants: they differ only in where the log lines go.
-#include "CString.h"
-#include "FrameworkChecks.h"
-#include "XResourceData.h"
-#include "XResourceParser.h"
+#include "framework/core/CString.h"
+#include "tests/support/FrameworkChecks.h"
+#include "framework/resources/XResourceData.h"
+#include "framework/resources/XResourceParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FrameworkChecks.h"
-#include "StoredText.h"
-#include "XResourceData.h"
+#include "tests/support/FrameworkChecks.h"
+#include "framework/resources/StoredText.h"
+#include "framework/resources/XResourceData.h"
 
 #include <gtest/gtest.h>
 

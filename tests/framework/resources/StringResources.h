@@ -1,9 +1,9 @@
 #pragma once
 // Resource files of strings for the loading tests of both framework variants, and what a key
 // reads once they are loaded.
-#include "CString.h"
-#include "FrameworkChecks.h"
-#include "UResources.h"
+#include "framework/core/CString.h"
+#include "tests/support/FrameworkChecks.h"
+#include "framework/resources/UResources.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "XObject.h"
+#include "framework/resources/XObject.h"
 
 #include <gtest/gtest.h>
 

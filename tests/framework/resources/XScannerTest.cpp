@@ -1,5 +1,5 @@
-#include "FrameworkChecks.h"
-#include "XScanner.h"
+#include "tests/support/FrameworkChecks.h"
+#include "framework/resources/XScanner.h"
 
 #include <gtest/gtest.h>
 

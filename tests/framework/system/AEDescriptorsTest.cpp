@@ -1,14 +1,14 @@
 // The owning descriptor classes: empty state, replacement, typed access and the events sent
 // through a target to a handler in this process.
-#include "CAEDesc.h"
-#include "CAEEvent.h"
-#include "CAEList.h"
-#include "CAEObject.h"
-#include "CAERecord.h"
-#include "CAETarget.h"
-#include "CException.h"
-#include "CString.h"
-#include "FrameworkChecks.h"
+#include "framework/system/CAEDesc.h"
+#include "framework/system/CAEEvent.h"
+#include "framework/system/CAEList.h"
+#include "framework/system/CAEObject.h"
+#include "framework/system/CAERecord.h"
+#include "framework/system/CAETarget.h"
+#include "framework/core/CException.h"
+#include "framework/core/CString.h"
+#include "tests/support/FrameworkChecks.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/Processes.h>

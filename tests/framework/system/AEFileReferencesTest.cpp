@@ -1,8 +1,8 @@
 // File references out of every descriptor form that names a file, and the helpers around them.
-#include "AEFileReferences.h"
-#include "CAEDesc.h"
-#include "PathRef.h"
-#include "TempDir.h"
+#include "framework/system/AEFileReferences.h"
+#include "framework/system/CAEDesc.h"
+#include "tests/support/PathRef.h"
+#include "tests/support/TempDir.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/MacMemory.h>

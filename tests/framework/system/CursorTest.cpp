@@ -1,5 +1,5 @@
-#include "StSetCursor.h"
-#include "UCursor.h"
+#include "framework/system/StSetCursor.h"
+#include "framework/system/UCursor.h"
 
 #include <carbon/Appearance.h>
 

@@ -1,8 +1,8 @@
-#include "CException.h"
-#include "FrameworkChecks.h"
-#include "UGlobals.h"
-#include "UMacFeatures.h"
-#include "dprintf.h"
+#include "framework/core/CException.h"
+#include "tests/support/FrameworkChecks.h"
+#include "framework/system/UGlobals.h"
+#include "framework/program/UMacFeatures.h"
+#include "framework/system/dprintf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 TEST(UGlobals, IdentityOfTheInstaller)
 {

@@ -1,7 +1,7 @@
-#include "CException.h"
-#include "StLockHandle.h"
-#include "StTempBuffer.h"
-#include "StTempHandle.h"
+#include "framework/core/CException.h"
+#include "framework/system/StLockHandle.h"
+#include "framework/system/StTempBuffer.h"
+#include "framework/system/StTempHandle.h"
 
 #include <carbon/MacMemory.h>
 

@@ -1,6 +1,6 @@
 // Reading item lists back in place: every title form, numbers by coercion, nested submenus, and
 // damaged or foreign items reported without stopping the rest of the menu.
-#include "../events/AEDescTestSupport.h"
+#include "tests/platform/events/AEDescTestSupport.h"
 
 #include <carbon/ContextualMenuPlugins.h>
 #include <carbon/MacErrors.h>

@@ -1,6 +1,6 @@
 // The plug-in folders searched when the host names none: the user's first, then the system's
 // from XDG_DATA_DIRS, relative entries ignored and each folder once.
-#include "ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "cmm/PlugInFolders.h"
 
 #include <gtest/gtest.h>

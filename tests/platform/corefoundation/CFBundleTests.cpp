@@ -1,5 +1,5 @@
-#include "CFTestSupport.h"
-#include "ChildProcess.h"
+#include "tests/platform/corefoundation/CFTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

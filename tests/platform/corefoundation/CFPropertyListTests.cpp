@@ -1,5 +1,5 @@
-#include "CFTestSupport.h"
-#include "PropertyListFixtures.h"
+#include "tests/platform/corefoundation/CFTestSupport.h"
+#include "tests/support/PropertyListFixtures.h"
 
 #include <gtest/gtest.h>
 

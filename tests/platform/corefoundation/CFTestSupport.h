@@ -3,7 +3,7 @@
 // bundles built in temporary folders.
 #include "carbon/Carbon.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "CFTestSupport.h"
+#include "tests/platform/corefoundation/CFTestSupport.h"
 
 #include <gtest/gtest.h>
 

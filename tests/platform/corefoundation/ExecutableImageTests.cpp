@@ -2,7 +2,7 @@
 // object of this build and on copies of it cut or altered where the loader would go wrong.
 #include "corefoundation/ExecutableImage.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AEDescTestSupport.h"
+#include "tests/platform/events/AEDescTestSupport.h"
 
 #include <carbon/MacErrors.h>
 #include <carbon/Processes.h>

@@ -1,6 +1,6 @@
-#include "AEDescTestSupport.h"
-#include "PathRef.h"
-#include "TempDir.h"
+#include "tests/platform/events/AEDescTestSupport.h"
+#include "tests/support/PathRef.h"
+#include "tests/support/TempDir.h"
 
 #include <carbon/Files.h>
 #include <carbon/MacErrors.h>

@@ -1,7 +1,7 @@
 // The generic scripting component: scripts with and without an interpreter line, failing runs,
 // and the component's bookkeeping of instances and script IDs.
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 #include <carbon/Carbon.h>
 

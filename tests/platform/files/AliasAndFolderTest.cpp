@@ -1,7 +1,7 @@
 // Alias files (symbolic links), alias records and the user's folders.
-#include "FilesTestSupport.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "tests/platform/files/FilesTestSupport.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

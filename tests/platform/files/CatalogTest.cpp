@@ -1,7 +1,7 @@
 // The catalog on real folders: listing, names, creating, Finder information, forks, validation.
-#include "FilesTestSupport.h"
-#include "OrdinaryUser.h"
-#include "TempDir.h"
+#include "tests/platform/files/FilesTestSupport.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TempDir.h"
 #include "files/FileNames.h"
 
 #include <gtest/gtest.h>

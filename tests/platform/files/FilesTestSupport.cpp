@@ -1,4 +1,4 @@
-#include "FilesTestSupport.h"
+#include "tests/platform/files/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the File Manager tests.
-#include "PathRef.h"
+#include "tests/support/PathRef.h"
 #include "carbon/Carbon.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Launch Services: item information of files, folders, bundles and applications.
-#include "FilesTestSupport.h"
-#include "TempDir.h"
+#include "tests/platform/files/FilesTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include "carbon/Carbon.h"
 

@@ -1,9 +1,9 @@
 // Finder information and resource forks kept in AppleDouble sidecars: a change never drops what
 // a sidecar holds, a sidecar that cannot be read whole is never replaced, and items that are
 // merely named like sidecars or like the hidden list are never opened.
-#include "FilesTestSupport.h"
-#include "OrdinaryUser.h"
-#include "TempDir.h"
+#include "tests/platform/files/FilesTestSupport.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "host/MacDates.h"
 #include "host/Paths.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

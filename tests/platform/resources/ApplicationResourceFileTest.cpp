@@ -1,9 +1,9 @@
 // The resource files of bundles: a program's own resource file opened as the application
 // resource file by its first Resource Manager call, and CFBundleOpenBundleResourceMap.
-#include "../corefoundation/CFTestSupport.h"
-#include "ChildEntry.h"
-#include "ResourceTestSupport.h"
-#include "TempDir.h"
+#include "tests/platform/corefoundation/CFTestSupport.h"
+#include "tests/support/ChildEntry.h"
+#include "tests/platform/resources/ResourceTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

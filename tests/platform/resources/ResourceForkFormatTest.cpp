@@ -1,7 +1,7 @@
 // The reader of the resource-fork format against hand-made and corrupted forks: every malformed
 // map is an error code, never a crash or a read outside the file.
-#include "ResourceTestSupport.h"
-#include "TempDir.h"
+#include "tests/platform/resources/ResourceTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Resource Manager on real files: writing and reading back, the chain and the current file,
 // resource handles, changes and their limits, and resource forks in AppleDouble sidecars.
-#include "ResourceTestSupport.h"
-#include "TempDir.h"
+#include "tests/platform/resources/ResourceTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ResourceTestSupport.h"
+#include "tests/platform/resources/ResourceTestSupport.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "carbon/Debugging.h"
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "carbon/Gestalt.h"
 #include "carbon/MacErrors.h"
 
