@@ -1,5 +1,7 @@
-// The catalog's listings: reading a folder's listing when it changed, keeping at most 4,096 of
-// them in their folders' nodes, finding an entry by name, and dropping listings on changes.
+// The catalog's listings: reading a folder's listing when it changed, keeping at most 512 of
+// them in their folders' nodes (a menu walk uses a folder's listing right after reading it, so
+// more only cost memory: 4 MiB at 50,000 folders for 4,096), finding an entry by name, and
+// dropping listings on changes.
 //
 // What is kept only for speed:
 // - a folder's listing, read again only when the folder's times, identity or ".hidden" file

@@ -75,20 +75,29 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     auto inThisTick = [&now](CheckStamp const& stamp) {
         return stamp.tick == now.tick && stamp.generation == now.generation;
     };
-    if (dir == nullptr || dir->gone || !inThisTick(dir->checked))
-        return false;
-    if (!dir->listing)
+    if (dir == nullptr || dir->gone || !dir->listing)
         return false;
     Listing const& listing = *dir->listing;
-    if (listing.racy || !inThisTick(listing.checked))
-        return false;
-    if (IsPlainMacRomanName(bytes)) {
-        ListingEntry const* entry = FindEntry(listing, bytes);
+    // A folder and listing checked in this tick answer for every name listed. Otherwise a name
+    // is answered only by the node of its item when that was checked at its path in the folder
+    // in this tick (a subfolder read just now, after its folder's own tick had passed), which
+    // says as much as a check of the folder would.
+    bool listingStands = inThisTick(dir->checked) && !listing.racy && inThisTick(listing.checked);
+    auto answer = [&](ListingEntry const* entry) {
         if (entry == nullptr)
             return false;
-        child = NodeForEntry(*dir, listing, *entry);
+        if (listingStands) {
+            child = NodeForEntry(*dir, listing, *entry);
+            return true;
+        }
+        Node* node = FindNodeByIdentity(listing.dev, entry->ino);
+        if (node == nullptr || !inThisTick(node->checked) || !IsChildPath(*dir, entry->name, node->path))
+            return false;
+        child = node;
         return true;
-    }
+    };
+    if (IsPlainMacRomanName(bytes))
+        return answer(FindEntry(listing, bytes));
     // Another Mac OS Roman name: the item whose shortened "#ID" form it is, when that node was
     // answered or checked in this tick, else the item of that name as it is spelled on disk.
     // Anything else is left to the lookup on the disk.
@@ -111,11 +120,7 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     size_t used = 0;
     if (text::EncodeUTF8(units, length, 0, spelled, sizeof spelled, used) != length)
         return false;
-    ListingEntry const* entry = FindEntry(listing, std::string_view(spelled, used));
-    if (entry == nullptr)
-        return false;
-    child = NodeForEntry(*dir, listing, *entry);
-    return true;
+    return answer(FindEntry(listing, std::string_view(spelled, used)));
 }
 
 OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,

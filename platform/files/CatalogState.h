@@ -29,7 +29,7 @@ namespace platform::files::detail {
 
 constexpr UInt32 kFirstNodeID = 16;
 constexpr SInt16 kFirstVRefNum = -100;
-constexpr size_t kMaxCachedListings = 4096;
+constexpr size_t kMaxCachedListings = 512;
 constexpr size_t kNodesPerBlock = 256;
 constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
 

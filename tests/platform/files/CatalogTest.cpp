@@ -366,6 +366,48 @@ std::string PathOfRef(FSRef const& ref)
     return reinterpret_cast<char const*>(path);
 }
 
+// A name looked up in a folder whose own check has passed, just after its subfolder of that
+// name was read: the subfolder answers. Once that check has passed too, a folder put in its
+// place behind the catalog's back answers instead.
+TEST(Catalog, NameAnsweredBySubfolderJustReadUntilItsCheckPasses)
+{
+    TempDir dir;
+    dir.MakeDir("sub");
+    dir.MakeDir("caf\u00e9");
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FolderIDs(dir.Path(), vRefNum, dirID);
+    auto const items = ListFolder(vRefNum, dirID);
+    ASSERT_EQ(items.size(), 2u);
+    for (auto const& item : items) {
+        std::string const real = item.name == "sub" ? "sub" : "caf\u00e9";
+        SCOPED_TRACE(real);
+        auto nodeIDOf = [](FSRef const& ref) {
+            FSCatalogInfo info{};
+            EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), noErr);
+            return SInt32(info.nodeID);
+        };
+        FSSpec spec{};
+        spec.vRefNum = vRefNum;
+        spec.parID = dirID;
+        spec.name[0] = UInt8(item.name.size());
+        std::memcpy(spec.name + 1, item.name.data(), item.name.size());
+        WaitForNextCheckTick();
+        ListFolder(item.vRefNum, item.id);
+        FSRef ref;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+        EXPECT_EQ(PathOfRef(ref), dir / real);
+        EXPECT_EQ(nodeIDOf(ref), item.id);
+
+        WaitForNextCheckTick();
+        ASSERT_EQ(rename((dir / real).c_str(), (dir / ("old " + item.name)).c_str()), 0);
+        dir.MakeDir(real);
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+        EXPECT_EQ(PathOfRef(ref), dir / real);
+        EXPECT_NE(nodeIDOf(ref), item.id);
+    }
+}
+
 // A folder renamed through the catalog, or moved behind its back, between short names and
 // names far longer than most paths: the folder's reference follows it, and once the folder is
 // listed again, so do the references of the items inside.
