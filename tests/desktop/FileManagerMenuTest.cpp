@@ -1,0 +1,66 @@
+// The real Nemo on a display of its own, with the extensions that cmhost integrate installs in
+// a temporary home: its context menu for a folder holds the plug-in's entries as native
+// submenus, opened by keyboard; the screen is kept for the README.
+#include "tests/desktop/DesktopTest.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileManagerMenuTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DESKTOP();
+        fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
+        fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
+                 temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);
+        for (char const* folder : {"Projects/Alpha/Docs", "Projects/Alpha/Src/lib", "Projects/Archive", "Projects/beta"})
+            temp.MakeDir(folder);
+        ASSERT_TRUE(RunToEnd({CMHOST_PATH, "integrate"}, Environment()).has_value());
+    }
+
+    std::map<std::string, std::string> FileManagerEnvironment() const
+    {
+        return Environment({{"XDG_CACHE_HOME", temp / "home/.cache"}});
+    }
+
+    // Presses the keys and waits until the file manager shows at least that many windows (its
+    // folder window, the context menu and each open submenu).
+    void Keys(std::vector<std::string> keys, size_t windowsAfter)
+    {
+        keys.insert(keys.begin(), "key");
+        ASSERT_TRUE(desktop->Xdotool(keys));
+        ASSERT_TRUE(desktop->WaitForWindows(fileManager.Pid(), windowsAfter))
+            << "after " << keys.back() << ": " << temp.ReadFile("file-manager.err");
+    }
+
+    BackgroundProcess fileManager;
+};
+
+TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
+{
+    ASSERT_TRUE(fileManager.Start({"nemo", "--no-desktop", RealPath("Projects")}, FileManagerEnvironment(),
+                                  temp / "file-manager.out", temp / "file-manager.err"));
+    ASSERT_TRUE(desktop->WaitForWindows(fileManager.Pid(), 1, 30000)) << temp.ReadFile("file-manager.err");
+    std::optional<std::string> window = desktop->Xdotool({"search", "--onlyvisible", "--pid",
+                                                          std::to_string(fileManager.Pid())});
+    ASSERT_TRUE(window);
+    std::string const id = window->substr(0, window->find('\n'));
+    // Typing a name selects that item of the icon view; the context menu key opens its menu.
+    ASSERT_TRUE(desktop->Xdotool({"windowfocus", "--sync", id}));
+    ASSERT_TRUE(desktop->Xdotool({"type", "--delay", "50", "Alpha"}));
+    // The menu opens at the pointer: next to the item.
+    ASSERT_TRUE(desktop->Xdotool({"mousemove", "--window", id, "250", "190"}));
+    Keys({"Escape", "shift+F10"}, 2);
+    // From the bottom of the menu: past Properties to the plug-in's entry, into it, and down to
+    // Src, whose submenu opens too.
+    Keys({"Up", "Up", "Right"}, 3);
+    Keys({"Down", "Right"}, 4);
+    EXPECT_TRUE(desktop->Screenshot(Screenshot("nemo-menu.png")));
+    ASSERT_TRUE(desktop->Xdotool({"key", "Escape", "Escape", "Escape"}));
+}
+
+} // namespace
