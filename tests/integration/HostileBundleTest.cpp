@@ -95,11 +95,8 @@ TEST_F(HostileBundleTest, EachCostsOneLineAndTheRealPlugInStillWorks)
     fs::remove(fifoInfo + "/Contents/Info.plist");
     ASSERT_EQ(mkfifo((fifoInfo + "/Contents/Info.plist").c_str(), 0644), 0);
     GiveTo(OrdinaryUser(), temp.Path());
-    if (RunningAsRoot()) {
-        // Only root can hand a bundle to someone else.
-        GiveTo(OtherUser(), CopyAs(plugIns, "OtherOwner"));
-        hostile.push_back({"OtherOwner", nullptr});
-    }
+    GiveTo(OtherUser(), CopyAs(plugIns, "OtherOwner"));
+    hostile.push_back({"OtherOwner", nullptr});
 
     ChildResult const result = MenuAsOrdinaryUser(plugIns);
     EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  sub [100]"}));
@@ -131,8 +128,6 @@ TEST_F(HostileBundleTest, APlugInsFolderOthersCanChangeLoadsNothing)
         {"another user's", 0755, true, "refused: it belongs to another user"},
     };
     for (Case const& c : cases) {
-        if (c.otherOwner && !RunningAsRoot())
-            continue; // only root can hand a folder to someone else
         SCOPED_TRACE(c.name);
         std::string const plugIns = CopyDelvetreeTo(c.name);
         GiveTo(OrdinaryUser(), temp.Path());

@@ -228,9 +228,11 @@ std::string OpenTheWayIn()
     return {};
 }
 
-} // namespace
+// Only root can become another user or hand files to one; the helpers below use that power where
+// they have it, so that the tests themselves never need to ask.
+bool CanChangeUsers() { return geteuid() == 0; }
 
-bool RunningAsRoot() { return geteuid() == 0; }
+} // namespace
 
 bool PieceHasFailed()
 {
@@ -239,22 +241,21 @@ bool PieceHasFailed()
 
 TestUser OrdinaryUser()
 {
-    if (RunningAsRoot())
+    if (CanChangeUsers())
         return {kNobody, kNobody};
     return {geteuid(), getegid()};
 }
 
-TestUser OtherUser()
-{
-    if (RunningAsRoot())
-        return {kOther, kOther};
-    return {geteuid(), getegid()};
-}
+TestUser OtherUser() { return {kOther, kOther}; }
 
 void GiveTo(TestUser user, std::string const& path)
 {
-    if (!RunningAsRoot())
+    if (!CanChangeUsers()) {
+        // As an ordinary user every file is already the user's own; only a second user's is out of reach.
+        if (user.uid != geteuid())
+            ADD_FAILURE() << "handing " << path << " to uid " << user.uid << " needs root, as the suite runs in CI";
         return;
+    }
     std::error_code ec;
     lchown(path.c_str(), user.uid, user.gid);
     for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
@@ -274,13 +275,13 @@ void RunAsUser(TestUser user, std::function<void()> const& piece)
 {
     // The program's own home is root's and closed to others: the user gets one for the piece.
     std::unique_ptr<TempDir> session;
-    if (RunningAsRoot()) {
+    if (CanChangeUsers()) {
         session = std::make_unique<TempDir>();
         GiveTo(user, session->Path());
     }
     RunInChild(
         [user, &session]() -> std::string {
-            if (!RunningAsRoot())
+            if (!CanChangeUsers())
                 return user.uid == geteuid() ? std::string() : "only root can become another user";
             if (std::string why = OpenTheWayIn(); !why.empty())
                 return why;
@@ -302,7 +303,7 @@ void RunInPrivateMounts(std::function<void()> const& piece)
 {
     RunInChild(
         []() -> std::string {
-            if (RunningAsRoot()) {
+            if (CanChangeUsers()) {
                 if (unshare(CLONE_NEWNS) != 0)
                     return Errno("unshare(CLONE_NEWNS)");
             } else {

@@ -17,19 +17,18 @@ struct TestUser {
     gid_t gid;
 };
 
-bool RunningAsRoot();
-
 // The user that RunAsOrdinaryUser runs as: nobody (65534) when this process is root, else this
 // process's own user.
 TestUser OrdinaryUser();
 
-// A second unprivileged user, not OrdinaryUser(); as an ordinary user this is the user itself,
-// since only root can hand files to someone else.
+// A second unprivileged user (uid 65533), never OrdinaryUser(): the owner of files that belong
+// to someone else. Only root can hand files to it or become it.
 TestUser OtherUser();
 
 // Makes PATH and everything under it (links themselves, not their targets) belong to USER, and
 // lets the folders above PATH be searched, so that a piece running as USER can reach what the
-// test made. Does nothing when this process is not root.
+// test made. As an ordinary user the files are already the user's own; handing them to a second
+// user then fails the calling test, since only root can.
 void GiveTo(TestUser user, std::string const& path);
 
 // Runs PIECE in a child process as USER, with a home, XDG folders and runtime folder of the

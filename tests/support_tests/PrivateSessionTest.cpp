@@ -78,17 +78,15 @@ TEST(OrdinaryUser, ThePieceRunsWithoutPrivilegeAndPermissionsHold)
 {
     TempDir dir;
     dir.WriteFile("secret", "x");
-    chmod((dir / "secret").c_str(), 0600);
+    chmod((dir / "secret").c_str(), 0);
     dir.MakeDir("given");
     GiveTo(OrdinaryUser(), dir / "given");
     RunAsOrdinaryUser([&] {
         EXPECT_NE(geteuid(), 0u);
         EXPECT_NE(getegid(), 0u);
         EXPECT_EQ(geteuid(), OrdinaryUser().uid);
-        if (RunningAsRoot()) {
-            EXPECT_LT(open((dir / "secret").c_str(), O_RDONLY | O_CLOEXEC), 0);
-            EXPECT_EQ(errno, EACCES);
-        }
+        EXPECT_LT(open((dir / "secret").c_str(), O_RDONLY | O_CLOEXEC), 0);
+        EXPECT_EQ(errno, EACCES);
         // A home of the user's own, which programs of the piece can write to.
         std::string const home = Variable("HOME");
         EXPECT_TRUE(std::ofstream(home + "/written").is_open()) << home;
@@ -105,10 +103,8 @@ TEST(OrdinaryUser, ThePieceRunsWithoutPrivilegeAndPermissionsHold)
         EXPECT_FALSE(std::ofstream(dir / "given/refused").is_open());
         chmod((dir / "given").c_str(), 0700);
     });
-    if (RunningAsRoot()) {
-        RunAsUser(OtherUser(), [] { EXPECT_EQ(geteuid(), OtherUser().uid); });
-        EXPECT_NE(OtherUser().uid, OrdinaryUser().uid);
-    }
+    RunAsUser(OtherUser(), [] { EXPECT_EQ(geteuid(), OtherUser().uid); });
+    EXPECT_NE(OtherUser().uid, OrdinaryUser().uid);
 }
 
 // The failures that a piece records in the calling test, as their messages.
@@ -185,8 +181,7 @@ TEST(OrdinaryUser, PrivateMountsStayInTheChild)
         big << std::string(256 * 1024, 'b');
         big.flush();
         EXPECT_FALSE(big.good());
-        if (RunningAsRoot())
-            RunAsOrdinaryUser([&] { EXPECT_LT(open((mountPoint + "/new").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644), 0); });
+        RunAsOrdinaryUser([&] { EXPECT_LT(open((mountPoint + "/new").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644), 0); });
     });
     EXPECT_TRUE(fs::is_directory(mountPoint));
     EXPECT_FALSE(fs::exists(mountPoint + "/inside"));
