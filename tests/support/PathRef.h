@@ -1,6 +1,7 @@
 #pragma once
 // The file reference of a path, for tests that start from files they made; a path that does not
-// resolve fails the test. Also the Finder type and creator of such a file.
+// resolve fails the test. Also the Finder type and creator of such a file, and a file created
+// under a Unicode name.
 #include <carbon/Files.h>
 
 #include <gtest/gtest.h>
@@ -27,4 +28,12 @@ inline void SetTypeAndCreator(std::string const& path, OSType type, OSType creat
     finder.fileCreator = creator;
     std::memcpy(info.finderInfo, &finder, sizeof finder);
     ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info), noErr);
+}
+
+// FSCreateFileUnicode with NAME given as UTF-16 text.
+inline OSErr CreateFileNamed(FSRef const& parent, std::u16string const& name, FSCatalogInfoBitmap which,
+                             FSCatalogInfo const* info, FSRef* file)
+{
+    return FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
+                               which, info, file, nullptr);
 }

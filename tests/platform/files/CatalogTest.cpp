@@ -168,12 +168,8 @@ TEST(Catalog, CreateRejectsDuplicatesAndKeepsFileTypeInTheSidecar)
     FSCatalogInfo info = {};
     reinterpret_cast<FileInfo*>(info.finderInfo)->fileType = kTEXT;
     FSRef file;
-    ASSERT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
-                                  kFSCatInfoFinderInfo, &info, &file, nullptr),
-              noErr);
-    EXPECT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
-                                  kFSCatInfoNone, nullptr, nullptr, nullptr),
-              dupFNErr);
+    ASSERT_EQ(CreateFileNamed(parent, name, kFSCatInfoFinderInfo, &info, &file), noErr);
+    EXPECT_EQ(CreateFileNamed(parent, name, kFSCatInfoNone, nullptr, nullptr), dupFNErr);
     FSRef folder;
     EXPECT_EQ(FSCreateDirectoryUnicode(&parent, UniCharCount(name.size()),
                                        reinterpret_cast<UniChar const*>(name.data()), kFSCatInfoNone, nullptr,
@@ -196,9 +192,7 @@ TEST(Catalog, CreateRejectsDuplicatesAndKeepsFileTypeInTheSidecar)
     EXPECT_FALSE(std::filesystem::exists(dir / "._log.txt"));
     EXPECT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), fnfErr);
     dir.WriteFile("._log.txt", SidecarBytes(0x41424344, 0));
-    ASSERT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
-                                  kFSCatInfoNone, nullptr, &file, nullptr),
-              noErr);
+    ASSERT_EQ(CreateFileNamed(parent, name, kFSCatInfoNone, nullptr, &file), noErr);
     ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoFinderInfo, &read, nullptr, nullptr, nullptr), noErr);
     EXPECT_EQ(reinterpret_cast<FileInfo*>(read.finderInfo)->fileType, 0u);
 

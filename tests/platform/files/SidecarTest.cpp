@@ -141,9 +141,7 @@ TEST(Sidecar, ANewItemGetsASidecarOfItsOwn)
         FSCatalogInfo info = {};
         reinterpret_cast<FileInfo*>(info.finderInfo)->fileType = kTEXT;
         FSRef file;
-        ASSERT_EQ(FSCreateFileUnicode(&parent, UniCharCount(name.size()), reinterpret_cast<UniChar const*>(name.data()),
-                                      kFSCatInfoFinderInfo, &info, &file, nullptr),
-                  noErr);
+        ASSERT_EQ(CreateFileNamed(parent, name, kFSCatInfoFinderInfo, &info, &file), noErr);
         uint64_t rsrcSize = 1;
         EXPECT_EQ(FileTypeOf(file, &rsrcSize), kTEXT);
         EXPECT_EQ(rsrcSize, 0u);
