@@ -18,6 +18,18 @@ constexpr size_t kMaxListBytes = std::numeric_limits<int32_t>::max();
 // growing the handle.
 constexpr size_t kNewListBytes = 128;
 
+// The room a full list grows to: a list that outgrows its first block goes straight to a
+// kilobyte, which holds a small submenu, and doubles from there, so appending stays linear.
+constexpr size_t kFirstGrownBytes = 1024;
+
+size_t GrownCapacity(size_t capacity, size_t needed)
+{
+    size_t grown = capacity < kFirstGrownBytes ? kFirstGrownBytes : 2 * capacity;
+    if (grown < needed || grown > kMaxListBytes)
+        grown = needed;
+    return grown;
+}
+
 } // namespace
 
 OSErr ValidateList(ByteSpan bytes)
@@ -141,11 +153,7 @@ OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void c
             copy.assign(src, src + size);
             src = reinterpret_cast<char const*>(copy.data());
         }
-        size_t grown = 2 * mCapacity;
-        if (grown < needed)
-            grown = needed;
-        if (grown > kMaxListBytes)
-            grown = needed;
+        size_t grown = GrownCapacity(mCapacity, needed);
         if (platform::memory::ResizeHandle(mHandle, Size(grown)) != noErr)
             return memFullErr;
         mCapacity = grown;

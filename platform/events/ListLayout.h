@@ -8,8 +8,8 @@
 // The item count counts the entries that are items or parameters; the attributes of an event
 // are entries too, marked by a flag, and are not counted. The handle may be larger than the
 // used bytes: a new list starts with room for a small record, appending writes at the used end
-// and doubles the handle's size when it is full, so appending n items costs O(total bytes)
-// amortized. Finding item n or a keyword walks the entries, O(n). Every access checks the header and each entry it passes against the used
+// and, when the handle is full, grows it to a kilobyte first and doubles it after that, so
+// appending n items costs O(total bytes) amortized. Finding item n or a keyword walks the entries, O(n). Every access checks the header and each entry it passes against the used
 // bytes; a violation is errAECorruptData. The same layout nests: a list inside a list entry's
 // data is walked in place, within that entry's bytes.
 #include "carbon/MacErrors.h"
