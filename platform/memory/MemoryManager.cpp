@@ -11,7 +11,6 @@
 
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
-#include "memory/AddressTable.h"
 
 #include <sanitizer/asan_interface.h>
 
@@ -20,44 +19,25 @@
 #include <new>
 #include <type_traits>
 
-using platform::memory::AddressTable;
-
-namespace {
-
-// Bytes a block may have inside its record: an empty descriptor list with room for a small
-// record fits.
-constexpr Size kInlineBytes = 128;
-
-// Disposed records kept for reuse; beyond this many they go back to malloc.
-constexpr unsigned kMaxFreeRecords = 256;
-
-struct HandleBlock {
-    char* master; // must stay first: the handle is &master
-    Size size;
-    SInt8 state;
-    HandleBlock* nextFree; // while on the free list
-    alignas(16) char bytes[kInlineBytes];
-
-    bool Inline() const { return master == bytes; }
-};
-
-struct MemoryState {
-    OSErr error = noErr; // MemError: the last call's result
-    // The live handles, keyed by the handle (the address of the block's master pointer), and
-    // the live pointers with their sizes.
-    AddressTable<HandleBlock*> liveHandles;
-    AddressTable<Size> livePointers;
-    // Records of disposed blocks; their bytes are poisoned for AddressSanitizer while they
-    // wait, so that reading through a stale master pointer is still caught.
-    HandleBlock* freeRecords = nullptr;
-    unsigned freeRecordCount = 0;
-};
+namespace platform::memory::detail {
 
 // Constant-initialized and without a destructor, unlike the other modules' state built on
 // first use: it is there before any static constructor makes a handle and after the last
 // static destructor disposes of one, and each call pays no first-use check.
 MemoryState gMemory;
 static_assert(std::is_trivially_destructible_v<MemoryState>, "the Memory Manager's state outlives static destructors");
+
+} // namespace platform::memory::detail
+
+namespace {
+
+using platform::memory::detail::gMemory;
+using platform::memory::detail::HandleBlock;
+using platform::memory::detail::kInlineBytes;
+using platform::memory::detail::MemoryState;
+
+// Disposed records kept for reuse; beyond this many they go back to malloc.
+constexpr unsigned kMaxFreeRecords = 256;
 
 // The platform's thread only (README, "Threads").
 MemoryState& State()
@@ -357,16 +337,6 @@ Boolean PlatformIsValidHandle(Handle h)
 }
 
 namespace platform::memory {
-
-OSErr LookUpHandle(Handle h, HandleBytes& bytes)
-{
-    HandleBlock* block = Find(h);
-    if (block == nullptr)
-        return nilHandleErr;
-    bytes.data = block->master;
-    bytes.size = block->size;
-    return noErr;
-}
 
 OSErr DisposeLiveHandle(Handle h)
 {
