@@ -9,19 +9,39 @@
 
 namespace {
 
-// The decimal form of value, as std::to_string writes it, put just before end; returns where
-// it starts. Room for 11 characters before end is needed.
-char* DecimalBefore(char* end, int32_t value)
+// The decimal form of value, as std::to_string writes it, at out, two digits at a time; returns
+// its end. Room for 11 characters is needed.
+char* PutDecimal(char* out, int32_t value)
 {
-    char* p = end;
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
     uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
     if (value < 0)
-        *--p = '-';
-    return p;
+        *out++ = '-';
+    size_t digits = 1;
+    for (uint32_t bound = 10; digits < 10 && magnitude >= bound; bound *= 10)
+        ++digits;
+    char* const end = out + digits;
+    char* p = end;
+    while (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (p > out)
+        *--p = char('0' + magnitude);
+    return end;
+}
+
+// Indentation of depth levels, two spaces each, written eight bytes at a time: the room taken
+// for a line has the few bytes past it that this may write.
+char* PutIndent(char* out, size_t depth)
+{
+    size_t const n = depth * 2;
+    for (size_t i = 0; i < n; i += 8)
+        std::memcpy(out + i, "        ", 8);
+    return out + n;
 }
 
 // The output as it is written: a line's room is taken at once, written through a pointer, and
@@ -66,14 +86,7 @@ public:
         std::memcpy(out, literal, N - 1);
         return out + N - 1;
     }
-    static char* Put(char* out, int32_t value)
-    {
-        char digits[11];
-        char* const end = digits + sizeof digits;
-        char* const start = DecimalBefore(end, value);
-        std::memcpy(out, start, size_t(end - start));
-        return out + (end - start);
-    }
+    static char* Put(char* out, int32_t value) { return PutDecimal(out, value); }
 
 private:
     static constexpr size_t kStreamBuffer = size_t(64) << 10;
@@ -99,9 +112,7 @@ constexpr size_t kItemRoom = 96;
 // One item's line (without what its submenu holds).
 template <typename Item> void AppendLine(Item const& item, size_t depth, Output& out)
 {
-    char* p = out.Room(depth * 2 + TerminalTextRoom(item.title.size()) + kItemRoom);
-    std::memset(p, ' ', depth * 2);
-    p += depth * 2;
+    char* p = PutIndent(out.Room(depth * 2 + TerminalTextRoom(item.title.size()) + kItemRoom), depth);
     if (IsDivider(item.isSubmenu, item.title, item.command)) {
         out.Written(Output::Put(p, "-\n"));
         return;
