@@ -19,6 +19,7 @@ struct HandleBlock {
     char* master; // must stay first: the handle is &master
     Size size;
     SInt8 state;
+    bool live;             // false while the record waits on the free list
     HandleBlock* nextFree; // while on the free list
     alignas(16) char bytes[kInlineBytes];
 
@@ -27,8 +28,9 @@ struct HandleBlock {
 
 struct MemoryState {
     OSErr error = noErr; // MemError: the last call's result
-    // The live handles, keyed by the handle (the address of the block's master pointer), and
-    // the live pointers with their sizes.
+    // The handles' records, keyed by the handle (the address of the block's master pointer),
+    // and the live pointers with their sizes. A record on the free list keeps its entry, marked
+    // not live, so that disposing of a handle and making the next one changes no table.
     AddressTable<HandleBlock*> liveHandles;
     AddressTable<Size> livePointers;
     // Records of disposed blocks; their bytes are poisoned for AddressSanitizer while they
@@ -52,7 +54,7 @@ struct HandleBytes {
 [[nodiscard]] inline OSErr LookUpHandle(Handle h, HandleBytes& bytes)
 {
     detail::HandleBlock** found = detail::gMemory.liveHandles.Find(h);
-    if (found == nullptr)
+    if (found == nullptr || !(*found)->live)
         return nilHandleErr;
     bytes.data = (*found)->master;
     bytes.size = (*found)->size;

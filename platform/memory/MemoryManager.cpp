@@ -48,7 +48,7 @@ MemoryState& State()
 HandleBlock* Find(Handle h)
 {
     HandleBlock** found = State().liveHandles.Find(h);
-    return found ? *found : nullptr;
+    return found != nullptr && (*found)->live ? *found : nullptr;
 }
 
 // Looks up a live handle; sets the memory error and returns null for anything else.
@@ -60,20 +60,34 @@ HandleBlock* Live(Handle h)
     return block;
 }
 
+// A record for a new handle, with its entry in the table: one from the free list, or a new one.
 HandleBlock* NewRecord()
 {
     HandleBlock* block = State().freeRecords;
+    if (block != nullptr) {
+        ASAN_UNPOISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
+        State().freeRecords = block->nextFree;
+        --State().freeRecordCount;
+        return block;
+    }
+    block = new (std::nothrow) HandleBlock;
     if (block == nullptr)
-        return new (std::nothrow) HandleBlock;
-    ASAN_UNPOISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
-    State().freeRecords = block->nextFree;
-    --State().freeRecordCount;
+        return nullptr;
+    block->live = false;
+    if (!State().liveHandles.Insert(&block->master, block)) {
+        delete block;
+        return nullptr;
+    }
     return block;
 }
 
+// The record of a handle that is no more goes on the free list, its entry kept in the table,
+// or away with its entry when the list is full.
 void ReleaseRecord(HandleBlock* block)
 {
+    block->live = false;
     if (State().freeRecordCount >= kMaxFreeRecords) {
+        State().liveHandles.Erase(&block->master);
         delete block;
         return;
     }
@@ -83,7 +97,7 @@ void ReleaseRecord(HandleBlock* block)
     ASAN_POISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
 }
 
-// DisposeHandle of a block just taken out of the live table.
+// DisposeHandle of a live block.
 void Dispose(HandleBlock* block)
 {
     if (!block->Inline())
@@ -154,15 +168,15 @@ Handle MakeHandle(Size byteCount, bool clear)
         block->master = Allocate(byteCount, clear);
     else if (clear)
         std::memset(block->bytes, 0, static_cast<size_t>(byteCount));
-    block->size = byteCount;
-    block->state = 0;
-    if (block->master == nullptr || !State().liveHandles.Insert(&block->master, block)) {
-        if (block->master != nullptr && !block->Inline())
-            std::free(block->master);
+    if (block->master == nullptr) {
+        block->master = block->bytes;
         ReleaseRecord(block);
         State().error = memFullErr;
         return nullptr;
     }
+    block->size = byteCount;
+    block->state = 0;
+    block->live = true;
     State().error = noErr;
     return &block->master;
 }
@@ -246,8 +260,7 @@ void DisposeHandle(Handle h)
         State().error = noErr;
         return;
     }
-    HandleBlock* block = nullptr;
-    if (State().liveHandles.Remove(h, block))
+    if (HandleBlock* block = Find(h))
         Dispose(block);
     else
         State().error = nilHandleErr;
@@ -340,8 +353,8 @@ namespace platform::memory {
 
 OSErr DisposeLiveHandle(Handle h)
 {
-    HandleBlock* block = nullptr;
-    if (!State().liveHandles.Remove(h, block))
+    HandleBlock* block = Find(h);
+    if (block == nullptr)
         return nilHandleErr;
     Dispose(block);
     return noErr;
