@@ -34,7 +34,7 @@ bool IsTextType(DescType type)
         out = text::DecodeMacRoman(bytes.data, bytes.size);
         return true;
     case typeUTF8Text:
-        return text::DecodeUTF8(bytes.data, bytes.size, out);
+        return text::DecodeUTF8(bytes.data, bytes.size, out) == noErr;
     case typeUnicodeText: {
         if (bytes.size % 2 != 0)
             return false;
@@ -60,7 +60,7 @@ bool IsTextType(DescType type)
 {
     switch (type) {
     case typeChar:
-        return text::EncodeMacRoman(text::ComposeNFC(text), out);
+        return text::EncodeMacRoman(text::ComposeNFC(text), out) == noErr;
     case typeUTF8Text:
         out.clear();
         return text::EncodeUTF8(text.data(), text.size(), 0, out) == text.size();

@@ -60,13 +60,13 @@ std::string OwnProcessName()
     if (EndsWith(name, ".app"))
         name.resize(name.size() - 4);
     std::u16string units;
-    if (!text::DecodeUTF8(reinterpret_cast<uint8_t const*>(name.data()), name.size(), units))
+    if (text::DecodeUTF8(reinterpret_cast<uint8_t const*>(name.data()), name.size(), units) != noErr)
         units.assign(name.begin(), name.end());
     units = text::ComposeNFC(units);
     std::string roman;
     for (char16_t unit : units) {
         uint8_t byte;
-        roman += text::UnicodeToMacRoman(unit, byte) ? char(byte) : '?';
+        roman += text::UnicodeToMacRoman(unit, byte) == noErr ? char(byte) : '?';
     }
     return roman;
 }
