@@ -61,13 +61,15 @@ HandlerTable& TableFor(Boolean isSysHandler)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-[[nodiscard]] bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
+// A four-character code attribute that an event must have; errAECorruptData when it is
+// missing or not four bytes.
+[[nodiscard]] OSErr ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
 {
     Entry entry;
     if (FindAttribute(list, keyword, entry) != noErr || entry.length != 4)
-        return false;
+        return errAECorruptData;
     code = ReadU32(list.DataOf(entry).data);
-    return true;
+    return noErr;
 }
 
 // The first parameter that a handler has not read and that the optional-keyword attribute does
@@ -107,7 +109,8 @@ HandlerTable& TableFor(Boolean isSysHandler)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-[[nodiscard]] bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
+// The handler for an event, the most specific first; errAEEventNotHandled when the table has none.
+[[nodiscard]] OSErr LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
 {
     HandlerKey const keys[] = {{eventClass, eventID},
                                {eventClass, typeWildCard},
@@ -117,10 +120,10 @@ HandlerTable& TableFor(Boolean isSysHandler)
         auto it = table.find(key);
         if (it != table.end()) {
             out = it->second;
-            return true;
+            return noErr;
         }
     }
-    return false;
+    return errAEEventNotHandled;
 }
 
 // Hands an event to its handler. errAEEventNotHandled when none is installed; otherwise the
@@ -131,13 +134,16 @@ HandlerTable& TableFor(Boolean isSysHandler)
     if (OSErr err = OpenEvent(event, list))
         return err;
     uint32_t eventClass = 0, eventID = 0;
-    if (!ReadCode(list, keyEventClassAttr, eventClass) || !ReadCode(list, keyEventIDAttr, eventID))
-        return errAECorruptData;
+    if (OSErr err = ReadCode(list, keyEventClassAttr, eventClass))
+        return err;
+    if (OSErr err = ReadCode(list, keyEventIDAttr, eventID))
+        return err;
     HandlerEntry entry{};
-    bool const found = LookUp(State().application, eventClass, eventID, entry) ||
-                       LookUp(State().system, eventClass, eventID, entry);
-    if (!found)
-        return errAEEventNotHandled;
+    OSErr err = LookUp(State().application, eventClass, eventID, entry);
+    if (err == errAEEventNotHandled)
+        err = LookUp(State().system, eventClass, eventID, entry);
+    if (err != noErr)
+        return err;
     list.SetHeaderFlags(list.Header().flags | kListTracksReads);
     return entry.handler(event, reply, entry.refcon);
 }
