@@ -59,7 +59,7 @@ bool TitleUTF8(DescType type, ByteSpan data, std::string& buffer, size_t& length
     OSErr err = DataOf(text, coerced);
     if (err == noErr)
         length = UTF16TitleUTF8(coerced, buffer);
-    AEDisposeDesc(&text);
+    DisposeOwnDesc(&text);
     return err == noErr;
 }
 
@@ -79,7 +79,7 @@ bool Number(DescType type, ByteSpan data, SInt32& value)
     bool ok = DataOf(number, coerced) == noErr && coerced.size == sizeof value;
     if (ok)
         std::memcpy(&value, coerced.data, sizeof value);
-    AEDisposeDesc(&number);
+    DisposeOwnDesc(&number);
     return ok;
 }
 

@@ -322,7 +322,7 @@ bool IsRecordData(ByteSpan bytes)
     if (err == noErr)
         err = list.Append(0, from, 0, bytes.data, bytes.size);
     if (err != noErr)
-        AEDisposeDesc(result);
+        DisposeOwnDesc(result);
     return err;
 }
 
@@ -333,16 +333,16 @@ bool IsRecordData(ByteSpan bytes)
     if (!IsRecordData(bytes) || MakeDesc(typeAERecord, bytes.data, bytes.size, &record) != noErr)
         return errAECoercionFail;
     OSErr err = AEGetParamDesc(&record, keyAEText, typeWildCard, &plain);
-    AEDisposeDesc(&record);
+    DisposeOwnDesc(&record);
     if (err != noErr || !IsTextType(plain.descriptorType)) {
-        AEDisposeDesc(&plain);
+        DisposeOwnDesc(&plain);
         return errAECoercionFail;
     }
     ByteSpan text;
     err = DataOf(plain, text);
     if (err == noErr)
         err = CoerceBytes(plain.descriptorType, text, to, result);
-    AEDisposeDesc(&plain);
+    DisposeOwnDesc(&plain);
     return err;
 }
 

@@ -133,8 +133,10 @@ bool HasScheme(std::string const& text)
     if (AECoercePtr(from, bytes.data, Size(bytes.size), typeUTF8Text, &utf8) != noErr)
         return errAECoercionFail;
     std::string text(size_t(AEGetDescDataSize(&utf8)), '\0');
-    AEGetDescData(&utf8, &text[0], Size(text.size()));
-    AEDisposeDesc(&utf8);
+    OSErr err = AEGetDescData(&utf8, &text[0], Size(text.size()));
+    DisposeOwnDesc(&utf8);
+    if (err != noErr)
+        return errAECoercionFail;
     if (HasScheme(text))
         return MakeDesc(typeFileURL, text.data(), text.size(), result);
     if (!text.empty() && text[0] == '/') {
@@ -221,7 +223,7 @@ OSErr CoerceFileForms(DescType from, ByteSpan bytes, DescType to, AEDesc* result
         return errAECoercionFail;
     }
     if (err != noErr) {
-        AEDisposeDesc(result);
+        DisposeOwnDesc(result);
         return errAECoercionFail;
     }
     return noErr;

@@ -153,7 +153,9 @@ OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 p
     if (err == noErr && newRefNum < 0)
         err = tmfoErr;
     if (err != noErr) {
-        FSCloseFork(fork);
+        // Nothing was read from the fork, so closing it has nothing to lose; the open's error is
+        // the one to report.
+        static_cast<void>(FSCloseFork(fork));
         return err;
     }
 
@@ -257,7 +259,8 @@ ResourceFile* FindFile(SInt16 refNum)
 std::u16string ResourceForkName()
 {
     HFSUniStr255 name;
-    FSGetResourceForkName(&name);
+    // It fails only without a record to fill.
+    static_cast<void>(FSGetResourceForkName(&name));
     return std::u16string(reinterpret_cast<char16_t const*>(name.unicode), name.length);
 }
 
@@ -328,8 +331,10 @@ void FSCreateResFile(FSRef const* parentRef, UniCharCount nameLength, UniChar co
                      FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef, FSSpec* newSpec)
 {
     std::u16string const fork = ResourceForkName();
-    FSCreateResourceFile(parentRef, nameLength, name, whichInfo, catalogInfo, UniCharCount(fork.size()),
-                         reinterpret_cast<UniChar const*>(fork.data()), newRef, newSpec);
+    // The result is ResError too, which is where callers of this older call look.
+    static_cast<void>(FSCreateResourceFile(parentRef, nameLength, name, whichInfo, catalogInfo,
+                                           UniCharCount(fork.size()), reinterpret_cast<UniChar const*>(fork.data()),
+                                           newRef, newSpec));
 }
 
 OSErr FSCreateResourceFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* forkName, UInt32)
