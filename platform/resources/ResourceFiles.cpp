@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,11 +55,24 @@ SInt16 NewRefNum(ManagerState& state)
     return err;
 }
 
+// The program is ending, so no caller is left to hear that changes could not be written: one
+// line on stderr says which file lost them.
 void FlushOpenFiles()
 {
     for (auto& file : State().chain) {
-        if (file->writable && file->mapChanged)
-            static_cast<void>(WriteResourceFile(*file)); // the program is ending: no one to tell
+        if (!file->writable || !file->mapChanged)
+            continue;
+        OSErr const err = WriteResourceFile(*file);
+        if (err == noErr)
+            continue;
+        char path[PATH_MAX];
+        if (FSRefMakePath(&file->ref, reinterpret_cast<UInt8*>(path), sizeof path) != noErr)
+            std::strcpy(path, "?");
+        for (char* c = path; *c; ++c)
+            if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+                *c = '?';
+        std::fprintf(stderr, "%s: the changes to the resource file \"%s\" could not be written (error %d)\n",
+                     program_invocation_short_name, path, int(err));
     }
 }
 
