@@ -52,16 +52,17 @@ bool IsASCII(ByteSpan data)
 }
 
 // The title as UTF-8: "utxt" converted, "utf8" checked and ASCII "TEXT" (a divider's "-") read
-// in place, other "TEXT" converted from Mac Roman, anything else coerced.
-bool TitleUTF8(DescType type, ByteSpan data, TitleBuffer& buffer, TitleText& title)
+// in place, other "TEXT" converted from Mac Roman, anything else coerced; errAECoercionFail
+// when it is no text.
+[[nodiscard]] OSErr TitleUTF8(DescType type, ByteSpan data, TitleBuffer& buffer, TitleText& title)
 {
     if (type == typeUnicodeText) {
         title = UTF16TitleUTF8(data, buffer);
-        return true;
+        return noErr;
     }
     if ((type == typeUTF8Text && platform::text::IsUTF8(data.data, data.size)) || (type == typeChar && IsASCII(data))) {
         title = TitleText{reinterpret_cast<char const*>(data.data), data.size};
-        return true;
+        return noErr;
     }
     if (type == typeChar) {
         std::u16string const units = platform::text::DecodeMacRoman(data.data, data.size);
@@ -70,37 +71,38 @@ bool TitleUTF8(DescType type, ByteSpan data, TitleBuffer& buffer, TitleText& tit
         char* const out = buffer.Room(text.size());
         std::memcpy(out, text.data(), text.size());
         title = TitleText{out, text.size()};
-        return true;
+        return noErr;
     }
     AEDesc text;
     if (CoerceBytes(type, data, typeUnicodeText, &text) != noErr)
-        return false;
+        return errAECoercionFail;
     ByteSpan coerced;
     OSErr err = DataOf(text, coerced);
     if (err == noErr)
         title = UTF16TitleUTF8(coerced, buffer);
-    AEDisposeDesc(&text);
-    return err == noErr;
+    DisposeOwnDesc(&text);
+    return err == noErr ? OSErr(noErr) : OSErr(errAECoercionFail);
 }
 
-// A 32-bit number, coerced from another number type when needed.
-bool Number(DescType type, ByteSpan data, SInt32& value)
+// A 32-bit number, coerced from another number type when needed; errAECoercionFail when it
+// is no number.
+[[nodiscard]] OSErr Number(DescType type, ByteSpan data, SInt32& value)
 {
     if (type == typeSInt32) {
         if (data.size != sizeof value)
-            return false;
+            return errAECoercionFail;
         std::memcpy(&value, data.data, sizeof value);
-        return true;
+        return noErr;
     }
     AEDesc number;
     if (CoerceBytes(type, data, typeSInt32, &number) != noErr)
-        return false;
+        return errAECoercionFail;
     ByteSpan coerced;
     bool ok = DataOf(number, coerced) == noErr && coerced.size == sizeof value;
     if (ok)
         std::memcpy(&value, coerced.data, sizeof value);
-    AEDisposeDesc(&number);
-    return ok;
+    DisposeOwnDesc(&number);
+    return ok ? OSErr(noErr) : OSErr(errAECoercionFail);
 }
 
 class ItemWalk {
@@ -161,12 +163,14 @@ private:
 
         PlatformCMItemRecord item{};
         TitleText text;
-        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle, text)) {
+        // A field that is not of its kind is left out of the item, as if it were missing.
+        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle, text) == noErr) {
             item.title = text.data;
             item.titleLength = text.length;
         }
-        item.hasCommandID = hasCommand && Number(command.type, record.DataOf(command), item.commandID);
-        item.hasAttributes = hasAttributes && Number(attributes.type, record.DataOf(attributes), item.attributes);
+        item.hasCommandID = hasCommand && Number(command.type, record.DataOf(command), item.commandID) == noErr;
+        item.hasAttributes =
+            hasAttributes && Number(attributes.type, record.DataOf(attributes), item.attributes) == noErr;
         item.hasSubmenu = hasSubmenu && submenu.type == typeAEList;
         bool descend = mReader.item(mReader.refCon, depth, index, &item);
         if (!descend || !item.hasSubmenu)
