@@ -9,31 +9,6 @@
 
 namespace {
 
-// The decimal form of value, as std::to_string writes it, at out, two digits at a time; returns
-// its end. Room for 11 characters is needed.
-char* PutDecimal(char* out, int32_t value)
-{
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
-    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    if (value < 0)
-        *out++ = '-';
-    size_t digits = 1;
-    for (uint32_t bound = 10; digits < 10 && magnitude >= bound; bound *= 10)
-        ++digits;
-    char* const end = out + digits;
-    char* p = end;
-    while (magnitude >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs + 2 * (magnitude % 100), 2);
-        magnitude /= 100;
-    }
-    if (p > out)
-        *--p = char('0' + magnitude);
-    return end;
-}
-
 // Indentation of depth levels, two spaces each, written eight bytes at a time: the room taken
 // for a line has the few bytes past it that this may write.
 char* PutIndent(char* out, size_t depth)
@@ -86,7 +61,7 @@ public:
         std::memcpy(out, literal, N - 1);
         return out + N - 1;
     }
-    static char* Put(char* out, int32_t value) { return PutDecimal(out, value); }
+    static char* Put(char* out, int32_t value) { return WriteDecimal(value, out); }
 
 private:
     static constexpr size_t kStreamBuffer = size_t(64) << 10;
