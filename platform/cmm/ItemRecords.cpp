@@ -18,38 +18,59 @@ using namespace platform::events;
 
 namespace {
 
-// UTF-16 title bytes as UTF-8 into buffer, which only grows: the length is what counts.
-size_t UTF16TitleUTF8(ByteSpan data, std::string& buffer)
+// A title as UTF-8: where it lies (in the record's own bytes or in the walk's buffer) and
+// how long it is.
+struct TitleText {
+    char const* data = nullptr;
+    size_t length = 0;
+};
+
+// Room for a converted title, which only grows: its size is the most any title so far needed.
+class TitleBuffer {
+public:
+    char* Room(size_t size)
+    {
+        if (mBytes.size() < size)
+            mBytes.resize(size);
+        return mBytes.data();
+    }
+
+private:
+    std::string mBytes;
+};
+
+// UTF-16 title bytes as UTF-8 in buffer.
+TitleText UTF16TitleUTF8(ByteSpan data, TitleBuffer& buffer)
 {
-    size_t const room = platform::text::UTF8RoomForUTF16Bytes(data.size);
-    if (buffer.size() < room)
-        buffer.resize(room);
-    return platform::text::UTF8FromUTF16Bytes(data.data, data.size, buffer.data());
+    char* const out = buffer.Room(platform::text::UTF8RoomForUTF16Bytes(data.size));
+    return TitleText{out, platform::text::UTF8FromUTF16Bytes(data.data, data.size, out)};
 }
 
-// The title as UTF-8 in the first length bytes of buffer: "TEXT" and "utxt" converted here,
-// "utf8" checked, anything else coerced; errAECoercionFail when it is no text.
-[[nodiscard]] OSErr TitleUTF8(DescType type, ByteSpan data, std::string& buffer, size_t& length)
+bool IsASCII(ByteSpan data)
+{
+    return std::all_of(data.data, data.data + data.size, [](uint8_t byte) { return byte < 0x80; });
+}
+
+// The title as UTF-8: "utxt" converted, "utf8" checked and ASCII "TEXT" (a divider's "-") read
+// in place, other "TEXT" converted from Mac Roman, anything else coerced; errAECoercionFail
+// when it is no text.
+[[nodiscard]] OSErr TitleUTF8(DescType type, ByteSpan data, TitleBuffer& buffer, TitleText& title)
 {
     if (type == typeUnicodeText) {
-        length = UTF16TitleUTF8(data, buffer);
+        title = UTF16TitleUTF8(data, buffer);
         return noErr;
     }
-    if (type == typeUTF8Text && platform::text::IsUTF8(data.data, data.size)) {
-        buffer.assign(reinterpret_cast<char const*>(data.data), data.size);
-        length = buffer.size();
+    if ((type == typeUTF8Text && platform::text::IsUTF8(data.data, data.size)) || (type == typeChar && IsASCII(data))) {
+        title = TitleText{reinterpret_cast<char const*>(data.data), data.size};
         return noErr;
     }
     if (type == typeChar) {
-        // ASCII reads the same in Mac Roman and UTF-8: a divider's "-" needs no conversion.
-        if (std::all_of(data.data, data.data + data.size, [](uint8_t byte) { return byte < 0x80; })) {
-            buffer.assign(reinterpret_cast<char const*>(data.data), data.size);
-            length = buffer.size();
-            return noErr;
-        }
         std::u16string const units = platform::text::DecodeMacRoman(data.data, data.size);
-        platform::text::EncodeUTF8(units.data(), units.size(), '?', buffer);
-        length = buffer.size();
+        std::string text;
+        platform::text::EncodeUTF8(units.data(), units.size(), '?', text);
+        char* const out = buffer.Room(text.size());
+        std::memcpy(out, text.data(), text.size());
+        title = TitleText{out, text.size()};
         return noErr;
     }
     AEDesc text;
@@ -58,7 +79,7 @@ size_t UTF16TitleUTF8(ByteSpan data, std::string& buffer)
     ByteSpan coerced;
     OSErr err = DataOf(text, coerced);
     if (err == noErr)
-        length = UTF16TitleUTF8(coerced, buffer);
+        title = UTF16TitleUTF8(coerced, buffer);
     DisposeOwnDesc(&text);
     return err == noErr ? OSErr(noErr) : OSErr(errAECoercionFail);
 }
@@ -141,11 +162,11 @@ private:
         }
 
         PlatformCMItemRecord item{};
-        size_t titleLength = 0;
+        TitleText text;
         // A field that is not of its kind is left out of the item, as if it were missing.
-        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle, titleLength) == noErr) {
-            item.title = mTitle.data();
-            item.titleLength = titleLength;
+        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle, text) == noErr) {
+            item.title = text.data;
+            item.titleLength = text.length;
         }
         item.hasCommandID = hasCommand && Number(command.type, record.DataOf(command), item.commandID) == noErr;
         item.hasAttributes =
@@ -168,7 +189,7 @@ private:
     void Bad(long depth, long index, OSErr err) { mReader.badItem(mReader.refCon, depth, index, err); }
 
     PlatformCMItemReader const& mReader;
-    std::string mTitle; // reused for every item: the reader sees it only during its call
+    TitleBuffer mTitle; // reused for every item: the reader sees a title only during its call
 };
 
 } // namespace

@@ -4,19 +4,27 @@
 #include "memory/HandleAccess.h"
 
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace platform::events {
 
 namespace {
 
-// Largest layout we make: all offsets and lengths must fit the 32-bit fields.
-constexpr size_t kMaxListBytes = std::numeric_limits<int32_t>::max();
-
 // Room a new list starts with: a menu item record (a title and a command ID) fits without
 // growing the handle.
 constexpr size_t kNewListBytes = 128;
+
+// The room a full list grows to: a list that outgrows its first block goes straight to a
+// kilobyte, which holds a small submenu, and doubles from there, so appending stays linear.
+constexpr size_t kFirstGrownBytes = 1024;
+
+size_t GrownCapacity(size_t capacity, size_t needed)
+{
+    size_t grown = capacity < kFirstGrownBytes ? kFirstGrownBytes : 2 * capacity;
+    if (grown < needed || grown > kMaxListBytes)
+        grown = needed;
+    return grown;
+}
 
 } // namespace
 
@@ -113,19 +121,7 @@ OSErr ListAccess::FindNth(long index, Entry& entry) const
     return found ? OSErr(noErr) : OSErr(errAECorruptData);
 }
 
-OSErr ListAccess::FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const
-{
-    found = false;
-    return ForEach([&](Entry const& e) {
-        if (e.keyword != keyword || bool(e.flags & kEntryIsAttribute) != attribute)
-            return true;
-        entry = e;
-        found = true;
-        return false;
-    });
-}
-
-OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
+OSErr ListAccess::AppendGrowing(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
 {
     size_t padded = Padded(size);
     if (size > kMaxListBytes || kEntryHeaderSize + padded > kMaxListBytes - mHeader.used)
@@ -141,30 +137,12 @@ OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void c
             copy.assign(src, src + size);
             src = reinterpret_cast<char const*>(copy.data());
         }
-        size_t grown = 2 * mCapacity;
-        if (grown < needed)
-            grown = needed;
-        if (grown > kMaxListBytes)
-            grown = needed;
+        size_t grown = GrownCapacity(mCapacity, needed);
         if (platform::memory::ResizeHandle(mHandle, Size(grown)) != noErr)
             return memFullErr;
         mCapacity = grown;
     }
-    auto* p = reinterpret_cast<uint8_t*>(*mHandle) + mHeader.used;
-    WriteU32(p, keyword);
-    WriteU32(p + 4, type);
-    WriteU32(p + 8, flags);
-    WriteU32(p + 12, uint32_t(size));
-    // Zero the last word first, so the data leaves zeros in its padding; the data lies before
-    // the used end, never in the new entry.
-    if (padded > size)
-        WriteU32(p + kEntryHeaderSize + padded - 4, 0);
-    if (size > 0)
-        std::memmove(p + kEntryHeaderSize, src, size);
-    mHeader.used = uint32_t(needed);
-    if (!(flags & kEntryIsAttribute))
-        ++mHeader.count;
-    StoreCounts();
+    PutEntry(keyword, type, flags, src, size);
     return noErr;
 }
 

@@ -8,8 +8,8 @@
 // The item count counts the entries that are items or parameters; the attributes of an event
 // are entries too, marked by a flag, and are not counted. The handle may be larger than the
 // used bytes: a new list starts with room for a small record, appending writes at the used end
-// and doubles the handle's size when it is full, so appending n items costs O(total bytes)
-// amortized. Finding item n or a keyword walks the entries, O(n). Every access checks the header and each entry it passes against the used
+// and, when the handle is full, grows it to a kilobyte first and doubles it after that, so
+// appending n items costs O(total bytes) amortized. Finding item n or a keyword walks the entries, O(n). Every access checks the header and each entry it passes against the used
 // bytes; a violation is errAECorruptData. The same layout nests: a list inside a list entry's
 // data is walked in place, within that entry's bytes.
 #include "carbon/MacErrors.h"
@@ -17,10 +17,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::events {
 
 enum class ListKind : uint32_t { List = 1, Record = 2, Event = 3 };
+
+// Largest layout we make: all offsets and lengths must fit the 32-bit fields.
+constexpr size_t kMaxListBytes = 0x7FFFFFFF;
 
 enum : uint32_t {
     kListMagic = 0x41454C31,     // 'AEL1'
@@ -107,18 +111,23 @@ public:
     // of range.
     [[nodiscard]] OSErr FindNth(long index, Entry& entry) const;
     // The parameter (or attribute) with this keyword; false when there is none.
-    [[nodiscard]] OSErr FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const;
+    [[nodiscard]] inline OSErr FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const;
     // Calls visit for every entry in order; stops early when visit returns false.
     template <typename Visit> OSErr ForEach(Visit visit) const { return View().ForEach(visit); }
 
     // Changes. Data may point into this list's own handle.
-    [[nodiscard]] OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
+    [[nodiscard]] inline OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
     [[nodiscard]] OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
     [[nodiscard]] OSErr Remove(Entry const& entry);
     void SetEntryFlags(Entry const& entry, uint32_t flags);
     void SetHeaderFlags(uint32_t flags);
 
 private:
+    // Append when the handle must grow first, or the entry cannot be made.
+    [[nodiscard]] OSErr AppendGrowing(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
+    // Writes an entry at the used end, where the handle has room for it.
+    inline void PutEntry(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
+
     // Writes the item count and used bytes back; the rest of the header is as Open found it.
     void StoreCounts()
     {
@@ -193,6 +202,50 @@ template <typename Visit> OSErr ListView::ForEach(Visit visit) const
         offset = NextOffset(entry);
     }
     return items == mHeader.count ? OSErr(noErr) : OSErr(errAECorruptData);
+}
+
+inline OSErr ListAccess::FindKey(uint32_t keyword, bool attribute, Entry& entry, bool& found) const
+{
+    found = false;
+    return ForEach([&](Entry const& e) {
+        if (e.keyword != keyword || bool(e.flags & kEntryIsAttribute) != attribute)
+            return true;
+        entry = e;
+        found = true;
+        return false;
+    });
+}
+
+// Appending where there is room is inline: a record's parameters and a menu's items are
+// appended one by one, most of them small and of a size known at the call.
+inline OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
+{
+    if (size <= kMaxListBytes && kEntryHeaderSize + Padded(size) <= kMaxListBytes - mHeader.used &&
+        mHeader.used + kEntryHeaderSize + Padded(size) <= mCapacity) {
+        PutEntry(keyword, type, flags, data, size);
+        return noErr;
+    }
+    return AppendGrowing(keyword, type, flags, data, size);
+}
+
+inline void ListAccess::PutEntry(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
+{
+    size_t const padded = Padded(size);
+    auto* p = reinterpret_cast<uint8_t*>(*mHandle) + mHeader.used;
+    WriteU32(p, keyword);
+    WriteU32(p + 4, type);
+    WriteU32(p + 8, flags);
+    WriteU32(p + 12, uint32_t(size));
+    // Zero the last word first, so the data leaves zeros in its padding; the data lies before
+    // the used end, never in the new entry.
+    if (padded > size)
+        WriteU32(p + kEntryHeaderSize + padded - 4, 0);
+    if (size > 0)
+        std::memmove(p + kEntryHeaderSize, data, size);
+    mHeader.used += uint32_t(kEntryHeaderSize + padded);
+    if (!(flags & kEntryIsAttribute))
+        ++mHeader.count;
+    StoreCounts();
 }
 
 } // namespace platform::events

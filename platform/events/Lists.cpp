@@ -214,10 +214,13 @@ OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType 
     ListAccess list;
     if (OSErr err = OpenRecord(theAppleEvent, list))
         return err;
+    // A record just made has no entry to look through: its first parameter is appended at once.
     bool found = false;
     Entry entry;
-    if (OSErr err = list.FindKey(theAEKeyword, false, entry, found))
-        return err;
+    if (list.Header().used > kListHeaderSize) {
+        if (OSErr err = list.FindKey(theAEKeyword, false, entry, found))
+            return err;
+    }
     if (found)
         return list.Replace(entry, typeCode, 0, dataPtr, size_t(dataSize));
     return list.Append(theAEKeyword, typeCode, 0, dataPtr, size_t(dataSize));

@@ -1,9 +1,48 @@
 #pragma once
 // The Memory Manager's handles as the platform's own code uses them: one table lookup gives the
-// bytes and the size together, where the public calls would take one lookup each.
+// bytes and the size together, where the public calls would take one lookup each. The lookup
+// is inline, since every descriptor call makes one or two.
+#include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
+#include "memory/AddressTable.h"
 
 namespace platform::memory {
+
+namespace detail {
+
+// Bytes a block may have inside its record: an empty descriptor list with room for a small
+// record fits.
+constexpr Size kInlineBytes = 128;
+
+// A handle's block record, with the bytes of a small block inside it (MemoryManager.cpp).
+struct HandleBlock {
+    char* master; // must stay first: the handle is &master
+    Size size;
+    SInt8 state;
+    bool live;             // false while the record waits on the free list
+    HandleBlock* nextFree; // while on the free list
+    alignas(16) char bytes[kInlineBytes];
+
+    bool Inline() const { return master == bytes; }
+};
+
+struct MemoryState {
+    OSErr error = noErr; // MemError: the last call's result
+    // The handles' records, keyed by the handle (the address of the block's master pointer),
+    // and the live pointers with their sizes. A record on the free list keeps its entry, marked
+    // not live, so that disposing of a handle and making the next one changes no table.
+    AddressTable<HandleBlock*> liveHandles;
+    AddressTable<Size> livePointers;
+    // Records of disposed blocks; their bytes are poisoned for AddressSanitizer while they
+    // wait, so that reading through a stale master pointer is still caught.
+    HandleBlock* freeRecords = nullptr;
+    unsigned freeRecordCount = 0;
+};
+
+// The Memory Manager's state, of the platform's thread only (README, "Threads").
+extern MemoryState gMemory;
+
+} // namespace detail
 
 struct HandleBytes {
     char* data = nullptr;
@@ -12,7 +51,15 @@ struct HandleBytes {
 
 // The bytes of a live handle; nilHandleErr for a null, stale or foreign handle. The memory
 // error is left as it is. The bytes stay valid until the handle is resized or disposed of.
-[[nodiscard]] OSErr LookUpHandle(Handle h, HandleBytes& bytes);
+[[nodiscard]] inline OSErr LookUpHandle(Handle h, HandleBytes& bytes)
+{
+    detail::HandleBlock** found = detail::gMemory.liveHandles.Find(h);
+    if (found == nullptr || !(*found)->live)
+        return nilHandleErr;
+    bytes.data = (*found)->master;
+    bytes.size = (*found)->size;
+    return noErr;
+}
 
 // DisposeHandle for a live handle; nilHandleErr, and the memory error left as it is, for
 // anything else.

@@ -11,7 +11,6 @@
 
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
-#include "memory/AddressTable.h"
 
 #include <sanitizer/asan_interface.h>
 
@@ -20,44 +19,25 @@
 #include <new>
 #include <type_traits>
 
-using platform::memory::AddressTable;
-
-namespace {
-
-// Bytes a block may have inside its record: an empty descriptor list with room for a small
-// record fits.
-constexpr Size kInlineBytes = 128;
-
-// Disposed records kept for reuse; beyond this many they go back to malloc.
-constexpr unsigned kMaxFreeRecords = 256;
-
-struct HandleBlock {
-    char* master; // must stay first: the handle is &master
-    Size size;
-    SInt8 state;
-    HandleBlock* nextFree; // while on the free list
-    alignas(16) char bytes[kInlineBytes];
-
-    bool Inline() const { return master == bytes; }
-};
-
-struct MemoryState {
-    OSErr error = noErr; // MemError: the last call's result
-    // The live handles, keyed by the handle (the address of the block's master pointer), and
-    // the live pointers with their sizes.
-    AddressTable<HandleBlock*> liveHandles;
-    AddressTable<Size> livePointers;
-    // Records of disposed blocks; their bytes are poisoned for AddressSanitizer while they
-    // wait, so that reading through a stale master pointer is still caught.
-    HandleBlock* freeRecords = nullptr;
-    unsigned freeRecordCount = 0;
-};
+namespace platform::memory::detail {
 
 // Constant-initialized and without a destructor, unlike the other modules' state built on
 // first use: it is there before any static constructor makes a handle and after the last
 // static destructor disposes of one, and each call pays no first-use check.
 MemoryState gMemory;
 static_assert(std::is_trivially_destructible_v<MemoryState>, "the Memory Manager's state outlives static destructors");
+
+} // namespace platform::memory::detail
+
+namespace {
+
+using platform::memory::detail::gMemory;
+using platform::memory::detail::HandleBlock;
+using platform::memory::detail::kInlineBytes;
+using platform::memory::detail::MemoryState;
+
+// Disposed records kept for reuse; beyond this many they go back to malloc.
+constexpr unsigned kMaxFreeRecords = 256;
 
 // The platform's thread only (README, "Threads").
 MemoryState& State()
@@ -68,7 +48,7 @@ MemoryState& State()
 HandleBlock* Find(Handle h)
 {
     HandleBlock** found = State().liveHandles.Find(h);
-    return found ? *found : nullptr;
+    return found != nullptr && (*found)->live ? *found : nullptr;
 }
 
 // Looks up a live handle; sets the memory error and returns null for anything else.
@@ -80,20 +60,34 @@ HandleBlock* Live(Handle h)
     return block;
 }
 
+// A record for a new handle, with its entry in the table: one from the free list, or a new one.
 HandleBlock* NewRecord()
 {
     HandleBlock* block = State().freeRecords;
+    if (block != nullptr) {
+        ASAN_UNPOISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
+        State().freeRecords = block->nextFree;
+        --State().freeRecordCount;
+        return block;
+    }
+    block = new (std::nothrow) HandleBlock;
     if (block == nullptr)
-        return new (std::nothrow) HandleBlock;
-    ASAN_UNPOISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
-    State().freeRecords = block->nextFree;
-    --State().freeRecordCount;
+        return nullptr;
+    block->live = false;
+    if (!State().liveHandles.Insert(&block->master, block)) {
+        delete block;
+        return nullptr;
+    }
     return block;
 }
 
+// The record of a handle that is no more goes on the free list, its entry kept in the table,
+// or away with its entry when the list is full.
 void ReleaseRecord(HandleBlock* block)
 {
+    block->live = false;
     if (State().freeRecordCount >= kMaxFreeRecords) {
+        State().liveHandles.Erase(&block->master);
         delete block;
         return;
     }
@@ -103,7 +97,7 @@ void ReleaseRecord(HandleBlock* block)
     ASAN_POISON_MEMORY_REGION(block->bytes, sizeof block->bytes);
 }
 
-// DisposeHandle of a block just taken out of the live table.
+// DisposeHandle of a live block.
 void Dispose(HandleBlock* block)
 {
     if (!block->Inline())
@@ -174,15 +168,15 @@ Handle MakeHandle(Size byteCount, bool clear)
         block->master = Allocate(byteCount, clear);
     else if (clear)
         std::memset(block->bytes, 0, static_cast<size_t>(byteCount));
-    block->size = byteCount;
-    block->state = 0;
-    if (block->master == nullptr || !State().liveHandles.Insert(&block->master, block)) {
-        if (block->master != nullptr && !block->Inline())
-            std::free(block->master);
+    if (block->master == nullptr) {
+        block->master = block->bytes;
         ReleaseRecord(block);
         State().error = memFullErr;
         return nullptr;
     }
+    block->size = byteCount;
+    block->state = 0;
+    block->live = true;
     State().error = noErr;
     return &block->master;
 }
@@ -266,8 +260,7 @@ void DisposeHandle(Handle h)
         State().error = noErr;
         return;
     }
-    HandleBlock* block = nullptr;
-    if (State().liveHandles.Remove(h, block))
+    if (HandleBlock* block = Find(h))
         Dispose(block);
     else
         State().error = nilHandleErr;
@@ -358,20 +351,10 @@ Boolean PlatformIsValidHandle(Handle h)
 
 namespace platform::memory {
 
-OSErr LookUpHandle(Handle h, HandleBytes& bytes)
+OSErr DisposeLiveHandle(Handle h)
 {
     HandleBlock* block = Find(h);
     if (block == nullptr)
-        return nilHandleErr;
-    bytes.data = block->master;
-    bytes.size = block->size;
-    return noErr;
-}
-
-OSErr DisposeLiveHandle(Handle h)
-{
-    HandleBlock* block = nullptr;
-    if (!State().liveHandles.Remove(h, block))
         return nilHandleErr;
     Dispose(block);
     return noErr;

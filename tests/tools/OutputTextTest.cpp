@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,5 +105,23 @@ TEST(OutputText, RoomHoldsTheLongestForms)
         EXPECT_LE(jsonLength, JSONStringRoom(bytes.size())) << testing::PrintToString(bytes);
         EXPECT_EQ(terminal.substr(0, terminalLength), TerminalText(bytes));
         EXPECT_EQ(json.substr(0, jsonLength), JSONString(bytes));
+    }
+}
+
+// Numbers read as std::to_string writes them at every change in the count of digits, both
+// signs, and the ends of the range.
+TEST(OutputText, DecimalNumbers)
+{
+    std::vector<int32_t> values{0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                std::numeric_limits<int32_t>::min() + 1};
+    for (int64_t power = 1; power <= 1000000000; power *= 10) {
+        for (int64_t value : {power - 1, power, power + 1})
+            for (int64_t sign : {1, -1})
+                values.push_back(int32_t(sign * value));
+    }
+    for (int32_t value : values) {
+        char out[kDecimalRoom];
+        char* const end = WriteDecimal(value, out);
+        EXPECT_EQ(std::string(out, end), std::to_string(value));
     }
 }

@@ -4,34 +4,34 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The decimal form of value, as std::to_string writes it, put just before end; returns where
-// it starts. Room for 11 characters before end is needed.
-char* DecimalBefore(char* end, int32_t value)
+// Indentation of depth levels, two spaces each, written eight bytes at a time: the room taken
+// for a line has the few bytes past it that this may write.
+char* PutIndent(char* out, size_t depth)
 {
-    char* p = end;
-    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        *--p = '-';
-    return p;
+    size_t const n = depth * 2;
+    for (size_t i = 0; i < n; i += 8)
+        std::memcpy(out + i, "        ", 8);
+    return out + n;
 }
 
-// The output as it grows: a line's room is taken at once, written through a pointer, and only
-// what was written counts.
+// The output as it is written: a line's room is taken at once, written through a pointer, and
+// only what was written counts. It is kept as a text, or written to a stream whenever the
+// buffer is full, so that a large menu never needs its whole text in memory.
 class Output {
 public:
+    Output() = default;
+    explicit Output(std::FILE* stream) : mStream(stream), mText(kStreamBuffer, '\0') {}
+
     // Room for at least most bytes after what has been written.
     char* Room(size_t most)
     {
         if (mText.size() - mUsed < most)
-            mText.resize(std::max(mText.size() * 2, mUsed + most));
+            MakeRoom(most);
         return mText.data() + mUsed;
     }
     // What was written ends at end.
@@ -42,6 +42,13 @@ public:
         mText.resize(mUsed);
         mUsed = 0;
         return std::move(mText);
+    }
+    // Hands what is buffered to the stream.
+    void Flush()
+    {
+        if (mStream != nullptr && mUsed > 0)
+            std::fwrite(mText.data(), 1, mUsed, mStream);
+        mUsed = 0;
     }
 
     static char* Put(char* out, char c)
@@ -54,16 +61,22 @@ public:
         std::memcpy(out, literal, N - 1);
         return out + N - 1;
     }
-    static char* Put(char* out, int32_t value)
-    {
-        char digits[11];
-        char* const end = digits + sizeof digits;
-        char* const start = DecimalBefore(end, value);
-        std::memcpy(out, start, size_t(end - start));
-        return out + (end - start);
-    }
+    static char* Put(char* out, int32_t value) { return WriteDecimal(value, out); }
 
 private:
+    static constexpr size_t kStreamBuffer = size_t(64) << 10;
+
+    void MakeRoom(size_t most)
+    {
+        if (mStream != nullptr) {
+            Flush();
+            if (mText.size() >= most)
+                return;
+        }
+        mText.resize(std::max(mText.size() * 2, mUsed + most));
+    }
+
+    std::FILE* mStream = nullptr;
     std::string mText;
     size_t mUsed = 0;
 };
@@ -74,9 +87,7 @@ constexpr size_t kItemRoom = 96;
 // One item's line (without what its submenu holds).
 template <typename Item> void AppendLine(Item const& item, size_t depth, Output& out)
 {
-    char* p = out.Room(depth * 2 + TerminalTextRoom(item.title.size()) + kItemRoom);
-    std::memset(p, ' ', depth * 2);
-    p += depth * 2;
+    char* p = PutIndent(out.Room(depth * 2 + TerminalTextRoom(item.title.size()) + kItemRoom), depth);
     if (IsDivider(item.isSubmenu, item.title, item.command)) {
         out.Written(Output::Put(p, "-\n"));
         return;
@@ -150,6 +161,7 @@ void AppendJSONItems(std::vector<MenuItem> const& items, std::vector<std::string
 // The text form written item by item as the records are read.
 class TextSink : public MenuSink {
 public:
+    explicit TextSink(Output& out) : mOut(out) {}
     void BeginPlugIn(size_t, std::string const&) override {}
     void Add(MenuRecord const& item, bool opensSubmenu) override
     {
@@ -158,17 +170,16 @@ public:
             ++mDepth;
     }
     void EndSubmenu() override { --mDepth; }
-    std::string Text() { return mOut.Take(); }
 
 private:
-    Output mOut;
+    Output& mOut;
     size_t mDepth = 0;
 };
 
 // The JSON form written item by item as the records are read.
 class JSONSink : public MenuSink {
 public:
-    JSONSink()
+    explicit JSONSink(Output& out) : mOut(out)
     {
         mOut.Written(Output::Put(mOut.Room(kItemRoom), "{\"items\": ["));
         mFirst.push_back(true);
@@ -198,14 +209,10 @@ public:
         mOpen.pop_back();
         AppendJSONTail(plugIn, mOut);
     }
-    std::string Text()
-    {
-        mOut.Written(Output::Put(mOut.Room(kItemRoom), "]}\n"));
-        return mOut.Take();
-    }
+    void Finish() { mOut.Written(Output::Put(mOut.Room(kItemRoom), "]}\n")); }
 
 private:
-    Output mOut;
+    Output& mOut;
     std::vector<bool> mFirst; // per open list: no item written in it yet
     std::vector<std::string const*> mOpen; // per open submenu: its item's plug-in when top-level
     std::vector<std::string> mPlugIns;
@@ -220,18 +227,21 @@ std::string MenuText(Menu const& menu)
     return out.Take();
 }
 
-std::string MenuTextOf(PlugInHost const& host, AEDescList const& selection)
+void WriteMenuText(PlugInHost const& host, AEDescList const& selection, std::FILE* stream)
 {
-    TextSink sink;
+    Output out(stream);
+    TextSink sink(out);
     ReadMenu(host, selection, sink);
-    return sink.Text();
+    out.Flush();
 }
 
-std::string MenuJSONOf(PlugInHost const& host, AEDescList const& selection)
+void WriteMenuJSON(PlugInHost const& host, AEDescList const& selection, std::FILE* stream)
 {
-    JSONSink sink;
+    Output out(stream);
+    JSONSink sink(out);
     ReadMenu(host, selection, sink);
-    return sink.Text();
+    sink.Finish();
+    out.Flush();
 }
 
 std::string MenuJSON(Menu const& menu)

@@ -2,6 +2,7 @@
 // The menu printed for people and for programs.
 #include "tools/cmhost/Menu.h"
 
+#include <cstdio>
 #include <string>
 
 // One line per item, two spaces of indentation per submenu level: a command is "TITLE [ID]", a
@@ -15,6 +16,7 @@ std::string MenuText(Menu const& menu);
 // the record has them; top-level items also carry "plugin", the bundle identifier.
 std::string MenuJSON(Menu const& menu);
 
-// The same texts written as the plug-ins' records are read, without keeping the menu.
-std::string MenuTextOf(PlugInHost const& host, AEDescList const& selection);
-std::string MenuJSONOf(PlugInHost const& host, AEDescList const& selection);
+// The same texts written to stream as the plug-ins' records are read, in pieces of a bounded
+// size, without keeping the menu or its text.
+void WriteMenuText(PlugInHost const& host, AEDescList const& selection, std::FILE* stream);
+void WriteMenuJSON(PlugInHost const& host, AEDescList const& selection, std::FILE* stream);

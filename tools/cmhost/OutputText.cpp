@@ -188,3 +188,27 @@ std::string JSONString(std::string const& bytes)
     AppendJSONString(bytes, out);
     return out;
 }
+
+char* WriteDecimal(int32_t value, char* out)
+{
+    // Two digits at a time, from the end.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    if (value < 0)
+        *out++ = '-';
+    size_t digits = 1;
+    for (uint32_t bound = 10; digits < 10 && magnitude >= bound; bound *= 10)
+        ++digits;
+    char* const end = out + digits;
+    char* p = end;
+    while (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (p > out)
+        *--p = char('0' + magnitude);
+    return end;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Text as cmhost writes it: to a terminal without control characters, and as JSON strings.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,8 @@ void AppendJSONString(std::string_view bytes, std::string& out);
 // The same with its room, as for the terminal form.
 constexpr size_t JSONStringRoom(size_t n) { return 6 * n + 2; }
 char* WriteJSONString(std::string_view bytes, char* out);
+
+// A number in decimal as std::to_string writes it, at out, which has room for
+// kDecimalRoom bytes; returns the end of what was written.
+constexpr size_t kDecimalRoom = 11;
+char* WriteDecimal(int32_t value, char* out);

@@ -155,7 +155,11 @@ int Run(Options const& options)
     }
     if (options.command == Command::Menu) {
         // Printed as the records are read: the menu itself is not needed afterwards.
-        Print(options.json ? MenuJSONOf(host, selection.List()) : MenuTextOf(host, selection.List()));
+        if (options.json)
+            WriteMenuJSON(host, selection.List(), stdout);
+        else
+            WriteMenuText(host, selection.List(), stdout);
+        std::fflush(stdout);
         CleanUpMenu(host);
         return finder.DispatchEvents() ? 0 : kExitFailure;
     }
