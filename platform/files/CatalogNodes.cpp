@@ -176,8 +176,7 @@ Node* FindNodeByIdentity(dev_t dev, ino_t ino)
 
 bool CheckedInThisTick(CheckStamp const& stamp)
 {
-    CheckStamp now = CurrentStamp();
-    return stamp.tick == now.tick && stamp.generation == now.generation;
+    return stamp == CurrentStamp();
 }
 
 namespace {

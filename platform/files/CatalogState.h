@@ -62,12 +62,21 @@ struct State {
     std::vector<std::unique_ptr<ReservedID[]>> reservedBlocks;
     size_t reservedInLastBlock = kNodesPerBlock;
     std::vector<ReservedID*> freeReserved;
-    // The folders that hold a listing (with some that held one since), and how many hold one.
-    std::vector<Node*> listedFolders;
-    size_t listingCount = 0;
+    // The listings cached in folder nodes, each slot with its folder (a slot without a listing
+    // is free, and listed in freeListingSlots).
+    struct ListingSlot {
+        Node* dir = nullptr;
+        std::shared_ptr<Listing> listing;
+    };
+    std::vector<ListingSlot> listingSlots;
+    std::vector<UInt16> freeListingSlots;
     Volume* lastVolume = nullptr; // the volume VolumeFor answered last
     EnumerationState enumeration;
     UInt64 generation = 0; // counts the changes made through this layer
+    // The clock tick and change count that the latest check stamp stands for, and its serial.
+    SInt64 stampTick = -1;
+    UInt64 stampGeneration = 0;
+    UInt64 stampSerial = 0;
 };
 
 // Made on first use by TheState() and never destroyed; the platform's thread only (README,
@@ -80,12 +89,21 @@ inline State& TheState()
     return __builtin_expect(gState != nullptr, 1) ? *gState : MakeState();
 }
 
-// The stamp of a check made now: the coarse clock's tick and the count of changes.
+// The stamp of a check made now, which stands while the coarse clock's tick and the count of
+// changes stay as they are: both only grow, so each pair of them gets the next serial number
+// when first seen, and equal stamps mean the same tick and count.
 inline CheckStamp CurrentStamp()
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return CheckStamp{SInt64(now.tv_sec) * 1000000000 + now.tv_nsec, TheState().generation};
+    SInt64 const tick = SInt64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    State& s = TheState();
+    if (tick != s.stampTick || s.generation != s.stampGeneration) {
+        s.stampTick = tick;
+        s.stampGeneration = s.generation;
+        ++s.stampSerial;
+    }
+    return CheckStamp{s.stampSerial};
 }
 
 // The node with that ID, if any (not validated); FindNodeByID for the catalog's own sources.
@@ -106,6 +124,12 @@ inline bool IsOwnStr63(std::string_view name, bool ascii, bool hasHash)
 
 // Notes where the last part of the node's path begins and whether it is all ASCII.
 void NoteNamePart(Node& node);
+
+// The listing cached in a folder's node, if any.
+inline std::shared_ptr<Listing> const* KeptListing(Node const& dir)
+{
+    return dir.listingSlot == 0 ? nullptr : &TheState().listingSlots[dir.listingSlot - 1].listing;
+}
 
 // Drops the listing cached in a folder's node, if any.
 void DropListing(Node& dir);

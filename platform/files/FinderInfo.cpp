@@ -123,7 +123,7 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
     struct stat parentSt;
     std::shared_ptr<Listing> listing;
     std::string const dirPath = host::ParentPath(node.path);
-    if (ParentNodeOf(node, parent) == noErr && !parent->listing) {
+    if (ParentNodeOf(node, parent) == noErr && CachedListing(*parent) == nullptr) {
         // No listing of the folder to read: the item's sidecar (if any) and the folder's
         // ".hidden" file are looked at directly, whatever the size of the folder.
         std::vector<std::string> hidden;
