@@ -4,9 +4,9 @@
 //
 // The speed-only parts of the state, each of which the catalog would be correct without:
 // - nodes in fixed blocks of 256 (a node per listed item allocates nothing of its own, and
-//   node pointers stay valid for the process);
+//   node pointers stay valid for the process), each known by a 32-bit index;
 // - byID, a vector indexed by node ID, as IDs are handed out in order (no map lookup);
-// - byIdentity, an open-addressed table by inode (16-byte slots, the device checked in the node),
+// - byIdentity, an open-addressed table by inode (8-byte slots, the device checked in the node),
 //   sized for a listing's folders when it is read so that a first walk grows no table;
 // - reserved IDs for listed plain files, so that a walk by position makes nodes only for the
 //   items used further (the 50,000-folder mixed menu held a node per file before);
@@ -30,7 +30,6 @@ namespace platform::files::detail {
 constexpr UInt32 kFirstNodeID = 16;
 constexpr SInt16 kFirstVRefNum = -100;
 constexpr size_t kMaxCachedListings = 512;
-constexpr size_t kNodesPerBlock = 256;
 constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
 
 struct Volume {
@@ -44,23 +43,24 @@ struct ReservedID {
     dev_t dev = 0;
     ino_t ino = 0;
     UInt32 id = 0;
+    UInt32 index = 0; // in the store of reserved IDs
 };
 
 struct State {
     UInt32 instance = 0;
     UInt32 nextID = kFirstNodeID;
     // Nodes live in blocks that never move, so node pointers stay valid for the process.
-    std::vector<std::unique_ptr<Node[]>> nodeBlocks;
-    size_t nodesInLastBlock = kNodesPerBlock;
+    BlockStore<Node> nodes;
     std::map<dev_t, Volume> volumes;
-    std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
-    IdentityTable<Node> byIdentity;
+    // Node ID - kFirstNodeID to the node's index in nodes + 1 (0 for a reserved ID), as IDs are
+    // handed out in order.
+    std::vector<UInt32> byID;
+    IdentityTable<Node> byIdentity{nodes};
     // IDs answered for listed plain files that no node stands for yet (a walk by position
     // looks at every file beside the folders): the node made later for such a file, and the
     // file listed again, keep the ID. Records are reused once a node takes their ID.
-    IdentityTable<ReservedID> reserved;
-    std::vector<std::unique_ptr<ReservedID[]>> reservedBlocks;
-    size_t reservedInLastBlock = kNodesPerBlock;
+    BlockStore<ReservedID> reservedStore;
+    IdentityTable<ReservedID> reserved{reservedStore};
     std::vector<ReservedID*> freeReserved;
     // The listings cached in folder nodes, each slot with its folder (a slot without a listing
     // is free, and listed in freeListingSlots).
@@ -109,8 +109,11 @@ inline CheckStamp CurrentStamp()
 // The node with that ID, if any (not validated); FindNodeByID for the catalog's own sources.
 inline Node* NodeWithID(UInt32 id)
 {
-    auto const& byID = TheState().byID;
-    return id >= kFirstNodeID && id - kFirstNodeID < byID.size() ? byID[id - kFirstNodeID] : nullptr;
+    State const& s = TheState();
+    if (id < kFirstNodeID || id - kFirstNodeID >= s.byID.size())
+        return nullptr;
+    UInt32 const index = s.byID[id - kFirstNodeID];
+    return index == 0 ? nullptr : &s.nodes.At(index - 1);
 }
 
 // Notes a change made through this layer, which ends what was checked in this tick.

@@ -23,27 +23,12 @@ public:
     void Assign(std::string_view first, std::string_view second = {}, std::string_view third = {})
     {
         size_t size = first.size() + second.size() + third.size();
-        char* data = Data();
         // A part that views this path is read before anything is written over it.
-        bool fresh = size > Capacity() || Views(first) || Views(second) || Views(third);
-        bool toInline = fresh && size < kInline && mHeapCapacity != 0;
-        if (fresh)
-            data = toInline ? nullptr : new char[size + 1];
-        char scratch[kInline];
-        char* target = toInline ? scratch : data;
-        Put(target, first);
-        Put(target + first.size(), second);
-        Put(target + first.size() + second.size(), third);
-        target[size] = 0;
-        if (toInline) {
-            Release();
-            mHeapCapacity = 0;
-            std::memcpy(mInline, scratch, size + 1);
-        } else if (fresh) {
-            Release();
-            mHeap = data;
-            mHeapCapacity = UInt32(size);
+        if (size > Capacity() || Views(first) || Views(second) || Views(third)) {
+            AssignElsewhere(size, first, second, third);
+            return;
         }
+        Write(Data(), first, second, third);
         mSize = UInt32(size);
     }
 
@@ -83,6 +68,33 @@ private:
             std::memcpy(to, part.data(), part.size());
     }
 
+    static void Write(char* to, std::string_view first, std::string_view second, std::string_view third)
+    {
+        Put(to, first);
+        Put(to + first.size(), second);
+        Put(to + first.size() + second.size(), third);
+        to[first.size() + second.size() + third.size()] = 0;
+    }
+
+    // Assign into a new heap block, or back into the node when the path now fits there; the
+    // parts may view the old path.
+    void AssignElsewhere(size_t size, std::string_view first, std::string_view second, std::string_view third)
+    {
+        if (size < kInline && mHeapCapacity != 0) {
+            char scratch[kInline];
+            Write(scratch, first, second, third);
+            Release();
+            mHeapCapacity = 0;
+            std::memcpy(mInline, scratch, size + 1);
+        } else {
+            char* data = new char[size + 1];
+            Write(data, first, second, third);
+            Release();
+            mHeap = data;
+            mHeapCapacity = UInt32(size);
+        }
+        mSize = UInt32(size);
+    }
     void Release()
     {
         if (mHeapCapacity != 0)
