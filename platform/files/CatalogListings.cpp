@@ -116,7 +116,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
         }
         DropListing(dir);
     }
-    OSErr err = ReadListing(dir.path.c_str(), listing);
+    OSErr err = ReadListing(dir, listing);
     if (err != noErr)
         return err;
     listing->checked = CurrentStamp();
@@ -133,7 +133,7 @@ OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<L
             // Without a listing to compare, the folder is read at once: its own descriptor tells
             // whether it is still the node's item, so its path is walked once, not twice.
             std::shared_ptr<Listing> fresh;
-            if (ReadListing(node->path.c_str(), fresh) == noErr && fresh->dev == node->dev &&
+            if (ReadListing(*node, fresh) == noErr && fresh->dev == node->dev &&
                 fresh->ino == node->ino) {
                 node->identityFromListing = false;
                 node->checked = CurrentStamp();

@@ -45,6 +45,7 @@ State& MakeState()
 void NoteChange()
 {
     ++TheState().generation;
+    ReleaseHeldFolders();
 }
 
 } // namespace platform::files::detail

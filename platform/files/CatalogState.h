@@ -73,6 +73,16 @@ struct State {
     Volume* lastVolume = nullptr; // the volume VolumeFor answered last
     EnumerationState enumeration;
     UInt64 generation = 0; // counts the changes made through this layer
+    // Folders whose listing was read last, held open, so that a subfolder read in the same tick
+    // is opened relative to its folder rather than by walking its whole path (see ListingReader).
+    struct HeldFolder {
+        Node* dir = nullptr;
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        CheckStamp opened;
+    };
+    std::vector<HeldFolder> heldFolders;
     // The clock tick and change count that the latest check stamp stands for, and its serial.
     SInt64 stampTick = -1;
     UInt64 stampGeneration = 0;
@@ -137,8 +147,8 @@ inline std::shared_ptr<Listing> const* KeptListing(Node const& dir)
 // Drops the listing cached in a folder's node, if any.
 void DropListing(Node& dir);
 
-// Reads the folder at path into a new listing (not yet checked or kept).
-[[nodiscard]] OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out);
+// Reads the folder of the node (at its path) into a new listing (not yet checked or kept).
+[[nodiscard]] OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out);
 // The names that the ".hidden" file of a folder lists; false when there is no such regular file.
 [[nodiscard]] bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st);
 
