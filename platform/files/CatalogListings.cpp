@@ -45,14 +45,20 @@ using namespace detail;
 namespace {
 
 // Keeping and dropping the listings cached in folder nodes, at most kMaxCachedListings at a time.
-void DropAllListings()
+// When they are all taken, those not answered since the last such sweep make room (a second
+// chance for the rest): a folder whose listing keeps being asked for, such as the parent of
+// thousands of subfolders being listed one after another, keeps it rather than reading it again.
+void DropUnusedListings()
 {
     State& s = TheState();
-    for (State::ListingSlot& slot : s.listingSlots)
-        if (slot.dir != nullptr)
-            slot.dir->listingSlot = 0;
-    s.listingSlots.clear();
-    s.freeListingSlots.clear();
+    for (State::ListingSlot& slot : s.listingSlots) {
+        if (slot.dir == nullptr)
+            continue;
+        if (slot.used)
+            slot.used = false;
+        else
+            DropListing(*slot.dir);
+    }
 }
 
 void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
@@ -60,7 +66,9 @@ void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
     State& s = TheState();
     if (dir.listingSlot == 0) {
         if (s.freeListingSlots.empty() && s.listingSlots.size() >= kMaxCachedListings)
-            DropAllListings();
+            DropUnusedListings();
+        if (s.freeListingSlots.empty() && s.listingSlots.size() >= kMaxCachedListings)
+            DropUnusedListings();
         if (!s.freeListingSlots.empty()) {
             dir.listingSlot = UInt16(s.freeListingSlots.back() + 1);
             s.freeListingSlots.pop_back();

@@ -67,6 +67,7 @@ struct State {
     struct ListingSlot {
         Node* dir = nullptr;
         std::shared_ptr<Listing> listing;
+        bool used = false; // answered since the slots were last swept for room
     };
     std::vector<ListingSlot> listingSlots;
     std::vector<UInt16> freeListingSlots;
@@ -141,7 +142,11 @@ void NoteNamePart(Node& node);
 // The listing cached in a folder's node, if any.
 inline std::shared_ptr<Listing> const* KeptListing(Node const& dir)
 {
-    return dir.listingSlot == 0 ? nullptr : &TheState().listingSlots[dir.listingSlot - 1].listing;
+    if (dir.listingSlot == 0)
+        return nullptr;
+    State::ListingSlot& slot = TheState().listingSlots[dir.listingSlot - 1];
+    slot.used = true;
+    return &slot.listing;
 }
 
 // Drops the listing cached in a folder's node, if any.
