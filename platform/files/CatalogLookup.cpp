@@ -65,7 +65,7 @@ bool IsPlainMacRomanName(std::string_view bytes)
 }
 } // namespace
 
-bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child)
+bool RecentChildRefMacRoman(SInt32 dirID, unsigned char const* name, size_t length, FSRef* ref)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
     if (dirID <= SInt32(fsRtDirID) || length == 0)
@@ -85,13 +85,17 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
         if (entry == nullptr)
             return false;
         if (listingStands) {
-            child = NodeForEntry(*dir, listing, *entry);
+            if (UInt32 reserved = ReservedFolderIDForEntry(*dir, listing, *entry)) {
+                RefFromID(dir->vRefNum, reserved, ref);
+                return true;
+            }
+            RefFromNode(*NodeForEntry(*dir, listing, *entry), ref);
             return true;
         }
         Node* node = FindNodeByIdentity(listing.dev, entry->ino);
         if (node == nullptr || !inThisTick(node->checked) || !IsChildPath(*dir, entry->name, node->path))
             return false;
-        child = node;
+        RefFromNode(*node, ref);
         return true;
     };
     if (IsPlainMacRomanName(bytes))
@@ -104,7 +108,7 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
         Node* node = NodeWithID(id);
         if (node != nullptr && !node->gone && node->parentID == dir->id && inThisTick(node->checked) &&
             IsChildPath(*dir, NodeNameView(*node), node->path) && NodeShortName(*node) == bytes) {
-            child = node;
+            RefFromNode(*node, ref);
             return true;
         }
     }
