@@ -1,6 +1,7 @@
 // The AppleDouble sidecar reader over arbitrary bytes: what it accepts writes back and reads
 // again to the same entries, and what it rejects leaves no information behind.
 #include "fuzz/FuzzInput.h"
+#include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
 
 #include <cstring>
@@ -51,14 +52,14 @@ bool Same(AppleDouble const& a, AppleDouble const& b)
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     AppleDouble sidecar;
-    if (!ParseAppleDouble(data, size, sidecar)) {
+    if (ParseAppleDouble(data, size, sidecar) != noErr) {
         if (sidecar.hasFinderInfo || sidecar.hasResourceFork || !sidecar.others.empty())
             FuzzFail("a rejected sidecar left information behind");
         return 0;
     }
     std::vector<uint8_t> rewritten = SerializeAppleDouble(sidecar);
     AppleDouble again;
-    if (!ParseAppleDouble(rewritten.data(), rewritten.size(), again))
+    if (ParseAppleDouble(rewritten.data(), rewritten.size(), again) != noErr)
         FuzzFail("a sidecar written from parsed contents does not read back");
     if (!Same(Normalized(sidecar), again))
         FuzzFail("a rewritten sidecar reads back different");

@@ -3,6 +3,7 @@
 // reader makes of all of it. The first input byte says how much of the rest the summary is
 // given (255: all of it); the rest is the sidecar.
 #include "fuzz/FuzzInput.h"
+#include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
 
 #include <cstring>
@@ -18,17 +19,18 @@ std::string sSidecar;
 // matters only here.
 bool ReadWhole(std::string const& bytes, AppleDouble& out)
 {
-    return ParseAppleDouble(reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size(), out);
+    return ParseAppleDouble(reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size(), out) == noErr;
 }
 
-SummaryResult Summarize(std::string const& bytes, size_t available, SidecarSummary& out)
+// noErr, ioErr (malformed) or eofErr (the bytes given are not enough).
+OSErr Summarize(std::string const& bytes, size_t available, SidecarSummary& out)
 {
     return SummarizeAppleDouble(reinterpret_cast<uint8_t const*>(bytes.data()), available, bytes.size(), out);
 }
 
 bool ReadFromFile(SidecarSummary& out)
 {
-    return ReadSidecarSummary(sSidecar.c_str(), out);
+    return ReadSidecarSummary(sSidecar.c_str(), out) == noErr;
 }
 
 bool Agrees(SidecarSummary const& summary, AppleDouble const& whole)
@@ -60,10 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     bool const valid = ReadWhole(bytes, whole);
 
     SidecarSummary summary;
-    SummaryResult result = Summarize(bytes, bytes.size(), summary);
-    if (result == SummaryResult::kNeedMore)
+    OSErr result = Summarize(bytes, bytes.size(), summary);
+    if (result == eofErr)
         FuzzFail("the whole sidecar is not enough for its summary");
-    if ((result == SummaryResult::kValid) != valid)
+    if (result != noErr && result != ioErr)
+        FuzzFail("the summary answers neither valid nor malformed");
+    if ((result == noErr) != valid)
         FuzzFail("the summary of the whole sidecar and the whole reader disagree on its validity");
     if (valid ? !Agrees(summary, whole) : !Empty(summary))
         FuzzFail("the summary of the whole sidecar differs from the whole reader's");
@@ -71,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     // From a prefix, the summary may ask for more, but never answers otherwise than for the whole.
     size_t const available = bytes.size() * share / 255;
     result = Summarize(bytes, available, summary);
-    if (result != SummaryResult::kNeedMore) {
-        if ((result == SummaryResult::kValid) != valid)
+    if (result != eofErr) {
+        if ((result == noErr) != valid)
             FuzzFail("the summary of a prefix and the whole reader disagree on validity");
         if (valid ? !Agrees(summary, whole) : !Empty(summary))
             FuzzFail("the summary of a prefix differs from the whole reader's");

@@ -28,59 +28,60 @@ size_t UTF16TitleUTF8(ByteSpan data, std::string& buffer)
 }
 
 // The title as UTF-8 in the first length bytes of buffer: "TEXT" and "utxt" converted here,
-// "utf8" checked, anything else coerced.
-bool TitleUTF8(DescType type, ByteSpan data, std::string& buffer, size_t& length)
+// "utf8" checked, anything else coerced; errAECoercionFail when it is no text.
+[[nodiscard]] OSErr TitleUTF8(DescType type, ByteSpan data, std::string& buffer, size_t& length)
 {
     if (type == typeUnicodeText) {
         length = UTF16TitleUTF8(data, buffer);
-        return true;
+        return noErr;
     }
     if (type == typeUTF8Text && platform::text::IsUTF8(data.data, data.size)) {
         buffer.assign(reinterpret_cast<char const*>(data.data), data.size);
         length = buffer.size();
-        return true;
+        return noErr;
     }
     if (type == typeChar) {
         // ASCII reads the same in Mac Roman and UTF-8: a divider's "-" needs no conversion.
         if (std::all_of(data.data, data.data + data.size, [](uint8_t byte) { return byte < 0x80; })) {
             buffer.assign(reinterpret_cast<char const*>(data.data), data.size);
             length = buffer.size();
-            return true;
+            return noErr;
         }
         std::u16string const units = platform::text::DecodeMacRoman(data.data, data.size);
         platform::text::EncodeUTF8(units.data(), units.size(), '?', buffer);
         length = buffer.size();
-        return true;
+        return noErr;
     }
     AEDesc text;
     if (CoerceBytes(type, data, typeUnicodeText, &text) != noErr)
-        return false;
+        return errAECoercionFail;
     ByteSpan coerced;
     OSErr err = DataOf(text, coerced);
     if (err == noErr)
         length = UTF16TitleUTF8(coerced, buffer);
-    AEDisposeDesc(&text);
-    return err == noErr;
+    DisposeOwnDesc(&text);
+    return err == noErr ? OSErr(noErr) : OSErr(errAECoercionFail);
 }
 
-// A 32-bit number, coerced from another number type when needed.
-bool Number(DescType type, ByteSpan data, SInt32& value)
+// A 32-bit number, coerced from another number type when needed; errAECoercionFail when it
+// is no number.
+[[nodiscard]] OSErr Number(DescType type, ByteSpan data, SInt32& value)
 {
     if (type == typeSInt32) {
         if (data.size != sizeof value)
-            return false;
+            return errAECoercionFail;
         std::memcpy(&value, data.data, sizeof value);
-        return true;
+        return noErr;
     }
     AEDesc number;
     if (CoerceBytes(type, data, typeSInt32, &number) != noErr)
-        return false;
+        return errAECoercionFail;
     ByteSpan coerced;
     bool ok = DataOf(number, coerced) == noErr && coerced.size == sizeof value;
     if (ok)
         std::memcpy(&value, coerced.data, sizeof value);
-    AEDisposeDesc(&number);
-    return ok;
+    DisposeOwnDesc(&number);
+    return ok ? OSErr(noErr) : OSErr(errAECoercionFail);
 }
 
 class ItemWalk {
@@ -141,12 +142,14 @@ private:
 
         PlatformCMItemRecord item{};
         size_t titleLength = 0;
-        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle, titleLength)) {
+        // A field that is not of its kind is left out of the item, as if it were missing.
+        if (hasTitle && TitleUTF8(title.type, record.DataOf(title), mTitle, titleLength) == noErr) {
             item.title = mTitle.data();
             item.titleLength = titleLength;
         }
-        item.hasCommandID = hasCommand && Number(command.type, record.DataOf(command), item.commandID);
-        item.hasAttributes = hasAttributes && Number(attributes.type, record.DataOf(attributes), item.attributes);
+        item.hasCommandID = hasCommand && Number(command.type, record.DataOf(command), item.commandID) == noErr;
+        item.hasAttributes =
+            hasAttributes && Number(attributes.type, record.DataOf(attributes), item.attributes) == noErr;
         item.hasSubmenu = hasSubmenu && submenu.type == typeAEList;
         bool descend = mReader.item(mReader.refCon, depth, index, &item);
         if (!descend || !item.hasSubmenu)

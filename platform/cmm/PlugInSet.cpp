@@ -61,12 +61,12 @@ bool IsFile(std::string const& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The "*.plugin" entries of a folder, sorted by name; false when the folder cannot be read.
-bool ListBundles(std::string const& folder, std::vector<std::string>& names)
+// The "*.plugin" entries of a folder, sorted by name; fnfErr when the folder cannot be read.
+[[nodiscard]] OSErr ListBundles(std::string const& folder, std::vector<std::string>& names)
 {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
-        return false;
+        return fnfErr;
     static char const kExtension[] = ".plugin";
     size_t const extensionLength = sizeof kExtension - 1;
     while (dirent* entry = readdir(dir)) {
@@ -78,7 +78,7 @@ bool ListBundles(std::string const& folder, std::vector<std::string>& names)
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
-    return true;
+    return noErr;
 }
 
 } // namespace
@@ -238,9 +238,10 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
         set->folders = platform::cmm::PlugInSearchFolders();
     for (std::string const& folder : set->folders) {
         std::vector<std::string> names;
-        if (!ListBundles(folder, names)) {
+        if (OSErr err = ListBundles(folder, names)) {
+            // Of the folders searched by default, one that cannot be read is skipped.
             if (folderPath != nullptr)
-                return fnfErr;
+                return err;
             continue;
         }
         if (std::string const reason = platform::cmm::UntrustedReason(folder); !reason.empty()) {

@@ -101,7 +101,7 @@ CFTypeRef Converter::MakeString(char const* utf8, size_t length)
     if (!utf8)
         return Fail("a string could not be read");
     std::u16string units;
-    if (!platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(utf8), length, units))
+    if (platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(utf8), length, units) != noErr)
         return Fail("a string is not valid UTF-8");
     CFStringRef s = platform::cf::MakeString(std::move(units));
     if (s && mMutability == kCFPropertyListMutableContainersAndLeaves) {
@@ -149,8 +149,8 @@ CFTypeRef Converter::ConvertDictionary(plist_t node, int depth)
         if (!value)
             break;
         std::u16string units;
-        if (!key || !platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(key.get()),
-                                                std::strlen(key.get()), units))
+        if (!key || platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(key.get()), std::strlen(key.get()),
+                                               units) != noErr)
             return Fail("a dictionary key is not valid UTF-8");
         CFOwner cfKey(platform::cf::MakeString(std::move(units)));
         CFOwner cfValue(Convert(value, depth + 1));

@@ -27,7 +27,7 @@ bool DecodeBytes(UInt8 const* bytes, size_t count, CFStringEncoding encoding, bo
             bytes += 3;
             count -= 3;
         }
-        return text::DecodeUTF8(bytes, count, out);
+        return text::DecodeUTF8(bytes, count, out) == noErr;
     case kCFStringEncodingMacRoman:
         out = text::DecodeMacRoman(bytes, count);
         return true;
@@ -91,8 +91,9 @@ size_t EncodeInto(char16_t const* units, size_t count, CFStringEncoding encoding
         for (; i < count && n < room; ++i) {
             char16_t const unit = units[i];
             uint8_t byte = static_cast<uint8_t>(unit);
-            bool const ok = unit < 0x80 || (encoding == kCFStringEncodingMacRoman ? text::UnicodeToMacRoman(unit, byte)
-                                                                                  : unit < limit);
+            bool const ok = unit < 0x80 || (encoding == kCFStringEncodingMacRoman
+                                                ? text::UnicodeToMacRoman(unit, byte) == noErr
+                                                : unit < limit);
             if (!ok) {
                 if (lossByte == 0)
                     break;

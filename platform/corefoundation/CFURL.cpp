@@ -117,7 +117,7 @@ __CFURL* MakeGenericURL(std::string text)
 CFStringRef StringFromUTF8(std::string const& bytes)
 {
     std::u16string units;
-    if (!platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size(), units))
+    if (platform::text::DecodeUTF8(reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size(), units) != noErr)
         return nullptr;
     return platform::cf::MakeString(std::move(units));
 }

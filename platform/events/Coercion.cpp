@@ -20,6 +20,9 @@ namespace platform::events {
 
 namespace {
 
+// Each step of a coercion answers errAECoercionFail when the value has no form in the target
+// type, as the coercion as a whole does.
+
 // ---- Text ----------------------------------------------------------------------------------
 
 bool IsTextType(DescType type)
@@ -27,17 +30,17 @@ bool IsTextType(DescType type)
     return type == typeChar || type == typeUnicodeText || type == typeUTF8Text;
 }
 
-[[nodiscard]] bool DecodeText(DescType type, ByteSpan bytes, std::u16string& out)
+[[nodiscard]] OSErr DecodeText(DescType type, ByteSpan bytes, std::u16string& out)
 {
     switch (type) {
     case typeChar:
         out = text::DecodeMacRoman(bytes.data, bytes.size);
-        return true;
+        return noErr;
     case typeUTF8Text:
-        return text::DecodeUTF8(bytes.data, bytes.size, out);
+        return text::DecodeUTF8(bytes.data, bytes.size, out) == noErr ? OSErr(noErr) : OSErr(errAECoercionFail);
     case typeUnicodeText: {
         if (bytes.size % 2 != 0)
-            return false;
+            return errAECoercionFail;
         out.resize(bytes.size / 2);
         if (!out.empty())
             std::memcpy(&out[0], bytes.data, bytes.size);
@@ -49,26 +52,27 @@ bool IsTextType(DescType type)
             for (char16_t& unit : out)
                 unit = char16_t((unit >> 8) | (unit << 8));
         }
-        return true;
+        return noErr;
     }
     default:
-        return false;
+        return errAECoercionFail;
     }
 }
 
-[[nodiscard]] bool EncodeText(std::u16string const& text, DescType type, std::string& out)
+[[nodiscard]] OSErr EncodeText(std::u16string const& text, DescType type, std::string& out)
 {
     switch (type) {
     case typeChar:
-        return text::EncodeMacRoman(text::ComposeNFC(text), out);
+        return text::EncodeMacRoman(text::ComposeNFC(text), out) == noErr ? OSErr(noErr) : OSErr(errAECoercionFail);
     case typeUTF8Text:
         out.clear();
-        return text::EncodeUTF8(text.data(), text.size(), 0, out) == text.size();
+        return text::EncodeUTF8(text.data(), text.size(), 0, out) == text.size() ? OSErr(noErr)
+                                                                                 : OSErr(errAECoercionFail);
     case typeUnicodeText:
         out.assign(reinterpret_cast<char const*>(text.data()), text.size() * 2);
-        return true;
+        return noErr;
     default:
-        return false;
+        return errAECoercionFail;
     }
 }
 
@@ -100,92 +104,103 @@ bool IsNumberType(DescType type)
     }
 }
 
-template <typename T> bool Load(ByteSpan bytes, T& value)
+template <typename T> [[nodiscard]] OSErr Load(ByteSpan bytes, T& value)
 {
     if (bytes.size != sizeof(T))
-        return false;
+        return errAECoercionFail;
     std::memcpy(&value, bytes.data, sizeof(T));
-    return true;
+    return noErr;
 }
 
-[[nodiscard]] bool DecodeNumber(DescType type, ByteSpan bytes, Number& n)
+template <typename T> [[nodiscard]] OSErr LoadInteger(ByteSpan bytes, Number& n)
+{
+    T v;
+    if (OSErr err = Load(bytes, v))
+        return err;
+    n.integer = v;
+    return noErr;
+}
+
+[[nodiscard]] OSErr DecodeNumber(DescType type, ByteSpan bytes, Number& n)
 {
     switch (type) {
-    case typeSInt16: { int16_t v; if (!Load(bytes, v)) return false; n.integer = v; return true; }
-    case typeUInt16: { uint16_t v; if (!Load(bytes, v)) return false; n.integer = v; return true; }
-    case typeSInt32: { int32_t v; if (!Load(bytes, v)) return false; n.integer = v; return true; }
-    case typeUInt32: { uint32_t v; if (!Load(bytes, v)) return false; n.integer = v; return true; }
-    case typeSInt64: { int64_t v; if (!Load(bytes, v)) return false; n.integer = v; return true; }
-    case typeUInt64: { uint64_t v; if (!Load(bytes, v)) return false; n.integer = v; return true; }
+    case typeSInt16: return LoadInteger<int16_t>(bytes, n);
+    case typeUInt16: return LoadInteger<uint16_t>(bytes, n);
+    case typeSInt32: return LoadInteger<int32_t>(bytes, n);
+    case typeUInt32: return LoadInteger<uint32_t>(bytes, n);
+    case typeSInt64: return LoadInteger<int64_t>(bytes, n);
+    case typeUInt64: return LoadInteger<uint64_t>(bytes, n);
     case typeIEEE32BitFloatingPoint: {
         float v;
-        if (!Load(bytes, v))
-            return false;
+        if (OSErr err = Load(bytes, v))
+            return err;
         n.isFloat = true;
         n.real = v;
-        return true;
+        return noErr;
     }
     case typeIEEE64BitFloatingPoint:
         n.isFloat = true;
         return Load(bytes, n.real);
     case typeBoolean: {
         uint8_t v;
-        if (!Load(bytes, v))
-            return false;
+        if (OSErr err = Load(bytes, v))
+            return err;
         n.integer = v != 0;
-        return true;
+        return noErr;
     }
     case typeTrue:
         n.integer = 1;
-        return true;
+        return noErr;
     case typeFalse:
         n.integer = 0;
-        return true;
+        return noErr;
     default:
-        return false;
+        return errAECoercionFail;
     }
 }
 
 // A floating-point value as an integer: rounded to the nearest, halves away from zero. Values
 // beyond ±2^64 and non-finite values have no integer form.
-[[nodiscard]] bool RealToInteger(double real, __int128& out)
+[[nodiscard]] OSErr RealToInteger(double real, __int128& out)
 {
     if (!std::isfinite(real))
-        return false;
+        return errAECoercionFail;
     double rounded = std::round(real);
     if (std::fabs(rounded) >= 18446744073709551616.0)
-        return false;
+        return errAECoercionFail;
     out = static_cast<__int128>(rounded);
-    return true;
+    return noErr;
 }
 
-template <typename T> bool StoreInteger(__int128 value, std::string& out)
+template <typename T> [[nodiscard]] OSErr StoreInteger(__int128 value, std::string& out)
 {
     if (value < static_cast<__int128>(std::numeric_limits<T>::min()) ||
         value > static_cast<__int128>(std::numeric_limits<T>::max()))
-        return false;
+        return errAECoercionFail;
     T v = static_cast<T>(value);
     out.assign(reinterpret_cast<char const*>(&v), sizeof v);
-    return true;
+    return noErr;
 }
 
-[[nodiscard]] bool EncodeNumber(Number const& n, DescType type, std::string& out)
+[[nodiscard]] OSErr EncodeNumber(Number const& n, DescType type, std::string& out)
 {
     if (type == typeIEEE64BitFloatingPoint || type == typeIEEE32BitFloatingPoint) {
         double real = n.isFloat ? n.real : static_cast<double>(n.integer);
         if (type == typeIEEE64BitFloatingPoint) {
             out.assign(reinterpret_cast<char const*>(&real), sizeof real);
-            return true;
+            return noErr;
         }
         if (std::isfinite(real) && std::fabs(real) > std::numeric_limits<float>::max())
-            return false;
+            return errAECoercionFail;
         float single = static_cast<float>(real);
         out.assign(reinterpret_cast<char const*>(&single), sizeof single);
-        return true;
+        return noErr;
     }
     __int128 value = n.integer;
-    if (n.isFloat && !RealToInteger(n.real, value))
-        return false;
+    if (n.isFloat) {
+        if (OSErr err = RealToInteger(n.real, value))
+            return err;
+    }
     switch (type) {
     case typeSInt16: return StoreInteger<int16_t>(value, out);
     case typeUInt16: return StoreInteger<uint16_t>(value, out);
@@ -195,11 +210,11 @@ template <typename T> bool StoreInteger(__int128 value, std::string& out)
     case typeUInt64: return StoreInteger<uint64_t>(value, out);
     case typeBoolean:
         if (value != 0 && value != 1)
-            return false;
+            return errAECoercionFail;
         out.assign(1, char(value));
-        return true;
+        return noErr;
     default:
-        return false;
+        return errAECoercionFail;
     }
 }
 
@@ -215,27 +230,27 @@ std::string IntegerText(__int128 value)
     return negative ? "-" + digits : digits;
 }
 
-[[nodiscard]] bool NumberToText(Number const& n, std::u16string& text)
+[[nodiscard]] OSErr NumberToText(Number const& n, std::u16string& text)
 {
     std::string ascii;
     if (n.isFloat) {
         if (!std::isfinite(n.real))
-            return false;
+            return errAECoercionFail;
         char buffer[64];
         auto result = std::to_chars(buffer, buffer + sizeof buffer, n.real);
         if (result.ec != std::errc())
-            return false;
+            return errAECoercionFail;
         ascii.assign(buffer, result.ptr);
     } else {
         ascii = IntegerText(n.integer);
     }
     text.assign(ascii.begin(), ascii.end());
-    return true;
+    return noErr;
 }
 
 // Decimal text, with optional surrounding spaces and sign: an integer, or else a
 // floating-point number ("2.5", "1e3").
-[[nodiscard]] bool TextToNumber(std::u16string const& text, Number& n)
+[[nodiscard]] OSErr TextToNumber(std::u16string const& text, Number& n)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
@@ -245,11 +260,11 @@ std::string IntegerText(__int128 value)
     std::string ascii;
     for (size_t i = begin; i < end; ++i) {
         if (text[i] > 0x7F)
-            return false;
+            return errAECoercionFail;
         ascii += char(text[i]);
     }
     if (ascii.empty())
-        return false;
+        return errAECoercionFail;
     size_t pos = 0;
     bool negative = false;
     if (ascii[0] == '+' || ascii[0] == '-') {
@@ -257,7 +272,7 @@ std::string IntegerText(__int128 value)
         pos = 1;
     }
     if (pos == ascii.size())
-        return false;
+        return errAECoercionFail;
     bool allDigits = ascii.find_first_not_of("0123456789", pos) == std::string::npos;
     if (allDigits && ascii.size() - pos <= 20) {
         __int128 value = 0;
@@ -265,15 +280,15 @@ std::string IntegerText(__int128 value)
             value = value * 10 + (ascii[i] - '0');
         n.isFloat = false;
         n.integer = negative ? -value : value;
-        return true;
+        return noErr;
     }
     double real = 0;
     auto result = std::from_chars(ascii.data() + pos, ascii.data() + ascii.size(), real);
     if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size())
-        return false;
+        return errAECoercionFail;
     n.isFloat = true;
     n.real = negative ? -real : real;
-    return true;
+    return noErr;
 }
 
 // ---- Four-character codes ------------------------------------------------------------------
@@ -307,7 +322,7 @@ bool IsRecordData(ByteSpan bytes)
     if (err == noErr)
         err = list.Append(0, from, 0, bytes.data, bytes.size);
     if (err != noErr)
-        AEDisposeDesc(result);
+        DisposeOwnDesc(result);
     return err;
 }
 
@@ -318,16 +333,16 @@ bool IsRecordData(ByteSpan bytes)
     if (!IsRecordData(bytes) || MakeDesc(typeAERecord, bytes.data, bytes.size, &record) != noErr)
         return errAECoercionFail;
     OSErr err = AEGetParamDesc(&record, keyAEText, typeWildCard, &plain);
-    AEDisposeDesc(&record);
+    DisposeOwnDesc(&record);
     if (err != noErr || !IsTextType(plain.descriptorType)) {
-        AEDisposeDesc(&plain);
+        DisposeOwnDesc(&plain);
         return errAECoercionFail;
     }
     ByteSpan text;
     err = DataOf(plain, text);
     if (err == noErr)
         err = CoerceBytes(plain.descriptorType, text, to, result);
-    AEDisposeDesc(&plain);
+    DisposeOwnDesc(&plain);
     return err;
 }
 
@@ -353,29 +368,38 @@ OSErr CoerceBytes(DescType from, ByteSpan bytes, DescType to, AEDesc* result)
 
     if (IsTextType(from)) {
         std::u16string text;
-        if (!DecodeText(from, bytes, text))
-            return errAECoercionFail;
+        if (OSErr err = DecodeText(from, bytes, text))
+            return err;
         std::string out;
-        if (IsTextType(to))
-            return EncodeText(text, to, out) ? FromString(to, out, result) : OSErr(errAECoercionFail);
+        if (IsTextType(to)) {
+            OSErr err = EncodeText(text, to, out);
+            return err == noErr ? FromString(to, out, result) : err;
+        }
         Number n;
-        if (IsNumberType(to) && to != typeTrue && to != typeFalse)
-            return TextToNumber(text, n) && EncodeNumber(n, to, out) ? FromString(to, out, result)
-                                                                    : OSErr(errAECoercionFail);
+        if (IsNumberType(to) && to != typeTrue && to != typeFalse) {
+            OSErr err = TextToNumber(text, n);
+            if (err == noErr)
+                err = EncodeNumber(n, to, out);
+            return err == noErr ? FromString(to, out, result) : err;
+        }
     }
 
     if (IsNumberType(from)) {
         Number n;
-        if (!DecodeNumber(from, bytes, n))
-            return errAECoercionFail;
+        if (OSErr err = DecodeNumber(from, bytes, n))
+            return err;
         std::string out;
         if (IsTextType(to)) {
             std::u16string text;
-            return NumberToText(n, text) && EncodeText(text, to, out) ? FromString(to, out, result)
-                                                                      : OSErr(errAECoercionFail);
+            OSErr err = NumberToText(n, text);
+            if (err == noErr)
+                err = EncodeText(text, to, out);
+            return err == noErr ? FromString(to, out, result) : err;
         }
-        if (IsNumberType(to) && to != typeTrue && to != typeFalse)
-            return EncodeNumber(n, to, out) ? FromString(to, out, result) : OSErr(errAECoercionFail);
+        if (IsNumberType(to) && to != typeTrue && to != typeFalse) {
+            OSErr err = EncodeNumber(n, to, out);
+            return err == noErr ? FromString(to, out, result) : err;
+        }
     }
 
     if (IsCodeType(from) && IsCodeType(to))

@@ -76,4 +76,9 @@ OSErr MakeDesc(DescType type, void const* data, size_t size, AEDesc* result)
     return noErr;
 }
 
+void DisposeOwnDesc(AEDesc* desc)
+{
+    static_cast<void>(AEDisposeDesc(desc));
+}
+
 } // namespace platform::events

@@ -40,6 +40,10 @@ bool IsScalarType(DescType type);
 // result is set to the null descriptor first, so it is never half-made.
 [[nodiscard]] OSErr MakeDesc(DescType type, void const* data, size_t size, AEDesc* result);
 
+// Disposes of a descriptor that this layer made or copied for its own use and is done with.
+// Such a descriptor holds a live handle or none, so its disposal has nothing to report.
+void DisposeOwnDesc(AEDesc* desc);
+
 // The null descriptor.
 inline void SetNull(AEDesc* desc)
 {

@@ -106,7 +106,8 @@ OSErr AEReplaceDescData(DescType typeCode, void const* dataPtr, Size dataSize, A
     AEDesc replacement;
     if (OSErr err = MakeDesc(typeCode, dataPtr, size_t(dataSize), &replacement))
         return err;
-    AEDisposeDesc(theAEDesc);
+    // The old data goes whatever it was: the replacement stands either way.
+    static_cast<void>(AEDisposeDesc(theAEDesc));
     *theAEDesc = replacement;
     return noErr;
 }

@@ -61,13 +61,15 @@ HandlerTable& TableFor(Boolean isSysHandler)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-[[nodiscard]] bool ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
+// A four-character code attribute that an event must have; errAECorruptData when it is
+// missing or not four bytes.
+[[nodiscard]] OSErr ReadCode(ListAccess const& list, AEKeyword keyword, uint32_t& code)
 {
     Entry entry;
     if (FindAttribute(list, keyword, entry) != noErr || entry.length != 4)
-        return false;
+        return errAECorruptData;
     code = ReadU32(list.DataOf(entry).data);
-    return true;
+    return noErr;
 }
 
 // The first parameter that a handler has not read and that the optional-keyword attribute does
@@ -82,13 +84,14 @@ HandlerTable& TableFor(Boolean isSysHandler)
         AEDesc keywords;
         if (EntryToDesc(list, optk, typeAEList, &keywords) == noErr) {
             long count = 0;
-            AECountItems(&keywords, &count);
+            if (AECountItems(&keywords, &count) != noErr)
+                count = 0;
             for (long i = 1; i <= count; ++i) {
                 AEKeyword key;
                 if (AEGetNthPtr(&keywords, i, typeKeyword, nullptr, nullptr, &key, sizeof key, nullptr) == noErr)
                     optional.push_back(key);
             }
-            AEDisposeDesc(&keywords);
+            DisposeOwnDesc(&keywords);
         }
     }
     bool found = false;
@@ -107,7 +110,8 @@ HandlerTable& TableFor(Boolean isSysHandler)
     return found ? OSErr(noErr) : OSErr(errAEDescNotFound);
 }
 
-[[nodiscard]] bool LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
+// The handler for an event, the most specific first; errAEEventNotHandled when the table has none.
+[[nodiscard]] OSErr LookUp(HandlerTable const& table, AEEventClass eventClass, AEEventID eventID, HandlerEntry& out)
 {
     HandlerKey const keys[] = {{eventClass, eventID},
                                {eventClass, typeWildCard},
@@ -117,10 +121,10 @@ HandlerTable& TableFor(Boolean isSysHandler)
         auto it = table.find(key);
         if (it != table.end()) {
             out = it->second;
-            return true;
+            return noErr;
         }
     }
-    return false;
+    return errAEEventNotHandled;
 }
 
 // Hands an event to its handler. errAEEventNotHandled when none is installed; otherwise the
@@ -131,13 +135,16 @@ HandlerTable& TableFor(Boolean isSysHandler)
     if (OSErr err = OpenEvent(event, list))
         return err;
     uint32_t eventClass = 0, eventID = 0;
-    if (!ReadCode(list, keyEventClassAttr, eventClass) || !ReadCode(list, keyEventIDAttr, eventID))
-        return errAECorruptData;
+    if (OSErr err = ReadCode(list, keyEventClassAttr, eventClass))
+        return err;
+    if (OSErr err = ReadCode(list, keyEventIDAttr, eventID))
+        return err;
     HandlerEntry entry{};
-    bool const found = LookUp(State().application, eventClass, eventID, entry) ||
-                       LookUp(State().system, eventClass, eventID, entry);
-    if (!found)
-        return errAEEventNotHandled;
+    OSErr err = LookUp(State().application, eventClass, eventID, entry);
+    if (err == errAEEventNotHandled)
+        err = LookUp(State().system, eventClass, eventID, entry);
+    if (err != noErr)
+        return err;
     list.SetHeaderFlags(list.Header().flags | kListTracksReads);
     return entry.handler(event, reply, entry.refcon);
 }
@@ -160,17 +167,17 @@ OSErr AEGetAttributePtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
     if (OSErr err = AEGetAttributeDesc(theAppleEvent, theAEKeyword, desiredType, &value))
         return err;
     if (maximumSize < 0 || (maximumSize > 0 && dataPtr == nullptr)) {
-        AEDisposeDesc(&value);
+        DisposeOwnDesc(&value);
         return paramErr;
     }
     Size size = AEGetDescDataSize(&value);
-    AEGetDescData(&value, dataPtr, maximumSize);
-    if (typeCode)
+    OSErr err = AEGetDescData(&value, dataPtr, maximumSize);
+    if (err == noErr && typeCode)
         *typeCode = value.descriptorType;
-    if (actualSize)
+    if (err == noErr && actualSize)
         *actualSize = size;
-    AEDisposeDesc(&value);
-    return noErr;
+    DisposeOwnDesc(&value);
+    return err;
 }
 
 OSErr AEGetAttributeDesc(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
@@ -205,7 +212,7 @@ OSErr AESizeOfAttribute(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
         *typeCode = value.descriptorType;
     if (dataSize)
         *dataSize = AEGetDescDataSize(&value);
-    AEDisposeDesc(&value);
+    DisposeOwnDesc(&value);
     return noErr;
 }
 
@@ -268,7 +275,7 @@ OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID, A
     if (err == noErr)
         err = list.Append(keyTransactionIDAttr, typeSInt32, kEntryIsAttribute, &transactionID, sizeof transactionID);
     if (err != noErr) {
-        AEDisposeDesc(&event);
+        DisposeOwnDesc(&event);
         return err;
     }
     *result = event;
@@ -310,28 +317,35 @@ OSErr AESend(AppleEvent const* theAppleEvent, AppleEvent* reply, AESendMode send
     }
 
     // Waiting for the reply: the handler runs now and fills an answer event.
+    // An event made without a return ID is answered with 0.
     AEReturnID returnID = 0;
-    AEGetAttributePtr(&copy, keyReturnIDAttr, typeSInt16, nullptr, &returnID, sizeof returnID, nullptr);
+    if (AEGetAttributePtr(&copy, keyReturnIDAttr, typeSInt16, nullptr, &returnID, sizeof returnID, nullptr) != noErr)
+        returnID = 0;
     ProcessSerialNumber self = OwnProcessSerialNumber();
     AEAddressDesc sender;
     AppleEvent answer;
     OSErr err = AECreateDesc(typeProcessSerialNumber, &self, sizeof self, &sender);
     if (err == noErr)
         err = AECreateAppleEvent(kCoreEventClass, kAEAnswer, &sender, returnID, kAnyTransactionID, &answer);
-    AEDisposeDesc(&sender);
+    DisposeOwnDesc(&sender);
     if (err != noErr) {
-        AEDisposeDesc(&copy);
+        DisposeOwnDesc(&copy);
         return err;
     }
     OSErr handlerResult = Dispatch(&copy, &answer);
-    AEDisposeDesc(&copy);
+    DisposeOwnDesc(&copy);
     if (handlerResult == errAEEventNotHandled) {
-        AEDisposeDesc(&answer);
+        DisposeOwnDesc(&answer);
         return errAEEventNotHandled;
     }
     if (handlerResult != noErr && AESizeOfParam(&answer, keyErrorNumber, nullptr, nullptr) != noErr) {
+        // An answer without the handler's code would read as success: without room for it, the
+        // send fails.
         SInt32 code = handlerResult;
-        AEPutParamPtr(&answer, keyErrorNumber, typeSInt32, &code, sizeof code);
+        if (OSErr putErr = AEPutParamPtr(&answer, keyErrorNumber, typeSInt32, &code, sizeof code)) {
+            DisposeOwnDesc(&answer);
+            return putErr;
+        }
     }
     *reply = answer;
     return noErr;
@@ -350,8 +364,8 @@ ItemCount PlatformDispatchQueuedAppleEvents(void)
         AppleEvent noReply;
         SetNull(&noReply);
         static_cast<void>(Dispatch(&event, &noReply));
-        AEDisposeDesc(&noReply);
-        AEDisposeDesc(&event);
+        DisposeOwnDesc(&noReply);
+        DisposeOwnDesc(&event);
         ++dispatched;
     }
 }
@@ -434,12 +448,13 @@ OSErr CreateObjSpecifier(DescType desiredClass, AEDesc* theContainer, DescType k
         record.descriptorType = typeObjectSpecifier;
         *objSpecifier = record;
     } else {
-        AEDisposeDesc(&record);
+        DisposeOwnDesc(&record);
     }
+    // The caller's inputs go as asked; whether they held live data does not change the result.
     if (disposeInputs) {
         if (theContainer)
-            AEDisposeDesc(theContainer);
-        AEDisposeDesc(keyData);
+            static_cast<void>(AEDisposeDesc(theContainer));
+        static_cast<void>(AEDisposeDesc(keyData));
     }
     return err;
 }

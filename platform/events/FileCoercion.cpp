@@ -81,8 +81,8 @@ bool HasScheme(std::string const& text)
     }
     case typeFileURL: {
         std::string path;
-        if (!FileURLToPath(std::string(reinterpret_cast<char const*>(bytes.data), bytes.size), path))
-            return errAECoercionFail;
+        if (OSErr err = FileURLToPath(std::string(reinterpret_cast<char const*>(bytes.data), bytes.size), path))
+            return err;
         return RefFromPath(path, ref);
     }
     default:
@@ -133,8 +133,10 @@ bool HasScheme(std::string const& text)
     if (AECoercePtr(from, bytes.data, Size(bytes.size), typeUTF8Text, &utf8) != noErr)
         return errAECoercionFail;
     std::string text(size_t(AEGetDescDataSize(&utf8)), '\0');
-    AEGetDescData(&utf8, &text[0], Size(text.size()));
-    AEDisposeDesc(&utf8);
+    OSErr err = AEGetDescData(&utf8, &text[0], Size(text.size()));
+    DisposeOwnDesc(&utf8);
+    if (err != noErr)
+        return errAECoercionFail;
     if (HasScheme(text))
         return MakeDesc(typeFileURL, text.data(), text.size(), result);
     if (!text.empty() && text[0] == '/') {
@@ -146,22 +148,22 @@ bool HasScheme(std::string const& text)
 
 } // namespace
 
-bool FileURLToPath(std::string const& url, std::string& path)
+OSErr FileURLToPath(std::string const& url, std::string& path)
 {
     if (url.size() < 5 || !(url.compare(0, 5, "file:") == 0 || url.compare(0, 5, "FILE:") == 0))
-        return false;
+        return errAECoercionFail;
     size_t pos = 5;
     if (url.compare(pos, 2, "//") == 0) {
         size_t slash = url.find('/', pos + 2);
         if (slash == std::string::npos)
-            return false;
+            return errAECoercionFail;
         std::string host = url.substr(pos + 2, slash - pos - 2);
         if (!host.empty() && host != "localhost")
-            return false;
+            return errAECoercionFail;
         pos = slash;
     }
     if (pos >= url.size() || url[pos] != '/')
-        return false;
+        return errAECoercionFail;
     size_t end = url.find_first_of("?#", pos);
     std::string encoded = url.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     path.clear();
@@ -171,16 +173,16 @@ bool FileURLToPath(std::string const& url, std::string& path)
             continue;
         }
         if (i + 2 >= encoded.size())
-            return false;
+            return errAECoercionFail;
         int high = HexValue(encoded[i + 1]), low = HexValue(encoded[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0))
-            return false;
+            return errAECoercionFail;
         path += char(high * 16 + low);
         i += 2;
     }
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    return true;
+    return noErr;
 }
 
 std::string PathToFileURL(std::string const& path, bool isDirectory)
@@ -221,7 +223,7 @@ OSErr CoerceFileForms(DescType from, ByteSpan bytes, DescType to, AEDesc* result
         return errAECoercionFail;
     }
     if (err != noErr) {
-        AEDisposeDesc(result);
+        DisposeOwnDesc(result);
         return errAECoercionFail;
     }
     return noErr;

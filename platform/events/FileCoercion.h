@@ -12,8 +12,8 @@ namespace platform::events {
 [[nodiscard]] OSErr CoerceFileForms(DescType from, ByteSpan bytes, DescType to, AEDesc* result, bool& handled);
 
 // A file URL ("file:///path" or "file://localhost/path", percent-encoded) as a POSIX path;
-// false for any other URL or a bad escape.
-[[nodiscard]] bool FileURLToPath(std::string const& url, std::string& path);
+// errAECoercionFail for any other URL or a bad escape.
+[[nodiscard]] OSErr FileURLToPath(std::string const& url, std::string& path);
 // The file URL of an absolute POSIX path, percent-encoding all but unreserved characters and "/".
 std::string PathToFileURL(std::string const& path, bool isDirectory);
 

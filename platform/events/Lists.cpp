@@ -43,7 +43,7 @@ OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredTyp
         return err;
     ByteSpan data;
     if (OSErr err = DataOf(coerced, data)) {
-        AEDisposeDesc(&coerced);
+        DisposeOwnDesc(&coerced);
         return err;
     }
     if (typeCode)
@@ -51,7 +51,7 @@ OSErr EntryToPtr(ListAccess const& list, Entry const& entry, DescType desiredTyp
     if (actualSize)
         *actualSize = Size(data.size);
     CopyOut(data, dataPtr, maximumSize);
-    AEDisposeDesc(&coerced);
+    DisposeOwnDesc(&coerced);
     return noErr;
 }
 

@@ -3,6 +3,7 @@
 #include "carbon/AppleEvents.h"
 #include "carbon/MacErrors.h"
 #include "carbon/Processes.h"
+#include "events/DescriptorData.h"
 
 namespace {
 OSType const kFinderType = 0x464E4452;    // 'FNDR'
@@ -33,7 +34,7 @@ struct StDesc : AEDesc {
     ~StDesc()
     {
         if (dataHandle != nullptr)
-            AEDisposeDesc(this);
+            platform::events::DisposeOwnDesc(this);
     }
     StDesc(StDesc const&) = delete;
     StDesc& operator=(StDesc const&) = delete;

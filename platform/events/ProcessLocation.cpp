@@ -1,5 +1,7 @@
 #include "events/ProcessLocation.h"
 
+#include "carbon/MacErrors.h"
+#include "host/Paths.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
 
@@ -16,20 +18,6 @@ bool EndsWith(std::string const& s, std::string const& suffix)
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string FolderOf(std::string const& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string LastComponent(std::string const& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 std::string ExecutablePath()
@@ -43,32 +31,39 @@ std::string ExecutablePath()
 
 std::string MainBundlePath(std::string const& executable, bool* bundled)
 {
-    std::string folder = FolderOf(executable); // .../X.app/Contents/MacOS
-    std::string contents = FolderOf(folder);   // .../X.app/Contents
-    bool inBundle = LastComponent(folder) == "MacOS" && LastComponent(contents) == "Contents" && contents != "/";
+    std::string folder = host::ParentPath(executable); // .../X.app/Contents/MacOS
+    std::string contents = host::ParentPath(folder);   // .../X.app/Contents
+    bool inBundle = host::LastPathComponent(folder) == "MacOS" && host::LastPathComponent(contents) == "Contents" &&
+                    contents != "/";
     if (bundled)
         *bundled = inBundle;
-    return inBundle ? FolderOf(contents) : folder;
+    return inBundle ? host::ParentPath(contents) : folder;
 }
 
-std::string OwnProcessName()
+std::string ProcessNameOf(std::string const& executable)
 {
-    std::string executable = ExecutablePath();
     bool bundled = false;
     std::string bundle = MainBundlePath(executable, &bundled);
-    std::string name = bundled ? LastComponent(bundle) : LastComponent(executable);
+    // A bundle that is the root folder has no name of its own.
+    std::string name = bundled ? (bundle == "/" ? std::string() : host::LastPathComponent(bundle))
+                               : host::LastPathComponent(executable);
     if (EndsWith(name, ".app"))
         name.resize(name.size() - 4);
     std::u16string units;
-    if (!text::DecodeUTF8(reinterpret_cast<uint8_t const*>(name.data()), name.size(), units))
+    if (text::DecodeUTF8(reinterpret_cast<uint8_t const*>(name.data()), name.size(), units) != noErr)
         units.assign(name.begin(), name.end());
     units = text::ComposeNFC(units);
     std::string roman;
     for (char16_t unit : units) {
         uint8_t byte;
-        roman += text::UnicodeToMacRoman(unit, byte) ? char(byte) : '?';
+        roman += text::UnicodeToMacRoman(unit, byte) == noErr ? char(byte) : '?';
     }
     return roman;
+}
+
+std::string OwnProcessName()
+{
+    return ProcessNameOf(ExecutablePath());
 }
 
 } // namespace platform::events

@@ -28,16 +28,16 @@ constexpr uint64_t kMaxSidecarSize = UINT32_MAX;
 
 } // namespace
 
-bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out)
+OSErr ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out)
 {
     out = AppleDouble();
     if (bytes == nullptr || count < kHeaderSize)
-        return false;
+        return ioErr;
     if (host::GetBig32(bytes) != kMagic || host::GetBig32(bytes + 4) != kVersion)
-        return false;
+        return ioErr;
     size_t entries = size_t(host::GetBig16(bytes + 24));
     if (entries > (count - kHeaderSize) / kEntrySize)
-        return false;
+        return ioErr;
     AppleDouble parsed;
     for (size_t i = 0; i < entries; ++i) {
         uint8_t const* e = bytes + kHeaderSize + i * kEntrySize;
@@ -45,11 +45,11 @@ bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out)
         size_t offset = host::GetBig32(e + 4);
         size_t length = host::GetBig32(e + 8);
         if (offset > count || length > count - offset)
-            return false;
+            return ioErr;
         uint8_t const* data = bytes + offset;
         if (id == kFinderInfoID) {
             if (length < sizeof parsed.finderInfo || parsed.hasFinderInfo)
-                return false;
+                return ioErr;
             std::memcpy(parsed.finderInfo, data, sizeof parsed.finderInfo);
             parsed.hasFinderInfo = true;
             // Mac OS X stores extended attributes after the Finder information; keep them.
@@ -57,7 +57,7 @@ bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out)
                 parsed.others.push_back({kFinderInfoID, std::vector<uint8_t>(data + 32, data + length)});
         } else if (id == kResourceForkID) {
             if (parsed.hasResourceFork)
-                return false;
+                return ioErr;
             parsed.resourceFork.assign(data, data + length);
             parsed.hasResourceFork = true;
         } else {
@@ -65,7 +65,7 @@ bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out)
         }
     }
     out = std::move(parsed);
-    return true;
+    return noErr;
 }
 
 std::vector<uint8_t> SerializeAppleDouble(AppleDouble const& sidecar)
@@ -143,6 +143,13 @@ int OpenRegularFile(char const* path, struct stat& st)
     return fd;
 }
 
+// Why OpenRegularFile failed: fnfErr when there is nothing, notAFileErr when it is no regular
+// file, else the failed call's error.
+OSErr OpenError(int error)
+{
+    return error == EINVAL ? OSErr(notAFileErr) : OSErrFromErrno(error);
+}
+
 } // namespace
 
 OSErr ReadSidecar(std::string const& path, AppleDouble& out)
@@ -151,7 +158,7 @@ OSErr ReadSidecar(std::string const& path, AppleDouble& out)
     struct stat st;
     int fd = OpenRegularFile(path.c_str(), st);
     if (fd < 0)
-        return errno == ENOENT ? OSErr(fnfErr) : errno == EINVAL ? OSErr(notAFileErr) : OSErrFromErrno(errno);
+        return OpenError(errno);
     OSErr err = noErr;
     std::vector<uint8_t> bytes;
     if (uint64_t(st.st_size) > kMaxSidecarSize) {
@@ -175,25 +182,25 @@ OSErr ReadSidecar(std::string const& path, AppleDouble& out)
     if (err == noErr && read(fd, &probe, 1) != 0)
         err = ioErr;
     close(fd);
-    if (err == noErr && !ParseAppleDouble(bytes.data(), bytes.size(), out))
-        err = ioErr;
+    if (err == noErr)
+        err = ParseAppleDouble(bytes.data(), bytes.size(), out);
     return err;
 }
 
-SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out)
+OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out)
 {
     out = SidecarSummary();
     if (bytes == nullptr || available > total)
-        return SummaryResult::kMalformed;
+        return ioErr;
     if (available < kHeaderSize)
-        return total < kHeaderSize ? SummaryResult::kMalformed : SummaryResult::kNeedMore;
+        return total < kHeaderSize ? ioErr : eofErr;
     if (host::GetBig32(bytes) != kMagic || host::GetBig32(bytes + 4) != kVersion)
-        return SummaryResult::kMalformed;
+        return ioErr;
     uint64_t entries = uint64_t(host::GetBig16(bytes + 24));
     if (entries > (total - kHeaderSize) / kEntrySize)
-        return SummaryResult::kMalformed;
+        return ioErr;
     if (entries > (available - kHeaderSize) / kEntrySize)
-        return SummaryResult::kNeedMore;
+        return eofErr;
     SidecarSummary summary;
     bool hasResourceFork = false;
     bool needMore = false;
@@ -203,10 +210,10 @@ SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint6
         uint64_t offset = host::GetBig32(e + 4);
         uint64_t length = host::GetBig32(e + 8);
         if (offset > total || length > total - offset)
-            return SummaryResult::kMalformed;
+            return ioErr;
         if (id == kFinderInfoID) {
             if (length < sizeof summary.finderInfo || summary.hasFinderInfo)
-                return SummaryResult::kMalformed;
+                return ioErr;
             summary.hasFinderInfo = true;
             if (offset + sizeof summary.finderInfo > available)
                 needMore = true;
@@ -214,18 +221,18 @@ SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint6
                 std::memcpy(summary.finderInfo, bytes + offset, sizeof summary.finderInfo);
         } else if (id == kResourceForkID) {
             if (hasResourceFork)
-                return SummaryResult::kMalformed;
+                return ioErr;
             hasResourceFork = true;
             summary.resourceForkLength = length;
         }
     }
     if (needMore)
-        return SummaryResult::kNeedMore;
+        return eofErr;
     out = summary;
-    return SummaryResult::kValid;
+    return noErr;
 }
 
-bool ReadSidecarSummary(char const* path, SidecarSummary& out)
+OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
 {
     out = SidecarSummary();
     // The header, the entry table and the Finder information sit at the start: one read of this
@@ -234,37 +241,38 @@ bool ReadSidecarSummary(char const* path, SidecarSummary& out)
     struct stat st;
     int fd = OpenRegularFile(path, st);
     if (fd < 0)
-        return false;
+        return OpenError(errno);
     ssize_t n;
     do
         n = read(fd, buffer, sizeof buffer);
     while (n < 0 && errno == EINTR);
+    int const readError = errno;
     close(fd);
     if (n < 0)
-        return false;
+        return OSErrFromErrno(readError);
     // The whole size bounds the entries; a file that grew since it was looked at is read whole.
     uint64_t const total = size_t(n) == sizeof buffer ? uint64_t(st.st_size) : uint64_t(n);
     if (total < uint64_t(n) || total > kMaxSidecarSize)
-        return false;
-    SummaryResult result = SummarizeAppleDouble(buffer, size_t(n), total, out);
-    if (result != SummaryResult::kNeedMore)
-        return result == SummaryResult::kValid;
+        return ioErr;
+    OSErr err = SummarizeAppleDouble(buffer, size_t(n), total, out);
+    if (err != eofErr)
+        return err;
     AppleDouble whole;
-    if (ReadSidecar(path, whole) != noErr)
-        return false;
+    if (OSErr wholeErr = ReadSidecar(path, whole))
+        return wholeErr;
     out.hasFinderInfo = whole.hasFinderInfo;
     std::memcpy(out.finderInfo, whole.finderInfo, sizeof out.finderInfo);
     out.resourceForkLength = whole.resourceFork.size();
-    return true;
+    return noErr;
 }
 
-int WriteSidecar(std::string const& path, AppleDouble const& sidecar)
+OSErr WriteSidecar(std::string const& path, AppleDouble const& sidecar, OSErr (*fromErrno)(int))
 {
     std::vector<uint8_t> bytes = SerializeAppleDouble(sidecar);
     std::string temporary = path + ".XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return fromErrno(errno);
     size_t done = 0;
     int error = host::WriteFully(fd, bytes.data(), bytes.size(), done);
     if (error == 0 && fsync(fd) != 0 && errno != EINVAL)
@@ -272,13 +280,14 @@ int WriteSidecar(std::string const& path, AppleDouble const& sidecar)
     if (close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0) {
-        fchmodat(AT_FDCWD, temporary.c_str(), 0644, 0);
+        // A volume without Unix permissions refuses the mode; what was written stands.
+        static_cast<void>(fchmodat(AT_FDCWD, temporary.c_str(), 0644, 0));
         if (rename(temporary.c_str(), path.c_str()) != 0)
             error = errno;
     }
     if (error != 0)
         unlink(temporary.c_str());
-    return error;
+    return error != 0 ? fromErrno(error) : OSErr(noErr);
 }
 
 } // namespace platform::files

@@ -12,6 +12,7 @@
 // A sidecar is read only from a regular file: an item named like one that is a FIFO or a device
 // is never opened.
 #include "carbon/MacTypes.h"
+#include "files/ErrnoTable.h"
 
 #include <cstdint>
 #include <string>
@@ -31,8 +32,8 @@ struct AppleDouble {
     std::vector<OtherEntry> others;
 };
 
-// Parses a sidecar; false (and no information) when the bytes are not a well-formed one.
-[[nodiscard]] bool ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out);
+// Parses a sidecar; ioErr (and no information) when the bytes are not a well-formed one.
+[[nodiscard]] OSErr ParseAppleDouble(uint8_t const* bytes, size_t count, AppleDouble& out);
 
 std::vector<uint8_t> SerializeAppleDouble(AppleDouble const& sidecar);
 
@@ -54,17 +55,18 @@ struct SidecarSummary {
 
 // Checks a sidecar from its first `available` bytes, `total` being its whole size: the header,
 // the entry table and the Finder information must lie within the bytes given, every entry
-// within the whole. Answers as ParseAppleDouble does for the whole sidecar; kNeedMore when
-// the bytes given do not hold what is needed.
-enum class SummaryResult { kValid, kMalformed, kNeedMore };
-[[nodiscard]] SummaryResult SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out);
+// within the whole. Answers as ParseAppleDouble does for the whole sidecar (noErr or ioErr);
+// eofErr (and no information) when the bytes given end before what is needed.
+[[nodiscard]] OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out);
 
 // Reads that summary from the start of the sidecar at path (a null-terminated path), without
-// reading the resource fork. False (no information) when it is missing, no regular file,
-// unreadable or malformed.
-[[nodiscard]] bool ReadSidecarSummary(char const* path, SidecarSummary& out);
+// reading the resource fork. Otherwise no information, and the error as ReadSidecar gives it.
+[[nodiscard]] OSErr ReadSidecarSummary(char const* path, SidecarSummary& out);
 
-// Writes the sidecar through a temporary file, synced and renamed into place; an errno value or 0.
-[[nodiscard]] int WriteSidecar(std::string const& path, AppleDouble const& sidecar);
+// Writes the sidecar through a temporary file, synced and renamed into place. A failed system
+// call's errno becomes the code through fromErrno: the catalog's mapping, or the fork's for a
+// resource-fork write.
+[[nodiscard]] OSErr WriteSidecar(std::string const& path, AppleDouble const& sidecar,
+                                 OSErr (*fromErrno)(int) = OSErrFromErrno);
 
 } // namespace platform::files

@@ -65,8 +65,7 @@ std::u16string UnicodeName(UniCharCount length, UniChar const* name)
     sidecar.finderInfo[8] = UInt8(flags >> 8);
     sidecar.finderInfo[9] = UInt8(flags);
     sidecar.hasFinderInfo = true;
-    int const error = WriteSidecar(path, sidecar);
-    return error != 0 ? OSErrFromErrno(error) : OSErr(noErr);
+    return WriteSidecar(path, sidecar);
 }
 
 void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap which, FSCatalogInfo* info)

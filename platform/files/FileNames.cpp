@@ -56,13 +56,13 @@ template <typename BadByte> std::u16string DecodeBytes(std::string_view bytes, B
 {
     auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
     std::u16string name;
-    if (text::DecodeUTF8(data, bytes.size(), name))
+    if (text::DecodeUTF8(data, bytes.size(), name) == noErr)
         return name;
     name.clear();
     for (size_t i = 0; i < bytes.size();) {
         size_t length = ValidSequenceAt(data, bytes.size(), i);
         std::u16string piece;
-        if (length == 0 || !text::DecodeUTF8(data + i, length, piece)) {
+        if (length == 0 || text::DecodeUTF8(data + i, length, piece) != noErr) {
             name.push_back(badByte(data[i]));
             ++i;
             continue;
@@ -130,26 +130,21 @@ std::u16string NameFromMacRoman(unsigned char const* bytes, size_t count)
     return text::DecodeMacRoman(bytes, count);
 }
 
-bool MacRomanFromName(std::u16string const& name, std::string& out)
-{
-    return text::EncodeMacRoman(text::ComposeNFC(name), out);
-}
-
 std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
 {
     // Only a composed name stands for itself: its decomposed twin, which may sit in the same
     // folder, would convert to the same bytes, so it gets the "#ID" form and a name of its own.
     std::string whole;
     std::u16string const composed = text::ComposeNFC(name);
-    if (composed == name && text::EncodeMacRoman(name, whole) && whole.size() <= kStr63Length && !whole.empty() &&
-        !HasShortNameForm(whole))
+    if (composed == name && text::EncodeMacRoman(name, whole) == noErr && whole.size() <= kStr63Length &&
+        !whole.empty() && !HasShortNameForm(whole))
         return whole;
 
     size_t dot = composed.rfind(u'.');
     std::string extension;
     std::u16string base = composed;
     if (dot != std::u16string::npos && dot > 0 && composed.size() - dot <= kMaxExtensionLength + 1 &&
-        text::EncodeMacRoman(composed.substr(dot), extension) && extension.find('#') == std::string::npos) {
+        text::EncodeMacRoman(composed.substr(dot), extension) == noErr && extension.find('#') == std::string::npos) {
         base = composed.substr(0, dot);
     } else {
         extension.clear();
@@ -167,7 +162,7 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
         uint8_t byte;
         if (prefix.size() + suffix.size() >= kStr63Length)
             break;
-        if (text::UnicodeToMacRoman(unit, byte) && (dotName || !prefix.empty() || byte != '.'))
+        if (text::UnicodeToMacRoman(unit, byte) == noErr && (dotName || !prefix.empty() || byte != '.'))
             prefix.push_back(static_cast<char>(byte));
     }
     return prefix + suffix;

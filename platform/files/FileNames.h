@@ -53,8 +53,7 @@ inline bool HasShortNameForm(std::string_view macRoman)
 // now); false for any other name.
 [[nodiscard]] bool RealNameOfShortName(std::string_view macRoman, std::u16string& name);
 
-// Mac OS Roman bytes to a catalog name and back (false when a character has no Mac OS Roman form).
+// Mac OS Roman bytes to a catalog name.
 std::u16string NameFromMacRoman(unsigned char const* bytes, size_t count);
-[[nodiscard]] bool MacRomanFromName(std::u16string const& name, std::string& out);
 
 } // namespace platform::files

@@ -96,7 +96,8 @@ void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 
             std::memcpy(path + folder + 3, entry.name.data(), entry.name.size());
             path[folder + 3 + entry.name.size()] = 0;
             SidecarSummary sidecar;
-            if (ReadSidecarSummary(path, sidecar)) {
+            // A sidecar that cannot be read gives no information.
+            if (ReadSidecarSummary(path, sidecar) == noErr) {
                 if (sidecar.hasFinderInfo)
                     std::memcpy(raw, sidecar.finderInfo, 32);
                 if (resourceForkSize)

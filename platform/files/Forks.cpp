@@ -98,8 +98,8 @@ SInt64 SizeOf(Fork const& fork)
         return err;
     sidecar.resourceFork = fork.bytes;
     sidecar.hasResourceFork = true;
-    if (int error = WriteSidecar(path, sidecar))
-        return ForkOSErrFromErrno(error);
+    if (OSErr err = WriteSidecar(path, sidecar, ForkOSErrFromErrno))
+        return err;
     fork.dirty = false;
     InvalidateListing(platform::host::ParentPath(fork.itemPath));
     return noErr;

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,11 +55,24 @@ SInt16 NewRefNum(ManagerState& state)
     return err;
 }
 
+// The program is ending, so no caller is left to hear that changes could not be written: one
+// line on stderr says which file lost them.
 void FlushOpenFiles()
 {
     for (auto& file : State().chain) {
-        if (file->writable && file->mapChanged)
-            static_cast<void>(WriteResourceFile(*file)); // the program is ending: no one to tell
+        if (!file->writable || !file->mapChanged)
+            continue;
+        OSErr const err = WriteResourceFile(*file);
+        if (err == noErr)
+            continue;
+        char path[PATH_MAX];
+        if (FSRefMakePath(&file->ref, reinterpret_cast<UInt8*>(path), sizeof path) != noErr)
+            std::strcpy(path, "?");
+        for (char* c = path; *c; ++c)
+            if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+                *c = '?';
+        std::fprintf(stderr, "%s: the changes to the resource file \"%s\" could not be written (error %d)\n",
+                     program_invocation_short_name, path, int(err));
     }
 }
 
@@ -153,7 +168,9 @@ OSErr OpenResourceFork(FSRef const* ref, std::u16string const& forkName, SInt8 p
     if (err == noErr && newRefNum < 0)
         err = tmfoErr;
     if (err != noErr) {
-        FSCloseFork(fork);
+        // Nothing was read from the fork, so closing it has nothing to lose; the open's error is
+        // the one to report.
+        static_cast<void>(FSCloseFork(fork));
         return err;
     }
 
@@ -257,7 +274,8 @@ ResourceFile* FindFile(SInt16 refNum)
 std::u16string ResourceForkName()
 {
     HFSUniStr255 name;
-    FSGetResourceForkName(&name);
+    // It fails only without a record to fill.
+    static_cast<void>(FSGetResourceForkName(&name));
     return std::u16string(reinterpret_cast<char16_t const*>(name.unicode), name.length);
 }
 
@@ -328,8 +346,10 @@ void FSCreateResFile(FSRef const* parentRef, UniCharCount nameLength, UniChar co
                      FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef, FSSpec* newSpec)
 {
     std::u16string const fork = ResourceForkName();
-    FSCreateResourceFile(parentRef, nameLength, name, whichInfo, catalogInfo, UniCharCount(fork.size()),
-                         reinterpret_cast<UniChar const*>(fork.data()), newRef, newSpec);
+    // The result is ResError too, which is where callers of this older call look.
+    static_cast<void>(FSCreateResourceFile(parentRef, nameLength, name, whichInfo, catalogInfo,
+                                           UniCharCount(fork.size()), reinterpret_cast<UniChar const*>(fork.data()),
+                                           newRef, newSpec));
 }
 
 OSErr FSCreateResourceFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* forkName, UInt32)

@@ -1,5 +1,7 @@
 #include "text/MacRoman.h"
 
+#include "carbon/MacErrors.h"
+
 #include <array>
 
 namespace platform::text {
@@ -51,11 +53,11 @@ char16_t MacRomanToUnicode(uint8_t byte)
     return byte < 0x80 ? static_cast<char16_t>(byte) : kHighHalf[byte - 0x80];
 }
 
-bool UnicodeToMacRoman(char16_t unit, uint8_t& byte)
+OSErr UnicodeToMacRoman(char16_t unit, uint8_t& byte)
 {
     if (unit < 0x80) {
         byte = static_cast<uint8_t>(unit);
-        return true;
+        return noErr;
     }
     auto const& table = Reverse();
     size_t lo = 0, hi = table.size();
@@ -68,22 +70,22 @@ bool UnicodeToMacRoman(char16_t unit, uint8_t& byte)
     }
     if (lo < table.size() && table[lo].unit == unit) {
         byte = table[lo].byte;
-        return true;
+        return noErr;
     }
-    return false;
+    return kTextUndefinedElementErr;
 }
 
-bool EncodeMacRoman(std::u16string const& text, std::string& out)
+OSErr EncodeMacRoman(std::u16string const& text, std::string& out)
 {
     out.clear();
     out.reserve(text.size());
     for (char16_t unit : text) {
         uint8_t byte;
-        if (!UnicodeToMacRoman(unit, byte))
-            return false;
+        if (OSErr err = UnicodeToMacRoman(unit, byte))
+            return err;
         out.push_back(static_cast<char>(byte));
     }
-    return true;
+    return noErr;
 }
 
 std::u16string DecodeMacRoman(uint8_t const* bytes, size_t count)

@@ -48,7 +48,7 @@ using Form = OpaqueTECObjectRef::Form;
             std::memcpy(text.data(), input, text.size() * 2);
         return noErr;
     case Form::UTF8:
-        return platform::text::DecodeUTF8(input, length, text) ? OSStatus(noErr) : OSStatus(kTextMalformedInputErr);
+        return platform::text::DecodeUTF8(input, length, text);
     }
     return kTextMalformedInputErr;
 }
@@ -56,20 +56,18 @@ using Form = OpaqueTECObjectRef::Form;
 // kTextUndefinedElementErr for a character the form cannot hold.
 [[nodiscard]] OSStatus Encode(Form form, std::u16string const& text, std::string& out)
 {
-    bool encoded = false;
     switch (form) {
     case Form::MacRoman:
-        encoded = platform::text::EncodeMacRoman(platform::text::ComposeNFC(text), out);
-        break;
+        return platform::text::EncodeMacRoman(platform::text::ComposeNFC(text), out);
     case Form::UTF16:
         out.assign(reinterpret_cast<char const*>(text.data()), text.size() * 2);
-        encoded = true;
-        break;
+        return noErr;
     case Form::UTF8:
-        encoded = platform::text::EncodeUTF8(text.data(), text.size(), 0, out) == text.size();
-        break;
+        return platform::text::EncodeUTF8(text.data(), text.size(), 0, out) == text.size()
+                   ? OSStatus(noErr)
+                   : OSStatus(kTextUndefinedElementErr);
     }
-    return encoded ? OSStatus(noErr) : OSStatus(kTextUndefinedElementErr);
+    return kTextUndefinedElementErr;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "text/Unicode.h"
 
+#include "carbon/MacErrors.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
@@ -10,7 +12,7 @@
 
 namespace platform::text {
 
-bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out)
+OSErr DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out)
 {
     // No character takes fewer bytes than UTF-16 units, so count units are room enough.
     out.resize(count);
@@ -27,7 +29,7 @@ bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out)
         U8_NEXT(bytes + i, pos, rest, c);
         if (c < 0) {
             out.resize(static_cast<size_t>(p - out.data())); // what decoded before the fault
-            return false;
+            return kTextMalformedInputErr;
         }
         i += static_cast<size_t>(pos);
         if (c <= 0xFFFF) {
@@ -38,7 +40,7 @@ bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out)
         }
     }
     out.resize(static_cast<size_t>(p - out.data()));
-    return true;
+    return noErr;
 }
 
 bool IsUTF8(uint8_t const* bytes, size_t count)

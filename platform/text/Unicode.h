@@ -1,12 +1,15 @@
 #pragma once
 // UTF-8 and normalization helpers of the platform layer, on ICU.
+#include "carbon/MacTypes.h"
+
 #include <cstdint>
 #include <string>
 
 namespace platform::text {
 
-// Strict UTF-8 decoding: false on any ill-formed sequence (surrogates and overlongs included).
-[[nodiscard]] bool DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out);
+// Strict UTF-8 decoding: kTextMalformedInputErr on any ill-formed sequence (surrogates and
+// overlongs included), out then holding what decoded before it.
+[[nodiscard]] OSErr DecodeUTF8(uint8_t const* bytes, size_t count, std::u16string& out);
 
 // Whether the bytes are well-formed UTF-8, by the same strict rules as DecodeUTF8.
 bool IsUTF8(uint8_t const* bytes, size_t count);

@@ -1,5 +1,6 @@
 // DebugStr: debugger messages as lines in the debug log file or the system log.
 #include "carbon/Debugging.h"
+#include "carbon/MacErrors.h"
 
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
@@ -51,11 +52,12 @@ std::string MessageText(ConstStr255Param message)
     return out;
 }
 
-bool AppendLine(char const* path, std::string const& line)
+// ioErr when the line cannot be appended whole.
+[[nodiscard]] OSErr AppendLine(char const* path, std::string const& line)
 {
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        return false;
+        return ioErr;
     size_t written = 0;
     while (written < line.size()) {
         ssize_t n = write(fd, line.data() + written, line.size() - written);
@@ -67,7 +69,7 @@ bool AppendLine(char const* path, std::string const& line)
         written += static_cast<size_t>(n);
     }
     close(fd);
-    return written == line.size();
+    return written == line.size() ? OSErr(noErr) : OSErr(ioErr);
 }
 
 } // namespace
@@ -78,7 +80,7 @@ void DebugStr(ConstStr255Param debuggerMsg)
         return;
     std::string text = MessageText(debuggerMsg);
     char const* logPath = std::getenv("PLATFORM_DEBUG_LOG");
-    if (logPath && *logPath && AppendLine(logPath, text + "\n"))
+    if (logPath && *logPath && AppendLine(logPath, text + "\n") == noErr)
         return;
     syslog(LOG_USER | LOG_DEBUG, "%s", text.c_str());
 }

@@ -69,20 +69,22 @@ struct MenuCopy {
     }
 };
 
-bool RunXdgOpen(char const* path)
+// Opens path with xdg-open; kLSApplicationNotFoundErr when it cannot be started or fails.
+[[nodiscard]] OSStatus RunXdgOpen(char const* path)
 {
     char program[] = "xdg-open";
     std::string argument = path;
     char* argv[] = {program, argument.data(), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
-        return false;
+        return kLSApplicationNotFoundErr;
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
-            return false;
+            return kLSApplicationNotFoundErr;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? OSStatus(noErr)
+                                                           : OSStatus(kLSApplicationNotFoundErr);
 }
 
 } // namespace
@@ -157,7 +159,7 @@ OSStatus PlatformDesktopShowFolder(char const* path, UInt32* outRoute)
         default: break;
         }
     }
-    if (route == 0 && RunXdgOpen(path))
+    if (route == 0 && RunXdgOpen(path) == noErr)
         route = kPlatformFolderXdgOpen;
     if (outRoute != nullptr)
         *outRoute = route;

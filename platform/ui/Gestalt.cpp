@@ -12,20 +12,21 @@ namespace {
 
 constexpr SInt32 kDefaultSystemVersion = 0x1049;
 
-// The version the setting names; false when it says "fail" or is no hexadecimal number.
-bool SystemVersion(SInt32& version)
+// The version the setting names; gestaltUnknownErr when it says "fail" or is no hexadecimal
+// number.
+[[nodiscard]] OSErr SystemVersion(SInt32& version)
 {
     char const* setting = std::getenv("PLATFORM_SYSTEM_VERSION");
     if (!setting || !*setting) {
         version = kDefaultSystemVersion;
-        return true;
+        return noErr;
     }
     char const* digits = setting;
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits += 2;
     size_t count = std::strlen(digits);
     if (count == 0 || count > 4)
-        return false;
+        return gestaltUnknownErr;
     SInt32 value = 0;
     for (size_t i = 0; i < count; ++i) {
         char c = digits[i];
@@ -34,11 +35,11 @@ bool SystemVersion(SInt32& version)
                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                          : -1;
         if (digit < 0)
-            return false;
+            return gestaltUnknownErr;
         value = value * 16 + digit;
     }
     version = value;
-    return true;
+    return noErr;
 }
 
 } // namespace
@@ -50,8 +51,8 @@ OSErr Gestalt(OSType selector, SInt32* response)
     switch (selector) {
     case gestaltSystemVersion: {
         SInt32 version = 0;
-        if (!SystemVersion(version))
-            return gestaltUnknownErr;
+        if (OSErr err = SystemVersion(version))
+            return err;
         *response = version;
         return noErr;
     }

@@ -180,7 +180,8 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
         return paramErr;
 
     AlertStdCFStringAlertParamRec defaults;
-    GetStandardAlertDefaultParams(&defaults, kStdCFStringAlertVersionOne);
+    if (OSStatus err = GetStandardAlertDefaultParams(&defaults, kStdCFStringAlertVersionOne))
+        return err;
     if (param == nullptr)
         param = &defaults;
 

@@ -1,6 +1,8 @@
 // The standard alert as a prompt on the controlling terminal.
 #include "ui/AlertPresenter.h"
 
+#include "carbon/MacErrors.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,29 +40,30 @@ std::string Printable(std::string const& text)
     return out;
 }
 
-bool WriteAll(int fd, std::string const& text)
+// ioErr when the terminal takes less than the whole text.
+[[nodiscard]] OSErr WriteAll(int fd, std::string const& text)
 {
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n <= 0)
-            return false;
+            return ioErr;
         done += static_cast<size_t>(n);
     }
-    return true;
+    return noErr;
 }
 
-// One line from the terminal; false at end of input or on error.
-bool ReadLine(int fd, std::string& line)
+// One line from the terminal; eofErr at end of input or on error before any of it.
+[[nodiscard]] OSErr ReadLine(int fd, std::string& line)
 {
     line.clear();
     char c;
     for (;;) {
         ssize_t n = read(fd, &c, 1);
         if (n <= 0)
-            return !line.empty();
+            return line.empty() ? OSErr(eofErr) : OSErr(noErr);
         if (c == '\n')
-            return true;
+            return noErr;
         if (line.size() < 256)
             line.push_back(c);
     }
@@ -96,10 +99,10 @@ std::optional<int> PresentOnTerminal(AlertContent const& alert)
     std::string const prompt = alert.cancel ? "Choose 1 or 2 [1]: " : "Press Return to continue [1]: ";
 
     std::optional<int> answer;
-    if (WriteAll(fd, text)) {
+    if (WriteAll(fd, text) == noErr) {
         std::string line;
-        while (WriteAll(fd, prompt)) {
-            if (!ReadLine(fd, line)) {
+        while (WriteAll(fd, prompt) == noErr) {
+            if (ReadLine(fd, line) != noErr) {
                 // End of input: the cancel button when there is one, else the only button.
                 answer = alert.cancel ? 2 : 1;
                 break;

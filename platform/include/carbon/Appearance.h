@@ -29,10 +29,10 @@ enum : ThemeCursor {
 PLATFORM_EXTERN_C_BEGIN
 
 // themeBadCursorIndexErr for a cursor number this theme does not have.
-PLATFORM_API OSStatus SetThemeCursor(ThemeCursor inCursor);
+PLATFORM_STATUS PLATFORM_API OSStatus SetThemeCursor(ThemeCursor inCursor);
 // Shows the animation step of an animated cursor (watch, counting hands, spinning); for other
 // cursors the same as SetThemeCursor.
-PLATFORM_API OSStatus SetAnimatedThemeCursor(ThemeCursor inCursor, UInt32 inAnimationStep);
+PLATFORM_STATUS PLATFORM_API OSStatus SetAnimatedThemeCursor(ThemeCursor inCursor, UInt32 inAnimationStep);
 
 // The cursor last set, its animation step and whether it was set as an animation; for the
 // desktop layer and tests. Before any call: the arrow, step 0, not animated. Any pointer may be

@@ -177,87 +177,93 @@ PLATFORM_EXTERN_C_BEGIN
 
 // Descriptors.
 PLATFORM_API void AEInitializeDesc(AEDesc* desc);
-PLATFORM_API OSErr AECreateDesc(DescType typeCode, void const* dataPtr, Size dataSize, AEDesc* result);
-PLATFORM_API OSErr AEDisposeDesc(AEDesc* theAEDesc);
-PLATFORM_API OSErr AEDuplicateDesc(AEDesc const* theAEDesc, AEDesc* result);
+PLATFORM_STATUS PLATFORM_API OSErr AECreateDesc(DescType typeCode, void const* dataPtr, Size dataSize, AEDesc* result);
+PLATFORM_STATUS PLATFORM_API OSErr AEDisposeDesc(AEDesc* theAEDesc);
+PLATFORM_STATUS PLATFORM_API OSErr AEDuplicateDesc(AEDesc const* theAEDesc, AEDesc* result);
 PLATFORM_API Size AEGetDescDataSize(AEDesc const* theAEDesc);
-PLATFORM_API OSErr AEGetDescData(AEDesc const* theAEDesc, void* dataPtr, Size maximumSize);
-PLATFORM_API OSErr AEReplaceDescData(DescType typeCode, void const* dataPtr, Size dataSize, AEDesc* theAEDesc);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetDescData(AEDesc const* theAEDesc, void* dataPtr, Size maximumSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEReplaceDescData(DescType typeCode, void const* dataPtr, Size dataSize,
+                                                     AEDesc* theAEDesc);
 
 // Coercion. Failures are errAECoercionFail.
-PLATFORM_API OSErr AECoerceDesc(AEDesc const* theAEDesc, DescType toType, AEDesc* result);
-PLATFORM_API OSErr AECoercePtr(DescType typeCode, void const* dataPtr, Size dataSize, DescType toType,
-                               AEDesc* result);
+PLATFORM_STATUS PLATFORM_API OSErr AECoerceDesc(AEDesc const* theAEDesc, DescType toType, AEDesc* result);
+PLATFORM_STATUS PLATFORM_API OSErr AECoercePtr(DescType typeCode, void const* dataPtr, Size dataSize, DescType toType,
+                                               AEDesc* result);
 
 // Descriptor lists. Indexes count from 1; index 0 in AEPutPtr and AEPutDesc appends.
-PLATFORM_API OSErr AECreateList(void const* factoringPtr, Size factoredSize, Boolean isRecord,
-                                AEDescList* resultList);
-PLATFORM_API OSErr AECountItems(AEDescList const* theAEDescList, long* theCount);
-PLATFORM_API OSErr AEGetNthPtr(AEDescList const* theAEDescList, long index, DescType desiredType,
-                               AEKeyword* theAEKeyword, DescType* typeCode, void* dataPtr, Size maximumSize,
-                               Size* actualSize);
-PLATFORM_API OSErr AEGetNthDesc(AEDescList const* theAEDescList, long index, DescType desiredType,
-                                AEKeyword* theAEKeyword, AEDesc* result);
-PLATFORM_API OSErr AESizeOfNthItem(AEDescList const* theAEDescList, long index, DescType* typeCode,
-                                   Size* dataSize);
-PLATFORM_API OSErr AEPutPtr(AEDescList* theAEDescList, long index, DescType typeCode, void const* dataPtr,
-                            Size dataSize);
-PLATFORM_API OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc);
-PLATFORM_API OSErr AEDeleteItem(AEDescList* theAEDescList, long index);
+PLATFORM_STATUS PLATFORM_API OSErr AECreateList(void const* factoringPtr, Size factoredSize, Boolean isRecord,
+                                                AEDescList* resultList);
+PLATFORM_STATUS PLATFORM_API OSErr AECountItems(AEDescList const* theAEDescList, long* theCount);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetNthPtr(AEDescList const* theAEDescList, long index, DescType desiredType,
+                                               AEKeyword* theAEKeyword, DescType* typeCode, void* dataPtr,
+                                               Size maximumSize, Size* actualSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetNthDesc(AEDescList const* theAEDescList, long index, DescType desiredType,
+                                                AEKeyword* theAEKeyword, AEDesc* result);
+PLATFORM_STATUS PLATFORM_API OSErr AESizeOfNthItem(AEDescList const* theAEDescList, long index, DescType* typeCode,
+                                                   Size* dataSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEPutPtr(AEDescList* theAEDescList, long index, DescType typeCode,
+                                            void const* dataPtr, Size dataSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc);
+PLATFORM_STATUS PLATFORM_API OSErr AEDeleteItem(AEDescList* theAEDescList, long index);
 
 // Keyed parameters of records and Apple events. Putting a keyword that exists replaces it.
-PLATFORM_API OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode,
-                                 void const* dataPtr, Size dataSize);
-PLATFORM_API OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, AEDesc const* theAEDesc);
-PLATFORM_API OSErr AEGetParamPtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                                 DescType* actualType, void* dataPtr, Size maximumSize, Size* actualSize);
-PLATFORM_API OSErr AEGetParamDesc(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                                  AEDesc* result);
-PLATFORM_API OSErr AESizeOfParam(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode,
-                                 Size* dataSize);
-PLATFORM_API OSErr AEDeleteParam(AppleEvent* theAppleEvent, AEKeyword theAEKeyword);
+PLATFORM_STATUS PLATFORM_API OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode,
+                                                 void const* dataPtr, Size dataSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
+                                                  AEDesc const* theAEDesc);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetParamPtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
+                                                 DescType desiredType, DescType* actualType, void* dataPtr,
+                                                 Size maximumSize, Size* actualSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetParamDesc(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
+                                                  DescType desiredType, AEDesc* result);
+PLATFORM_STATUS PLATFORM_API OSErr AESizeOfParam(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
+                                                 DescType* typeCode, Size* dataSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEDeleteParam(AppleEvent* theAppleEvent, AEKeyword theAEKeyword);
 
 // Attributes of Apple events.
-PLATFORM_API OSErr AEGetAttributePtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
-                                     DescType desiredType, DescType* typeCode, void* dataPtr, Size maximumSize,
-                                     Size* actualSize);
-PLATFORM_API OSErr AEGetAttributeDesc(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
-                                      DescType desiredType, AEDesc* result);
-PLATFORM_API OSErr AESizeOfAttribute(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode,
-                                     Size* dataSize);
-PLATFORM_API OSErr AEPutAttributePtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode,
-                                     void const* dataPtr, Size dataSize);
-PLATFORM_API OSErr AEPutAttributeDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, AEDesc const* theAEDesc);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetAttributePtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
+                                                     DescType desiredType, DescType* typeCode, void* dataPtr,
+                                                     Size maximumSize, Size* actualSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetAttributeDesc(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
+                                                      DescType desiredType, AEDesc* result);
+PLATFORM_STATUS PLATFORM_API OSErr AESizeOfAttribute(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
+                                                     DescType* typeCode, Size* dataSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEPutAttributePtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
+                                                     DescType typeCode, void const* dataPtr, Size dataSize);
+PLATFORM_STATUS PLATFORM_API OSErr AEPutAttributeDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
+                                                      AEDesc const* theAEDesc);
 
 // Apple events.
-PLATFORM_API OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID,
-                                      AEAddressDesc const* target, AEReturnID returnID,
-                                      AETransactionID transactionID, AppleEvent* result);
+PLATFORM_STATUS PLATFORM_API OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID,
+                                                      AEAddressDesc const* target, AEReturnID returnID,
+                                                      AETransactionID transactionID, AppleEvent* result);
 // Events can only reach processes served by this process (see Processes.h). kAENoReply and
 // kAEQueueReply queue a copy of the event for PlatformDispatchQueuedAppleEvents; kAEWaitReply
 // calls the handler at once and returns its reply. A target that is not served here gives
 // procNotFound; an unknown address type errAEUnknownAddressType.
-PLATFORM_API OSErr AESend(AppleEvent const* theAppleEvent, AppleEvent* reply, AESendMode sendMode,
-                          AESendPriority sendPriority, SInt32 timeOutInTicks, AEIdleUPP idleProc,
-                          AEFilterUPP filterProc);
+PLATFORM_STATUS PLATFORM_API OSErr AESend(AppleEvent const* theAppleEvent, AppleEvent* reply, AESendMode sendMode,
+                                          AESendPriority sendPriority, SInt32 timeOutInTicks, AEIdleUPP idleProc,
+                                          AEFilterUPP filterProc);
 
 PLATFORM_API AEEventHandlerUPP NewAEEventHandlerUPP(AEEventHandlerProcPtr userRoutine);
 PLATFORM_API void DisposeAEEventHandlerUPP(AEEventHandlerUPP userUPP);
-PLATFORM_API OSErr InvokeAEEventHandlerUPP(AppleEvent const* theAppleEvent, AppleEvent* reply,
-                                           SRefCon handlerRefcon, AEEventHandlerUPP userUPP);
+PLATFORM_STATUS PLATFORM_API OSErr InvokeAEEventHandlerUPP(AppleEvent const* theAppleEvent, AppleEvent* reply,
+                                                           SRefCon handlerRefcon, AEEventHandlerUPP userUPP);
 // Handlers are looked up by class and ID; typeWildCard in either matches any. Application
 // handlers are consulted before system handlers.
-PLATFORM_API OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
-                                         AEEventHandlerUPP handler, SRefCon handlerRefcon, Boolean isSysHandler);
-PLATFORM_API OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
-                                        AEEventHandlerUPP handler, Boolean isSysHandler);
-PLATFORM_API OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
-                                     AEEventHandlerUPP* handler, SRefCon* handlerRefcon, Boolean isSysHandler);
+PLATFORM_STATUS PLATFORM_API OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
+                                                         AEEventHandlerUPP handler, SRefCon handlerRefcon,
+                                                         Boolean isSysHandler);
+PLATFORM_STATUS PLATFORM_API OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
+                                                        AEEventHandlerUPP handler, Boolean isSysHandler);
+PLATFORM_STATUS PLATFORM_API OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
+                                                     AEEventHandlerUPP* handler, SRefCon* handlerRefcon,
+                                                     Boolean isSysHandler);
 
 // Object specifiers: a record of type typeObjectSpecifier with keyAEDesiredClass (typeType),
 // keyAEContainer, keyAEKeyForm (typeEnumerated) and keyAEKeyData.
-PLATFORM_API OSErr CreateObjSpecifier(DescType desiredClass, AEDesc* theContainer, DescType keyForm,
-                                      AEDesc* keyData, Boolean disposeInputs, AEDesc* objSpecifier);
+PLATFORM_STATUS PLATFORM_API OSErr CreateObjSpecifier(DescType desiredClass, AEDesc* theContainer, DescType keyForm,
+                                                      AEDesc* keyData, Boolean disposeInputs, AEDesc* objSpecifier);
 
 // Host-side: delivers the events queued for this process to their handlers, oldest first,
 // including events queued by those handlers, until the queue is empty. An event without a

@@ -13,6 +13,6 @@ PLATFORM_API SInt32 PlatformSpawnAndWait(char const* path, char const* const* ar
 
 // The path of the copy tool: "ditto" in the folder that holds the platform library. Fails with
 // paramErr for a missing buffer and errFSBadBuffer when the path does not fit (NUL included).
-PLATFORM_API OSStatus PlatformCopyToolPath(char* buffer, size_t size);
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformCopyToolPath(char* buffer, size_t size);
 
 PLATFORM_EXTERN_C_END

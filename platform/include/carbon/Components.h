@@ -16,6 +16,6 @@ PLATFORM_EXTERN_C_BEGIN
 // only component here is the generic scripting component ('osa ', 'scpt').
 PLATFORM_API ComponentInstance OpenDefaultComponent(OSType componentType, OSType componentSubType);
 // badComponentInstance for an instance that is not open.
-PLATFORM_API OSErr CloseComponent(ComponentInstance aComponentInstance);
+PLATFORM_STATUS PLATFORM_API OSErr CloseComponent(ComponentInstance aComponentInstance);
 
 PLATFORM_EXTERN_C_END

@@ -86,8 +86,9 @@ PLATFORM_EXTERN_C_BEGIN
 // identifier was loaded from an earlier folder is left out, so a user's bundle wins over a
 // system one.
 // fnfErr (and no set) when a given folder does not exist; unusable plug-ins go to diagnostics.
-PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc diagnostics,
-                                            void* refCon, PlatformCMPlugInSetRef* outSet);
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath,
+                                                            PlatformCMDiagnosticProc diagnostics, void* refCon,
+                                                            PlatformCMPlugInSetRef* outSet);
 // Releases every interface and plug-in of the set.
 PLATFORM_API void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns);
 
@@ -100,10 +101,10 @@ PLATFORM_API CFStringRef PlatformCMGetPlugInIdentifier(PlatformCMPlugInSetRef pl
 
 // The three menu calls of plug-in index. ExamineContext makes a new, empty item list in
 // outItems, lets the plug-in fill it and leaves it to the caller to dispose of.
-PLATFORM_API OSStatus PlatformCMExamineContext(PlatformCMPlugInSetRef plugIns, ItemCount index,
-                                               AEDesc const* context, AEDescList* outItems);
-PLATFORM_API OSStatus PlatformCMHandleSelection(PlatformCMPlugInSetRef plugIns, ItemCount index, AEDesc* context,
-                                                long commandID);
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMExamineContext(PlatformCMPlugInSetRef plugIns, ItemCount index,
+                                                               AEDesc const* context, AEDescList* outItems);
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMHandleSelection(PlatformCMPlugInSetRef plugIns, ItemCount index,
+                                                                AEDesc* context, long commandID);
 PLATFORM_API void PlatformCMPostMenuCleanup(PlatformCMPlugInSetRef plugIns, ItemCount index);
 
 // Reads an item list and the submenus in it in place, in menu order, item by item to the
@@ -111,6 +112,6 @@ PLATFORM_API void PlatformCMPostMenuCleanup(PlatformCMPlugInSetRef plugIns, Item
 // unpaired surrogates become U+FFFD) or "utf8", other types coerced to text. The result is the
 // error of the list itself (errAENotAEDesc, errAEWrongDataType, errAECorruptData); problems
 // inside it go to the reader.
-PLATFORM_API OSStatus PlatformCMReadItems(AEDescList const* items, PlatformCMItemReader const* reader);
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMReadItems(AEDescList const* items, PlatformCMItemReader const* reader);
 
 PLATFORM_EXTERN_C_END

@@ -40,13 +40,13 @@ PLATFORM_API Boolean PlatformDesktopAvailable(void);
 // or dismisses it; *outChosen is the chosen command entry (null when none). paramErr for a
 // missing menu or outChosen, kAlertCannotBeShownErr when there is no desktop or the menu
 // cannot be shown.
-PLATFORM_API OSStatus PlatformDesktopPopUpMenu(struct PlatformMenuEntry const* entries, ItemCount count,
-                                               struct PlatformMenuEntry const** outChosen);
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformDesktopPopUpMenu(struct PlatformMenuEntry const* entries, ItemCount count,
+                                                               struct PlatformMenuEntry const** outChosen);
 
 // Opens the folder at path (POSIX) in a window of the desktop's file manager: through its
 // D-Bus interface when a file manager provides one, else with the default application for
 // folders, else with xdg-open, never through a shell. outRoute (may be null) tells which way
 // worked. paramErr for a missing path, kLSApplicationNotFoundErr when none worked.
-PLATFORM_API OSStatus PlatformDesktopShowFolder(char const* path, UInt32* outRoute);
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformDesktopShowFolder(char const* path, UInt32* outRoute);
 
 PLATFORM_EXTERN_C_END

@@ -57,11 +57,15 @@ enum : OSStatus {
 
 PLATFORM_EXTERN_C_BEGIN
 
-PLATFORM_API OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt32 version);
-PLATFORM_API OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                                          AlertStdCFStringAlertParamRec const* param, DialogRef* outAlert);
+PLATFORM_STATUS PLATFORM_API OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param,
+                                                                    UInt32 version);
+PLATFORM_STATUS PLATFORM_API OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error,
+                                                          CFStringRef explanation,
+                                                          AlertStdCFStringAlertParamRec const* param,
+                                                          DialogRef* outAlert);
 // Shows the alert, waits for a button, disposes of the alert and reports the chosen item.
-PLATFORM_API OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit);
+PLATFORM_STATUS PLATFORM_API OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc,
+                                                       DialogItemIndex* outItemHit);
 // The alert sound; it belongs to the next alert that is created.
 PLATFORM_API void AlertSoundPlay(void);
 

@@ -264,59 +264,64 @@ enum : OSType {
 PLATFORM_EXTERN_C_BEGIN
 
 // Catalog.
-PLATFORM_API OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
-                                    HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef);
-PLATFORM_API OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo,
-                                    FSCatalogInfo const* catalogInfo);
-PLATFORM_API OSErr FSMakeFSRefUnicode(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
-                                      TextEncoding textEncodingHint, FSRef* newRef);
-PLATFORM_API OSErr FSCompareFSRefs(FSRef const* ref1, FSRef const* ref2);
-PLATFORM_API OSErr FSCreateFileUnicode(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
-                                       FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo,
-                                       FSRef* newRef, FSSpec* newSpec);
-PLATFORM_API OSErr FSCreateDirectoryUnicode(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
-                                            FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo,
-                                            FSRef* newRef, FSSpec* newSpec, UInt32* newDirID);
-PLATFORM_API OSErr FSDeleteObject(FSRef const* ref);
-PLATFORM_API OSErr FSRenameUnicode(FSRef const* ref, UniCharCount nameLength, UniChar const* name,
-                                   TextEncoding textEncodingHint, FSRef* newRef);
-PLATFORM_API OSStatus FSPathMakeRef(UInt8 const* path, FSRef* ref, Boolean* isDirectory);
-PLATFORM_API OSStatus FSRefMakePath(FSRef const* ref, UInt8* path, UInt32 maxPathSize);
-PLATFORM_API OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef);
-PLATFORM_API OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
-PLATFORM_API OSErr PBGetCatInfoSync(CInfoPBPtr paramBlock);
+PLATFORM_STATUS PLATFORM_API OSErr FSGetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo,
+                                                    FSCatalogInfo* catalogInfo, HFSUniStr255* outName, FSSpec* fsSpec,
+                                                    FSRef* parentRef);
+PLATFORM_STATUS PLATFORM_API OSErr FSSetCatalogInfo(FSRef const* ref, FSCatalogInfoBitmap whichInfo,
+                                                    FSCatalogInfo const* catalogInfo);
+PLATFORM_STATUS PLATFORM_API OSErr FSMakeFSRefUnicode(FSRef const* parentRef, UniCharCount nameLength,
+                                                      UniChar const* name, TextEncoding textEncodingHint,
+                                                      FSRef* newRef);
+PLATFORM_STATUS PLATFORM_API OSErr FSCompareFSRefs(FSRef const* ref1, FSRef const* ref2);
+PLATFORM_STATUS PLATFORM_API OSErr FSCreateFileUnicode(FSRef const* parentRef, UniCharCount nameLength,
+                                                       UniChar const* name, FSCatalogInfoBitmap whichInfo,
+                                                       FSCatalogInfo const* catalogInfo, FSRef* newRef,
+                                                       FSSpec* newSpec);
+PLATFORM_STATUS PLATFORM_API OSErr FSCreateDirectoryUnicode(FSRef const* parentRef, UniCharCount nameLength,
+                                                            UniChar const* name, FSCatalogInfoBitmap whichInfo,
+                                                            FSCatalogInfo const* catalogInfo, FSRef* newRef,
+                                                            FSSpec* newSpec, UInt32* newDirID);
+PLATFORM_STATUS PLATFORM_API OSErr FSDeleteObject(FSRef const* ref);
+PLATFORM_STATUS PLATFORM_API OSErr FSRenameUnicode(FSRef const* ref, UniCharCount nameLength, UniChar const* name,
+                                                   TextEncoding textEncodingHint, FSRef* newRef);
+PLATFORM_STATUS PLATFORM_API OSStatus FSPathMakeRef(UInt8 const* path, FSRef* ref, Boolean* isDirectory);
+PLATFORM_STATUS PLATFORM_API OSStatus FSRefMakePath(FSRef const* ref, UInt8* path, UInt32 maxPathSize);
+PLATFORM_STATUS PLATFORM_API OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef);
+PLATFORM_STATUS PLATFORM_API OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
+PLATFORM_STATUS PLATFORM_API OSErr PBGetCatInfoSync(CInfoPBPtr paramBlock);
 
 // Forks. The data fork (empty name) is the file's content; the resource fork is the resource
 // fork entry of the item's AppleDouble sidecar.
-PLATFORM_API OSErr FSGetDataForkName(HFSUniStr255* dataForkName);
-PLATFORM_API OSErr FSGetResourceForkName(HFSUniStr255* resourceForkName);
-PLATFORM_API OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* forkName,
-                              SInt8 permissions, FSIORefNum* forkRefNum);
-PLATFORM_API OSErr FSCloseFork(FSIORefNum forkRefNum);
-PLATFORM_API OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
-                              ByteCount requestCount, void* buffer, ByteCount* actualCount);
-PLATFORM_API OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
-                               ByteCount requestCount, void const* buffer, ByteCount* actualCount);
-PLATFORM_API OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize);
-PLATFORM_API OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
-PLATFORM_API OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position);
-PLATFORM_API OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
-PLATFORM_API OSErr FSFlushFork(FSIORefNum forkRefNum);
+PLATFORM_STATUS PLATFORM_API OSErr FSGetDataForkName(HFSUniStr255* dataForkName);
+PLATFORM_STATUS PLATFORM_API OSErr FSGetResourceForkName(HFSUniStr255* resourceForkName);
+PLATFORM_STATUS PLATFORM_API OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* forkName,
+                                              SInt8 permissions, FSIORefNum* forkRefNum);
+PLATFORM_STATUS PLATFORM_API OSErr FSCloseFork(FSIORefNum forkRefNum);
+PLATFORM_STATUS PLATFORM_API OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                                              ByteCount requestCount, void* buffer, ByteCount* actualCount);
+PLATFORM_STATUS PLATFORM_API OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                                               ByteCount requestCount, void const* buffer, ByteCount* actualCount);
+PLATFORM_STATUS PLATFORM_API OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize);
+PLATFORM_STATUS PLATFORM_API OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
+PLATFORM_STATUS PLATFORM_API OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position);
+PLATFORM_STATUS PLATFORM_API OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
+PLATFORM_STATUS PLATFORM_API OSErr FSFlushFork(FSIORefNum forkRefNum);
 
 // Aliases: a symbolic link is an alias file. Resolution follows one level and never asks.
-PLATFORM_API OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains,
-                                                    Boolean* targetIsFolder, Boolean* wasAliased,
-                                                    unsigned long mountFlags);
-PLATFORM_API OSErr ResolveAliasFileWithMountFlagsNoUI(FSSpec* theSpec, Boolean resolveAliasChains,
-                                                      Boolean* targetIsFolder, Boolean* wasAliased,
-                                                      unsigned long mountFlags);
-PLATFORM_API OSErr FSIsAliasFile(FSRef const* fileRef, Boolean* aliasFileFlag, Boolean* folderFlag);
+PLATFORM_STATUS PLATFORM_API OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains,
+                                                                    Boolean* targetIsFolder, Boolean* wasAliased,
+                                                                    unsigned long mountFlags);
+PLATFORM_STATUS PLATFORM_API OSErr ResolveAliasFileWithMountFlagsNoUI(FSSpec* theSpec, Boolean resolveAliasChains,
+                                                                      Boolean* targetIsFolder, Boolean* wasAliased,
+                                                                      unsigned long mountFlags);
+PLATFORM_STATUS PLATFORM_API OSErr FSIsAliasFile(FSRef const* fileRef, Boolean* aliasFileFlag, Boolean* folderFlag);
 // An alias record ("alis") holding the target's path and identity.
-PLATFORM_API OSErr FSNewAlias(FSRef const* fromFile, FSRef const* target, AliasHandle* inAlias);
-PLATFORM_API OSErr FSResolveAliasWithMountFlags(FSRef const* fromFile, AliasHandle alias, FSRef* target,
-                                                Boolean* wasChanged, unsigned long mountFlags);
+PLATFORM_STATUS PLATFORM_API OSErr FSNewAlias(FSRef const* fromFile, FSRef const* target, AliasHandle* inAlias);
+PLATFORM_STATUS PLATFORM_API OSErr FSResolveAliasWithMountFlags(FSRef const* fromFile, AliasHandle alias, FSRef* target,
+                                                                Boolean* wasChanged, unsigned long mountFlags);
 
 // Folder Manager: the user's folders on the XDG base directories, created when asked.
-PLATFORM_API OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef);
+PLATFORM_STATUS PLATFORM_API OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder,
+                                                FSRef* foundRef);
 
 PLATFORM_EXTERN_C_END

@@ -32,6 +32,6 @@ PLATFORM_EXTERN_C_BEGIN
 
 // gestaltUndefSelectorErr for a selector this system does not answer; paramErr for a null
 // response.
-PLATFORM_API OSErr Gestalt(OSType selector, SInt32* response);
+PLATFORM_STATUS PLATFORM_API OSErr Gestalt(OSType selector, SInt32* response);
 
 PLATFORM_EXTERN_C_END

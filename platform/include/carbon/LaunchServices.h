@@ -80,19 +80,19 @@ PLATFORM_EXTERN_C_BEGIN
 
 // The name the user sees for an item: on this platform always its full real name (never the
 // shortened FSSpec form). The caller releases the string.
-PLATFORM_API OSStatus LSCopyDisplayNameForRef(FSRef const* inRef, CFStringRef* outDisplayName);
+PLATFORM_STATUS PLATFORM_API OSStatus LSCopyDisplayNameForRef(FSRef const* inRef, CFStringRef* outDisplayName);
 
 // Flags; type and creator (a bundle's CFBundlePackageType and CFBundleSignature, else the Finder
 // information, 0 for folders without it); the extension of the item's name (the text after the
 // last dot, when the dot is neither the first nor the last character).
-PLATFORM_API OSStatus LSCopyItemInfoForRef(FSRef const* inItemRef, LSRequestedInfo inWhichInfo,
-                                           LSItemInfoRecord* outItemInfo);
+PLATFORM_STATUS PLATFORM_API OSStatus LSCopyItemInfoForRef(FSRef const* inItemRef, LSRequestedInfo inWhichInfo,
+                                                           LSItemInfoRecord* outItemInfo);
 
 // The desktop's default application for the item's content type (the desktop entry file).
 // kLSApplicationNotFoundErr when there is none. The desktop has no roles: the mask is not used.
 // outAppURL, when given, receives a new URL that the caller releases.
-PLATFORM_API OSStatus LSGetApplicationForItem(FSRef const* inItemRef, LSRolesMask inRoleMask, FSRef* outAppRef,
-                                              CFURLRef* outAppURL);
+PLATFORM_STATUS PLATFORM_API OSStatus LSGetApplicationForItem(FSRef const* inItemRef, LSRolesMask inRoleMask,
+                                                              FSRef* outAppRef, CFURLRef* outAppURL);
 
 // Opens the documents with the application, or the application alone when there are none; with
 // no application, each document with its default application. A bundle's executable or an
@@ -100,6 +100,6 @@ PLATFORM_API OSStatus LSGetApplicationForItem(FSRef const* inItemRef, LSRolesMas
 // reaped when it ends); a desktop entry is launched through GIO with the documents as files.
 // Returns once the application is started, not when it ends. outLaunchedRef (may be null)
 // receives the application's reference.
-PLATFORM_API OSStatus LSOpenFromRefSpec(LSLaunchFSRefSpec const* inLaunchSpec, FSRef* outLaunchedRef);
+PLATFORM_STATUS PLATFORM_API OSStatus LSOpenFromRefSpec(LSLaunchFSRefSpec const* inLaunchSpec, FSRef* outLaunchedRef);
 
 PLATFORM_EXTERN_C_END

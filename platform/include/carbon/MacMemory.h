@@ -17,7 +17,7 @@ enum : SInt8 {
 
 PLATFORM_EXTERN_C_BEGIN
 
-PLATFORM_API OSErr MemError(void);
+PLATFORM_STATUS PLATFORM_API OSErr MemError(void);
 
 PLATFORM_API Ptr NewPtr(Size byteCount);
 PLATFORM_API Ptr NewPtrClear(Size byteCount);
@@ -36,9 +36,9 @@ PLATFORM_API void HUnlock(Handle h);
 PLATFORM_API void HLockHi(Handle h);
 PLATFORM_API void HPurge(Handle h);
 PLATFORM_API void HNoPurge(Handle h);
-PLATFORM_API OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size);
-PLATFORM_API OSErr HandToHand(Handle* theHndl);
-PLATFORM_API OSErr PtrAndHand(void const* ptr1, Handle hand2, long size);
+PLATFORM_STATUS PLATFORM_API OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size);
+PLATFORM_STATUS PLATFORM_API OSErr HandToHand(Handle* theHndl);
+PLATFORM_STATUS PLATFORM_API OSErr PtrAndHand(void const* ptr1, Handle hand2, long size);
 PLATFORM_API void BlockMove(void const* srcPtr, void* destPtr, Size byteCount);
 PLATFORM_API void BlockMoveData(void const* srcPtr, void* destPtr, Size byteCount);
 

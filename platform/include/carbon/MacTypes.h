@@ -6,6 +6,15 @@
 
 #define PLATFORM_API __attribute__((visibility("default")))
 
+// Marks an operation that answers with a status. The platform's own sources read every such
+// answer (PLATFORM_READS_EVERY_STATUS is set for them alone); the system's code calls the
+// interface as it was designed, where a status may go unread.
+#if defined(PLATFORM_READS_EVERY_STATUS) && defined(__cplusplus)
+#define PLATFORM_STATUS [[nodiscard]]
+#else
+#define PLATFORM_STATUS
+#endif
+
 #ifdef __cplusplus
 #define PLATFORM_EXTERN_C_BEGIN extern "C" {
 #define PLATFORM_EXTERN_C_END }

@@ -8,6 +8,6 @@ PLATFORM_EXTERN_C_BEGIN
 // Sends the running Finder (the process with type "FNDR" and creator "MACS") an open-documents
 // event for the item, without waiting for a reply. Returns the first failing code; procNotFound
 // when no Finder is running.
-PLATFORM_API OSErr MoreFEOpenFile(FSSpec const* fileSpec);
+PLATFORM_STATUS PLATFORM_API OSErr MoreFEOpenFile(FSSpec const* fileSpec);
 
 PLATFORM_EXTERN_C_END

@@ -26,9 +26,9 @@ PLATFORM_EXTERN_C_BEGIN
 // Runs the compiled script in scriptData (descriptor type 'scpt'; others: errOSABadStorageType).
 // contextID must be kOSANullScript or a script ID of this instance; the result is a script ID to
 // dispose of with OSADispose.
-PLATFORM_API OSAError OSALoadExecute(ComponentInstance scriptingComponent, AEDesc const* scriptData,
-                                     OSAID contextID, SInt32 modeFlags, OSAID* resultingScriptValueID);
+PLATFORM_STATUS PLATFORM_API OSAError OSALoadExecute(ComponentInstance scriptingComponent, AEDesc const* scriptData,
+                                                     OSAID contextID, SInt32 modeFlags, OSAID* resultingScriptValueID);
 // errOSAInvalidID for an ID this instance did not hand out; kOSANullScript is accepted.
-PLATFORM_API OSAError OSADispose(ComponentInstance scriptingComponent, OSAID scriptID);
+PLATFORM_STATUS PLATFORM_API OSAError OSADispose(ComponentInstance scriptingComponent, OSAID scriptID);
 
 PLATFORM_EXTERN_C_END

@@ -37,20 +37,21 @@ typedef ProcessInfoRec* ProcessInfoRecPtr;
 
 PLATFORM_EXTERN_C_BEGIN
 
-PLATFORM_API OSErr GetCurrentProcess(ProcessSerialNumber* PSN);
+PLATFORM_STATUS PLATFORM_API OSErr GetCurrentProcess(ProcessSerialNumber* PSN);
 // Starting from {0, kNoProcess}, steps through the processes; procNotFound after the last.
-PLATFORM_API OSErr GetNextProcess(ProcessSerialNumber* PSN);
-PLATFORM_API OSErr GetProcessInformation(ProcessSerialNumber const* PSN, ProcessInfoRec* info);
+PLATFORM_STATUS PLATFORM_API OSErr GetNextProcess(ProcessSerialNumber* PSN);
+PLATFORM_STATUS PLATFORM_API OSErr GetProcessInformation(ProcessSerialNumber const* PSN, ProcessInfoRec* info);
 // The folder of the main bundle (X.app for an executable X.app/Contents/MacOS/NAME), else the
 // folder that holds the executable.
-PLATFORM_API OSStatus GetProcessBundleLocation(ProcessSerialNumber const* psn, FSRef* location);
-PLATFORM_API OSErr SameProcess(ProcessSerialNumber const* PSN1, ProcessSerialNumber const* PSN2, Boolean* result);
+PLATFORM_STATUS PLATFORM_API OSStatus GetProcessBundleLocation(ProcessSerialNumber const* psn, FSRef* location);
+PLATFORM_STATUS PLATFORM_API OSErr SameProcess(ProcessSerialNumber const* PSN1, ProcessSerialNumber const* PSN2,
+                                               Boolean* result);
 
 // Platform-internal: adds an identity served by this process (type, signature, a name of up to
 // 31 bytes in Mac OS Roman) to the process list; its serial number is returned in psn.
-PLATFORM_API OSErr PlatformRegisterProcess(OSType processType, OSType signature, ConstStr255Param name,
-                                           ProcessSerialNumber* psn);
+PLATFORM_STATUS PLATFORM_API OSErr PlatformRegisterProcess(OSType processType, OSType signature, ConstStr255Param name,
+                                                           ProcessSerialNumber* psn);
 // Removes an identity added by PlatformRegisterProcess; the process itself cannot be removed.
-PLATFORM_API OSErr PlatformUnregisterProcess(ProcessSerialNumber const* psn);
+PLATFORM_STATUS PLATFORM_API OSErr PlatformUnregisterProcess(ProcessSerialNumber const* psn);
 
 PLATFORM_EXTERN_C_END

@@ -48,7 +48,7 @@ enum : ResFileRefNum { kResFileNotOpened = -1, kSystemResFile = 0 };
 PLATFORM_EXTERN_C_BEGIN
 
 // The last Resource Manager error; 0 when the last call succeeded.
-PLATFORM_API OSErr ResError(void);
+PLATFORM_STATUS PLATFORM_API OSErr ResError(void);
 
 // Opening and closing. FSOpenResFile opens the resource fork; FSOpenResourceFile opens the named
 // fork (the data fork's empty name for a data-fork resource file). The opened file goes on top of
@@ -56,20 +56,21 @@ PLATFORM_API OSErr ResError(void);
 // An empty or missing fork opened for writing starts an empty map, written when it first changes;
 // opened read-only it fails with eofErr. A malformed map fails with mapReadErr.
 PLATFORM_API ResFileRefNum FSOpenResFile(FSRef const* ref, SInt8 permission);
-PLATFORM_API OSErr FSOpenResourceFile(FSRef const* ref, UniCharCount forkNameLength, UniChar const* forkName,
-                                      SInt8 permissions, ResFileRefNum* refNum);
+PLATFORM_STATUS PLATFORM_API OSErr FSOpenResourceFile(FSRef const* ref, UniCharCount forkNameLength,
+                                                      UniChar const* forkName, SInt8 permissions,
+                                                      ResFileRefNum* refNum);
 // Creates a new file with an empty resource map in the named fork (FSCreateResFile: the resource
 // fork).
-PLATFORM_API OSErr FSCreateResourceFile(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
-                                        FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo,
-                                        UniCharCount forkNameLength, UniChar const* forkName, FSRef* newRef,
-                                        FSSpec* newSpec);
+PLATFORM_STATUS PLATFORM_API OSErr FSCreateResourceFile(FSRef const* parentRef, UniCharCount nameLength,
+                                                        UniChar const* name, FSCatalogInfoBitmap whichInfo,
+                                                        FSCatalogInfo const* catalogInfo, UniCharCount forkNameLength,
+                                                        UniChar const* forkName, FSRef* newRef, FSSpec* newSpec);
 PLATFORM_API void FSCreateResFile(FSRef const* parentRef, UniCharCount nameLength, UniChar const* name,
                                   FSCatalogInfoBitmap whichInfo, FSCatalogInfo const* catalogInfo, FSRef* newRef,
                                   FSSpec* newSpec);
 // Writes an empty resource map into a fork of an existing file that has none yet.
-PLATFORM_API OSErr FSCreateResourceFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* forkName,
-                                        UInt32 flags);
+PLATFORM_STATUS PLATFORM_API OSErr FSCreateResourceFork(FSRef const* ref, UniCharCount forkNameLength,
+                                                        UniChar const* forkName, UInt32 flags);
 // Writes the file if it changed, disposes of its resource handles and takes it out of the chain.
 // When it was current, the next older file becomes current.
 PLATFORM_API void CloseResFile(ResFileRefNum refNum);

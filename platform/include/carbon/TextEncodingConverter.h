@@ -14,12 +14,12 @@ enum : TextEncoding {
 
 PLATFORM_EXTERN_C_BEGIN
 
-PLATFORM_API OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inputEncoding,
-                                         TextEncoding outputEncoding);
-PLATFORM_API OSStatus TECConvertText(TECObjectRef encodingConverter, ConstTextPtr inputBuffer,
-                                     ByteCount inputBufferLength, ByteCount* actualInputLength,
-                                     TextPtr outputBuffer, ByteCount outputBufferLength,
-                                     ByteCount* actualOutputLength);
-PLATFORM_API OSStatus TECDisposeConverter(TECObjectRef encodingConverter);
+PLATFORM_STATUS PLATFORM_API OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inputEncoding,
+                                                         TextEncoding outputEncoding);
+PLATFORM_STATUS PLATFORM_API OSStatus TECConvertText(TECObjectRef encodingConverter, ConstTextPtr inputBuffer,
+                                                     ByteCount inputBufferLength, ByteCount* actualInputLength,
+                                                     TextPtr outputBuffer, ByteCount outputBufferLength,
+                                                     ByteCount* actualOutputLength);
+PLATFORM_STATUS PLATFORM_API OSStatus TECDisposeConverter(TECObjectRef encodingConverter);
 
 PLATFORM_EXTERN_C_END

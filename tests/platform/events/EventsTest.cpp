@@ -190,6 +190,68 @@ TEST_F(AEEvents, UnreachableTargetsAndMissingHandlers)
     EXPECT_EQ(AEGetEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, nullptr, false), errAEHandlerNotFound);
 }
 
+namespace {
+
+OSErr NamedHandler(AppleEvent const*, AppleEvent*, SRefCon refcon)
+{
+    return OSErr(reinterpret_cast<intptr_t>(refcon));
+}
+
+} // namespace
+
+// The handler for an event: the application's before the system's, and within each table the
+// exact class and ID before the wildcards. Each handler answers its own code.
+TEST(AEEventHandlers, TheMostSpecificHandlerOfTheApplicationRunsFirst)
+{
+    struct Handler {
+        AEEventClass eventClass;
+        AEEventID eventID;
+        bool system;
+        OSErr code;
+    };
+    Handler const app{kCoreEventClass, kAEOpenDocuments, false, -1001};
+    Handler const appAnyID{kCoreEventClass, typeWildCard, false, -1002};
+    Handler const appAnyClass{typeWildCard, kAEOpenDocuments, false, -1003};
+    Handler const appAny{typeWildCard, typeWildCard, false, -1004};
+    Handler const system{kCoreEventClass, kAEOpenDocuments, true, -1005};
+    struct Case {
+        std::vector<Handler> installed;
+        OSErr answer;
+    };
+    Case const cases[] = {
+        {{system, appAny, app}, -1001},
+        {{system, appAny, appAnyClass, appAnyID}, -1002},
+        {{system, appAny, appAnyClass}, -1003},
+        {{system, appAny}, -1004},
+        {{system}, -1005},
+        {{}, errAEEventNotHandled},
+    };
+    ProcessSerialNumber current{0, kCurrentProcess};
+    OwnedDesc target;
+    ASSERT_EQ(AECreateDesc(typeProcessSerialNumber, &current, sizeof current, &target), noErr);
+    for (Case const& c : cases) {
+        for (Handler const& h : c.installed)
+            ASSERT_EQ(AEInstallEventHandler(h.eventClass, h.eventID, NamedHandler,
+                                            reinterpret_cast<SRefCon>(intptr_t(h.code)), h.system),
+                      noErr);
+        OwnedDesc event, reply;
+        ASSERT_EQ(AECreateAppleEvent(kCoreEventClass, kAEOpenDocuments, &target, kAutoGenerateReturnID,
+                                     kAnyTransactionID, &event),
+                  noErr);
+        OSErr err = AESend(&event, &reply, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr);
+        if (c.answer == errAEEventNotHandled) {
+            EXPECT_EQ(err, errAEEventNotHandled);
+        } else {
+            ASSERT_EQ(err, noErr);
+            SInt32 code = 0;
+            ASSERT_EQ(AEGetParamPtr(&reply, keyErrorNumber, typeSInt32, nullptr, &code, sizeof code, nullptr), noErr);
+            EXPECT_EQ(code, c.answer);
+        }
+        for (Handler const& h : c.installed)
+            ASSERT_EQ(AERemoveEventHandler(h.eventClass, h.eventID, nullptr, h.system), noErr);
+    }
+}
+
 TEST(AEObjectSpecifier, HoldsClassContainerFormAndKeyData)
 {
     OwnedDesc container, keyData, spec, want, from, form, seld;

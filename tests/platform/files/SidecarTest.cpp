@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -127,6 +128,29 @@ TEST(Sidecar, ASidecarThatCannotBeReadWholeIsNeverReplaced)
             EXPECT_EQ(dir.ReadFile(std::string(c.name) + "/._item"), c.bytes);
         }
     });
+}
+
+// A sidecar that cannot be written in its folder: a change of Finder information answers the
+// catalog's access-denied code, a resource fork opened before the folder was locked answers the
+// fork's permission error when it is closed.
+TEST(Sidecar, ASidecarThatCannotBeWrittenGivesTheCallersPermissionCode)
+{
+    TempDir dir;
+    dir.WriteFile("locked/item", "data");
+    GiveTo(OrdinaryUser(), dir.Path());
+    RunAsOrdinaryUser([&] {
+        FSRef ref = RefOf(dir / "locked/item");
+        HFSUniStr255 rsrcName;
+        ASSERT_EQ(FSGetResourceForkName(&rsrcName), noErr);
+        FSIORefNum rsrc;
+        ASSERT_EQ(FSOpenFork(&ref, rsrcName.length, rsrcName.unicode, fsRdWrPerm, &rsrc), noErr);
+        ASSERT_EQ(FSWriteFork(rsrc, fsFromStart, 0, 1, "r", nullptr), noErr);
+        ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+        EXPECT_EQ(SetFileType(ref, kAPPL), afpAccessDenied);
+        EXPECT_EQ(FSCloseFork(rsrc), permErr);
+        chmod((dir / "locked").c_str(), 0755);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir / "locked/._item"));
 }
 
 // A sidecar left by an earlier item of the same name, readable or not, does not describe a new

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -457,6 +458,50 @@ TEST_F(ResourceManager, ResourceForkLivesInTheSidecar)
     // The data fork of the same file is not a resource file.
     EXPECT_EQ(OpenDataFork(path, fsRdPerm), -1);
     EXPECT_EQ(ResError(), mapReadErr);
+}
+
+// Changes still unwritten when the program ends are written then. When they cannot be (the
+// sidecar's place is taken by a folder), one line on stderr names the file, as no caller is left
+// to hear of it.
+TEST_F(ResourceManager, ChangesLeftAtExitAreWrittenOrReported)
+{
+    struct Case {
+        char const* name;
+        bool blocked;
+        char const* stderrPattern;
+    } const cases[] = {
+        {"written.txt", false, "^$"},
+        {"blocked.txt", true, "blocked\\.txt\" could not be written"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const path = mDir / c.name;
+        std::string const sidecar = mDir / (std::string("._") + c.name);
+        WriteBytes(path, {'d'});
+        FSRef ref = RefOfPath(path);
+        EXPECT_EXIT(
+            {
+                if (FSOpenResFile(&ref, fsRdWrPerm) == -1)
+                    std::_Exit(2);
+                AddResource(HandleWith("1.0"), Code("vers"), 1, nullptr);
+                if (ResError() != noErr)
+                    std::_Exit(3);
+                if (c.blocked && mkdir(sidecar.c_str(), 0755) != 0)
+                    std::_Exit(4);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), c.stderrPattern);
+        struct stat st;
+        if (c.blocked) {
+            EXPECT_EQ(lstat(sidecar.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            continue;
+        }
+        ResFileRefNum refNum = FSOpenResFile(&ref, fsRdPerm);
+        ASSERT_NE(refNum, -1) << ResError();
+        EXPECT_EQ(BytesOf(Get1Resource(Code("vers"), 1)), "1.0");
+        CloseResFile(refNum);
+    }
 }
 
 TEST_F(ResourceManager, CreatingResourceFilesAndForks)

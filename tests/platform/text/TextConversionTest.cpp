@@ -49,6 +49,38 @@ TEST(TextEncodingConverter, MacRomanToUnicodeCoversEveryByte)
     EXPECT_EQ(TECCreateConverter(&converter, 0x7777, kTextEncodingMacUnicode), kTECNoConversionPathErr);
 }
 
+// UTF-8 to Mac OS Roman: bytes that are not UTF-8 are malformed input, a character without a
+// Mac OS Roman form is undefined there, and decomposed text converts once composed.
+TEST(TextEncodingConverter, UTF8ToMacRomanTellsMalformedFromUnmappable)
+{
+    struct Case {
+        std::string input;
+        OSStatus status;
+        std::string output;
+    };
+    Case const cases[] = {
+        {"caf\xC3\xA9", noErr, "caf\x8E"},
+        {"cafe\xCC\x81", noErr, "caf\x8E"},
+        {"\xE2\x82\xAC", noErr, "\xDB"},
+        {"ab\xFF", kTextMalformedInputErr, ""},
+        {"\xED\xA0\x80", kTextMalformedInputErr, ""},
+        {"\xE4\xB8\xAD", kTextUndefinedElementErr, ""},
+        {"a\xF0\x9F\x98\x80", kTextUndefinedElementErr, ""},
+    };
+    TECObjectRef converter = nullptr;
+    ASSERT_EQ(TECCreateConverter(&converter, kTextEncodingUTF8Format, kTextEncodingMacRoman), noErr);
+    for (Case const& c : cases) {
+        char out[16] = {};
+        ByteCount read = 0, written = 0;
+        EXPECT_EQ(TECConvertText(converter, reinterpret_cast<ConstTextPtr>(c.input.data()), c.input.size(), &read,
+                                 reinterpret_cast<TextPtr>(out), sizeof out, &written),
+                  c.status)
+            << c.input;
+        EXPECT_EQ(std::string(out, written), c.output) << c.input;
+    }
+    EXPECT_EQ(TECDisposeConverter(converter), noErr);
+}
+
 TEST(CFString, CreationRejectsInvalidUtf8)
 {
     for (std::string bad : {"\xFF", "\xC3", "\xED\xA0\x80", "\xE0\x80\x80", "a\x80"}) {
