@@ -81,7 +81,7 @@ void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool l
 } // namespace
 
 void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],
-                     UInt64* resourceForkSize)
+                     UInt64* resourceForkSize, int dirFD)
 {
     std::memset(raw, 0, 32);
     if (resourceForkSize)
@@ -97,7 +97,9 @@ void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 
             path[folder + 3 + entry.name.size()] = 0;
             SidecarSummary sidecar;
             // A sidecar that cannot be read gives no information.
-            if (ReadSidecarSummary(path, sidecar) == noErr) {
+            OSErr const err = dirFD >= 0 ? ReadSidecarSummaryAt(dirFD, path + folder + 1, path, sidecar)
+                                         : ReadSidecarSummary(path, sidecar);
+            if (err == noErr) {
                 if (sidecar.hasFinderInfo)
                     std::memcpy(raw, sidecar.finderInfo, 32);
                 if (resourceForkSize)

@@ -275,6 +275,18 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
 
 namespace platform::files {
 
+int HeldFolderFD(Node const& dir)
+{
+    auto const& held = detail::TheState().heldFolders;
+    if (held.empty())
+        return -1;
+    CheckStamp const now = detail::CurrentStamp();
+    for (detail::State::HeldFolder const& folder : held)
+        if (folder.dir == &dir && folder.opened == now && folder.dev == dir.dev && folder.ino == dir.ino && !dir.gone)
+            return folder.fd;
+    return -1;
+}
+
 void ReleaseHeldFolders()
 {
     auto& held = detail::TheState().heldFolders;
