@@ -547,8 +547,10 @@ OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef)
         RefFromNode(*node, newRef);
         return noErr;
     }
-    if (length != 0 && RecentChildRefMacRoman(source->parID, source->name + 1, length, newRef))
+    if (length != 0 && LookupRecentChildMacRoman(source->parID, source->name + 1, length, node)) {
+        RefFromNode(*node, newRef);
         return noErr;
+    }
     Node* dir;
     OSErr err = NodeFromDirID(source->vRefNum, source->parID, dir, st);
     if (err != noErr)

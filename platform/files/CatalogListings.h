@@ -64,14 +64,12 @@ struct Listing {
 [[nodiscard]] OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<Listing>& listing);
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name);
 Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
-// For an entry that is not a link, whose name is its own Str63 name, and that no node stands
-// for yet: a node that is not kept, with the ID reserved for the item (which a node made for it
-// later takes; a folder's ID finds the folder through FindNodeByID), valid until the next call;
-// null when the entry needs its own node. A walk by position answers files and folders with it,
-// so that nodes are made only for the items that are used further.
+// For an entry that is neither a folder nor a link, whose name is its own Str63 name, and that
+// no node stands for yet: a node that is not kept, with the ID reserved for the item (which a
+// node made for it later takes), valid until the next call; null when the entry needs its own
+// node. A walk by position answers files with it, so that nodes are made only for the items
+// that are used further.
 Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry);
-// The reserved ID of a listed folder that has no node, if it has one from this folder and name.
-UInt32 ReservedFolderIDForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry);
 void InvalidateListing(std::string_view dirPath);
 // Closes the folders held open after their listings were read (see ListingReader.cpp): the
 // Contextual Menu Manager calls it once a plug-in has built its menu.

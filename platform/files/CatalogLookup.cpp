@@ -65,7 +65,7 @@ bool IsPlainMacRomanName(std::string_view bytes)
 }
 } // namespace
 
-bool RecentChildRefMacRoman(SInt32 dirID, unsigned char const* name, size_t length, FSRef* ref)
+bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
     if (dirID <= SInt32(fsRtDirID) || length == 0)
@@ -85,17 +85,13 @@ bool RecentChildRefMacRoman(SInt32 dirID, unsigned char const* name, size_t leng
         if (entry == nullptr)
             return false;
         if (listingStands) {
-            if (UInt32 reserved = ReservedFolderIDForEntry(*dir, listing, *entry)) {
-                RefFromID(dir->vRefNum, reserved, ref);
-                return true;
-            }
-            RefFromNode(*NodeForEntry(*dir, listing, *entry), ref);
+            child = NodeForEntry(*dir, listing, *entry);
             return true;
         }
         Node* node = FindNodeByIdentity(listing.dev, entry->ino);
         if (node == nullptr || !inThisTick(node->checked) || !IsChildPath(*dir, entry->name, node->path))
             return false;
-        RefFromNode(*node, ref);
+        child = node;
         return true;
     };
     if (IsPlainMacRomanName(bytes))
@@ -108,7 +104,7 @@ bool RecentChildRefMacRoman(SInt32 dirID, unsigned char const* name, size_t leng
         Node* node = NodeWithID(id);
         if (node != nullptr && !node->gone && node->parentID == dir->id && inThisTick(node->checked) &&
             IsChildPath(*dir, NodeNameView(*node), node->path) && NodeShortName(*node) == bytes) {
-            RefFromNode(*node, ref);
+            child = node;
             return true;
         }
     }

@@ -13,10 +13,9 @@ namespace platform::files {
 // The child of dir with that Mac OS Roman name, which may be the shortened "#ID" form.
 [[nodiscard]] OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
                           Node*& child);
-// A reference to the same child from the listing of the folder dirID when that was checked in
-// the current tick (a listed folder without a node keeps its reserved ID and gets no node), or
+// The same from the listing of the folder dirID when that was checked in the current tick, or
 // from the node of the listed item when that was checked at its path in this tick; false
 // otherwise.
-[[nodiscard]] bool RecentChildRefMacRoman(SInt32 dirID, unsigned char const* name, size_t length, FSRef* ref);
+[[nodiscard]] bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child);
 
 } // namespace platform::files

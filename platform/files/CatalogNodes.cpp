@@ -79,20 +79,6 @@ void AssignID(Node& node, UInt32 index)
     s.byID.push_back(index + 1);
 }
 
-// Notes, for a folder's reserved ID, the folder that lists it and its name there.
-void NoteReservedFolder(ReservedID& record, Node const& parent, std::string_view name)
-{
-    State& s = TheState();
-    std::string_view const known(s.reservedNames.data() + record.nameOffset, record.nameLength);
-    if (record.parent != &parent || known != name) {
-        record.parent = const_cast<Node*>(&parent);
-        record.nameOffset = UInt32(s.reservedNames.size());
-        record.nameLength = UInt32(name.size());
-        s.reservedNames.append(name);
-    }
-    s.byID[record.id - kFirstNodeID] = kReservedFolderTag | record.index;
-}
-
 UInt32 ReserveID(dev_t dev, ino_t ino)
 {
     State& s = TheState();
@@ -107,7 +93,7 @@ UInt32 ReserveID(dev_t dev, ino_t ino)
     } else {
         record = &s.reservedStore.New(index);
     }
-    *record = ReservedID{dev, ino, s.nextID++, index, nullptr, 0, 0};
+    *record = ReservedID{dev, ino, s.nextID++, index};
     s.byID.push_back(0);
     s.reserved.Insert(record, index);
     return record->id;
@@ -166,104 +152,15 @@ Node* ParentByID(Node const& node)
 
 void RefFromNode(Node const& node, FSRef* ref)
 {
-    RefFromID(node.vRefNum, node.id, ref);
-}
-
-namespace {
-// The record of a folder's reserved ID, if id is one.
-ReservedID* ReservedFolder(UInt32 id)
-{
-    State& s = TheState();
-    if (id < kFirstNodeID || id - kFirstNodeID >= s.byID.size())
-        return nullptr;
-    UInt32 const value = s.byID[id - kFirstNodeID];
-    return value & kReservedFolderTag ? &s.reservedStore.At(value & ~kReservedFolderTag) : nullptr;
-}
-
-std::string_view NameOf(ReservedID const& record)
-{
-    return std::string_view(TheState().reservedNames.data() + record.nameOffset, record.nameLength);
-}
-
-// The entry that the folder's listing holds for the reserved folder, with the listing: what a
-// node for it would have been made from. The listing is the one cached for the folder when it
-// was checked in this tick (stands), else the folder is looked at again unless only a standing
-// answer is wanted.
-ListingEntry const* EntryOfReserved(ReservedID const& record, bool standingOnly, Node*& dir,
-                                    std::shared_ptr<Listing>& listing)
-{
-    dir = record.parent;
-    if (dir == nullptr || dir->gone)
-        return nullptr;
-    Listing const* cached = CachedListing(*dir);
-    bool const stands = cached != nullptr && CheckedInThisTick(dir->checked) && !cached->racy &&
-                        CheckedInThisTick(cached->checked);
-    if (stands) {
-        listing = *KeptListing(*dir);
-    } else {
-        struct stat st;
-        if (standingOnly || ValidateNode(*dir, st) != noErr || ListingOf(*dir, st, listing) != noErr)
-            return nullptr;
-    }
-    ListingEntry const* entry = FindEntry(*listing, NameOf(record));
-    if (entry == nullptr || entry->ino != record.ino || listing->dev != record.dev || entry->type != DT_DIR)
-        return nullptr;
-    return entry;
-}
-} // namespace
-
-Node* FindNodeByID(UInt32 id)
-{
-    if (Node* node = NodeWithID(id))
-        return node;
-    // A folder answered by position with a reserved ID gets its node when it is used: the node
-    // its folder's listing makes for that name, if the listing still holds the same folder there.
-    ReservedID* record = ReservedFolder(id);
-    if (record == nullptr)
-        return nullptr;
-    Node* dir;
-    std::shared_ptr<Listing> listing;
-    ListingEntry const* entry = EntryOfReserved(*record, false, dir, listing);
-    return entry != nullptr ? NodeForEntry(*dir, *listing, *entry) : nullptr;
-}
-
-bool ReservedFolderName(FSRef const* ref, std::string_view& name)
-{
-    if (ref == nullptr || std::memcmp(ref->hidden, kRefMagic, 4) != 0)
-        return false;
-    UInt32 instance, id;
-    std::memcpy(&instance, ref->hidden + 4, 4);
-    std::memcpy(&id, ref->hidden + 12, 4);
-    ReservedID const* record = instance == TheState().instance ? ReservedFolder(id) : nullptr;
-    Node* dir;
-    std::shared_ptr<Listing> listing;
-    if (record == nullptr || EntryOfReserved(*record, true, dir, listing) == nullptr)
-        return false;
-    name = NameOf(*record);
-    return true;
-}
-
-UInt32 ReservedFolderIDForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry)
-{
-    State& s = TheState();
-    if (entry.type != DT_DIR || s.reserved.Count() == 0 || (entry.node != nullptr && !entry.node->gone))
-        return 0;
-    ReservedID const* record = s.reserved.Find(listing.dev, entry.ino);
-    if (record == nullptr || record->parent != &dir || NameOf(*record) != entry.name ||
-        ReservedFolder(record->id) != record)
-        return 0;
-    return record->id;
-}
-
-void RefFromID(SInt16 vRefNum, UInt32 id, FSRef* ref)
-{
     std::memset(ref, 0, sizeof *ref);
     std::memcpy(ref->hidden, kRefMagic, 4);
     UInt32 instance = TheState().instance;
     std::memcpy(ref->hidden + 4, &instance, 4);
-    std::memcpy(ref->hidden + 8, &vRefNum, 2);
-    std::memcpy(ref->hidden + 12, &id, 4);
+    std::memcpy(ref->hidden + 8, &node.vRefNum, 2);
+    std::memcpy(ref->hidden + 12, &node.id, 4);
 }
+
+Node* FindNodeByID(UInt32 id) { return NodeWithID(id); }
 
 bool IsVolumeRoot(Node const& node) { return node.id == fsRtDirID; }
 
@@ -443,18 +340,16 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 
 Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry)
 {
-    // Links are looked at further; a name that is not its own Str63 name is answered as a
-    // shortened form holding the ID, which must find its node.
-    if (entry.type == DT_LNK || !entry.ownStr63 || (entry.node != nullptr && !entry.node->gone))
+    // Folders and links are looked at further; a name that is not its own Str63 name is
+    // answered as a shortened form holding the ID, which must find its node.
+    if (entry.type == DT_DIR || entry.type == DT_LNK || !entry.ownStr63 ||
+        (entry.node != nullptr && !entry.node->gone))
         return nullptr;
-    State& s = TheState();
-    if (s.byIdentity.Find(listing.dev, entry.ino) != nullptr)
+    if (TheState().byIdentity.Find(listing.dev, entry.ino) != nullptr)
         return nullptr;
     static Node standIn;
     standIn.vRefNum = VolumeFor(listing.dev, dir.path).vRefNum;
     standIn.id = ReserveID(listing.dev, entry.ino);
-    if (entry.type == DT_DIR)
-        NoteReservedFolder(*s.reserved.Find(listing.dev, entry.ino), dir, entry.name);
     standIn.parentID = dir.id;
     standIn.dev = listing.dev;
     standIn.ino = entry.ino;

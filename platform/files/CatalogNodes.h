@@ -8,9 +8,8 @@
 // remembered with its device, inode and path. A node is validated on every use: its path must
 // still lstat to the same device and inode, else the item is missing (-43), never another item.
 // Nodes made from a directory listing carry the listing's inode (d_ino) until first validated.
-// A walk by position answers plain files and folders without a node: their ID is reserved with
-// their identity (a folder's with the folder listing it and its name there), and the node made
-// when the item is used further takes that ID.
+// A walk by position answers plain files without a node: their ID is reserved with their
+// identity, and the node made when the item is used further takes that ID.
 //
 // A check against the disk stands for the rest of the current tick of the coarse monotonic clock
 // (a few milliseconds) while nothing is changed through this layer: a folder whose listing was
@@ -75,7 +74,6 @@ struct Node {
 // Nodes.
 [[nodiscard]] OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st);
 void RefFromNode(Node const& node, FSRef* ref);
-void RefFromID(SInt16 vRefNum, UInt32 id, FSRef* ref);
 [[nodiscard]] OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
 // The same for an absolute path whose folders are known to hold no symbolic links.
 [[nodiscard]] OSErr NodeFromCanonicalPath(std::string const& path, Node*& node, struct stat& st);
@@ -85,12 +83,7 @@ void RefFromID(SInt16 vRefNum, UInt32 id, FSRef* ref);
 // The node an FSRef names, validated unless it was checked in the current tick.
 [[nodiscard]] OSErr NodeFromRefForName(FSRef const* ref, Node*& node);
 bool CheckedInThisTick(CheckStamp const& stamp);
-// The node with that ID; for a folder answered by position with a reserved ID, the node made
-// for it now from its folder's listing (null when that no longer lists the same folder there).
 Node* FindNodeByID(UInt32 id);
-// For a reference to a folder that has a reserved ID and no node: its name, when its folder's
-// listing, checked in this tick, still lists it so. Answers a folder's name without a node.
-[[nodiscard]] bool ReservedFolderName(FSRef const* ref, std::string_view& name);
 // A live node with that identity, if the catalog has seen one (not validated).
 Node* FindNodeByIdentity(dev_t dev, ino_t ino);
 bool IsVolumeRoot(Node const& node);

@@ -8,9 +8,8 @@
 // - byID, a vector indexed by node ID, as IDs are handed out in order (no map lookup);
 // - byIdentity, an open-addressed table by inode (8-byte slots, the device checked in the node),
 //   sized for a listing's folders when it is read so that a first walk grows no table;
-// - reserved IDs for listed plain files and folders, so that a walk by position makes nodes only
-//   for the items used further (the 50,000-folder mixed menu held a node per file before, and
-//   one per folder three levels down, which it only shows);
+// - reserved IDs for listed plain files, so that a walk by position makes nodes only for the
+//   items used further (the 50,000-folder mixed menu held a node per file before);
 // - lastVolume, the volume answered last, so that new nodes of one folder need no map lookup.
 // The helpers below that the listing reader and the lookups call per entry are inline here,
 // so that the catalog's split into files costs no calls on those paths.
@@ -39,21 +38,13 @@ struct Volume {
     Node* root;
 };
 
-// A node ID handed out for an item that has no node yet, with the item's identity. A folder's
-// also keeps the folder that listed it and its name there (in State::reservedNames), so that
-// the ID alone finds the folder again.
+// A node ID handed out for an item that has no node yet, with the item's identity.
 struct ReservedID {
     dev_t dev = 0;
     ino_t ino = 0;
     UInt32 id = 0;
     UInt32 index = 0; // in the store of reserved IDs
-    Node* parent = nullptr; // for a folder: the folder that listed it; null for a plain file
-    UInt32 nameOffset = 0;
-    UInt32 nameLength = 0;
 };
-
-// A byID value with this bit holds the index of a folder's reserved ID, not of a node.
-constexpr UInt32 kReservedFolderTag = 0x80000000u;
 
 struct State {
     UInt32 instance = 0;
@@ -71,7 +62,6 @@ struct State {
     BlockStore<ReservedID> reservedStore;
     IdentityTable<ReservedID> reserved{reservedStore};
     std::vector<ReservedID*> freeReserved;
-    std::string reservedNames; // the names of the folders with reserved IDs, one after another
     // The listings cached in folder nodes, each slot with its folder (a slot without a listing
     // is free, and listed in freeListingSlots).
     struct ListingSlot {
@@ -134,7 +124,7 @@ inline Node* NodeWithID(UInt32 id)
     if (id < kFirstNodeID || id - kFirstNodeID >= s.byID.size())
         return nullptr;
     UInt32 const index = s.byID[id - kFirstNodeID];
-    return index == 0 || (index & kReservedFolderTag) ? nullptr : &s.nodes.At(index - 1);
+    return index == 0 ? nullptr : &s.nodes.At(index - 1);
 }
 
 // Notes a change made through this layer, which ends what was checked in this tick.

@@ -114,19 +114,13 @@ OSStatus LSCopyDisplayNameForRef(FSRef const* inRef, CFStringRef* outDisplayName
     if (outDisplayName == nullptr)
         return paramErr;
     *outDisplayName = nullptr;
-    // A folder listed by position that has no node yet: its listed name, an ASCII Str63 name.
-    std::string_view bytes;
-    bool ascii = ReservedFolderName(inRef, bytes);
-    if (!ascii) {
-        Node* node;
-        OSErr err = NodeFromRefForName(inRef, node);
-        if (err != noErr)
-            return err;
-        bytes = NodeNameView(*node);
-        ascii = node->nameIsASCII;
-    }
+    Node* node;
+    OSErr err = NodeFromRefForName(inRef, node);
+    if (err != noErr)
+        return err;
     // The whole name as a person reads it: bytes that are not UTF-8 show as U+FFFD.
-    if (ascii && bytes.size() <= 255) {
+    std::string_view bytes = NodeNameView(*node);
+    if (node->nameIsASCII && bytes.size() <= 255) {
         UniChar units[255];
         for (size_t i = 0; i < bytes.size(); ++i)
             units[i] = UniChar(UInt8(bytes[i]));
