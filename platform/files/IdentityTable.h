@@ -27,7 +27,7 @@ public:
         if (mCount == 0)
             return nullptr;
         uint32_t const low = uint32_t(ino);
-        for (size_t i = Home(dev, ino);; i = (i + 1) & Mask()) {
+        for (size_t i = Home(low);; i = (i + 1) & Mask()) {
             Slot const& slot = mSlots[i];
             if (slot.index == 0)
                 return nullptr;
@@ -43,7 +43,7 @@ public:
     void Insert(Entry* entry, uint32_t index)
     {
         Reserve(mCount + 1);
-        size_t i = Home(entry->dev, entry->ino);
+        size_t i = Home(uint32_t(entry->ino));
         for (; mSlots[i].index != 0; i = (i + 1) & Mask()) {
             if (mSlots[i].ino != uint32_t(entry->ino))
                 continue;
@@ -60,7 +60,7 @@ public:
     {
         if (mCount == 0)
             return;
-        size_t hole = Home(entry->dev, entry->ino);
+        size_t hole = Home(uint32_t(entry->ino));
         while (mSlots[hole].index == 0 || &EntryOf(mSlots[hole]) != entry) {
             if (mSlots[hole].index == 0)
                 return;
@@ -68,10 +68,7 @@ public:
         }
         platform::memory::CloseProbeHole(
             mSlots.data(), Mask(), hole, [](Slot const& slot) { return slot.index == 0; },
-            [this](Slot const& slot) {
-                Entry const& e = EntryOf(slot);
-                return Home(e.dev, e.ino);
-            });
+            [this](Slot const& slot) { return Home(slot.ino); });
         --mCount;
     }
 
@@ -105,8 +102,7 @@ private:
         for (Slot const& slot : old) {
             if (slot.index == 0)
                 continue;
-            Entry const& e = EntryOf(slot);
-            size_t i = Home(e.dev, e.ino);
+            size_t i = Home(slot.ino);
             while (mSlots[i].index != 0)
                 i = (i + 1) & Mask();
             mSlots[i] = slot;
@@ -115,13 +111,11 @@ private:
 
     size_t Mask() const { return mSlots.size() - 1; }
 
-    // Fibonacci hashing: inode numbers of one folder are often close together, and the
-    // multiplication spreads them over the top bits.
-    size_t Home(dev_t dev, ino_t ino) const
-    {
-        uint64_t h = (uint64_t(ino) ^ (uint64_t(dev) << 32 | uint64_t(dev) >> 32)) * 0x9E3779B97F4A7C15ull;
-        return size_t(h >> (64 - mShift));
-    }
+    // Fibonacci hashing of the inode's low bits, which the slot holds, so that growing and
+    // erasing read no entry: inode numbers of one folder are often close together, and the
+    // multiplication spreads them over the top bits. The same inode on two devices shares a
+    // home; the entry tells them apart.
+    size_t Home(uint32_t ino) const { return size_t((uint64_t(ino) * 0x9E3779B97F4A7C15ull) >> (64 - mShift)); }
 
     BlockStore<Entry> const& mStore;
     std::vector<Slot> mSlots;
