@@ -13,6 +13,7 @@
 #include "cmm/PlugInFolders.h"
 #include "cmm/PlugInTrust.h"
 #include "corefoundation/CFBundleObject.h"
+#include "files/CatalogListings.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -301,7 +302,10 @@ OSStatus PlatformCMExamineContext(PlatformCMPlugInSetRef plugIns, ItemCount inde
         return err;
     if ((*loaded->interface)->ExamineContext == nullptr)
         return noErr;
-    return (*loaded->interface)->ExamineContext(loaded->interface, context, outItems);
+    OSStatus const status = (*loaded->interface)->ExamineContext(loaded->interface, context, outItems);
+    // No folder the plug-in listed stays open while its menu is shown.
+    platform::files::ReleaseHeldFolders();
+    return status;
 }
 
 OSStatus PlatformCMHandleSelection(PlatformCMPlugInSetRef plugIns, ItemCount index, AEDesc* context,

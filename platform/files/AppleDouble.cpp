@@ -122,17 +122,18 @@ namespace {
 
 // Opens a regular file for reading without opening anything else that has its name: the name
 // is looked at first, and what was opened is checked to be what was looked at. -1 with errno
-// set (ENOENT when there is none, EINVAL for an item that is no regular file).
-int OpenRegularFile(char const* path, struct stat& st)
+// set (ENOENT when there is none, EINVAL for an item that is no regular file). path is taken
+// relative to the folder atFD (AT_FDCWD: as it stands).
+int OpenRegularFile(int atFD, char const* path, struct stat& st)
 {
     struct stat named;
-    if (lstat(path, &named) != 0)
+    if (fstatat(atFD, path, &named, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     if (!S_ISREG(named.st_mode)) {
         errno = EINVAL;
         return -1;
     }
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    int fd = openat(atFD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != named.st_ino || st.st_dev != named.st_dev) {
@@ -156,7 +157,7 @@ OSErr ReadSidecar(std::string const& path, AppleDouble& out)
 {
     out = AppleDouble();
     struct stat st;
-    int fd = OpenRegularFile(path.c_str(), st);
+    int fd = OpenRegularFile(AT_FDCWD, path.c_str(), st);
     if (fd < 0)
         return OpenError(errno);
     OSErr err = noErr;
@@ -234,12 +235,17 @@ OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t tota
 
 OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
 {
+    return ReadSidecarSummaryAt(AT_FDCWD, path, path, out);
+}
+
+OSErr ReadSidecarSummaryAt(int dirFD, char const* name, char const* path, SidecarSummary& out)
+{
     out = SidecarSummary();
     // The header, the entry table and the Finder information sit at the start: one read of this
     // much answers for the sidecars this system and Mac OS X write.
     uint8_t buffer[4096];
     struct stat st;
-    int fd = OpenRegularFile(path, st);
+    int fd = OpenRegularFile(dirFD, name, st);
     if (fd < 0)
         return OpenError(errno);
     ssize_t n;

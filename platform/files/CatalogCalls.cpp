@@ -256,7 +256,7 @@ void WriteStr(StringPtr out, std::string_view name)
     ListingEntry const& entry = listing.entries[size_t(index) - 1];
     UInt8 raw[32];
     UInt64 rsrcSize = 0;
-    EntryFinderInfo(dir->path, entry, raw, &rsrcSize);
+    EntryFinderInfo(dir->path, entry, raw, &rsrcSize, entry.hasSidecar ? HeldFolderFD(*dir) : -1);
     // Answered from the listing alone, without a look at the item: sizes and dates come from
     // a lookup by name.
     Node* node = StandInForEntry(*dir, listing, entry);

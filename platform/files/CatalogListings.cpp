@@ -26,10 +26,14 @@ namespace platform::files::detail {
 
 void DropListing(Node& dir)
 {
-    if (dir.listing) {
-        dir.listing.reset();
-        --TheState().listingCount;
-    }
+    if (dir.listingSlot == 0)
+        return;
+    State& s = TheState();
+    State::ListingSlot& slot = s.listingSlots[dir.listingSlot - 1];
+    slot.listing.reset();
+    slot.dir = nullptr;
+    s.freeListingSlots.push_back(UInt16(dir.listingSlot - 1));
+    dir.listingSlot = 0;
 }
 
 } // namespace platform::files::detail
@@ -41,40 +45,40 @@ using namespace detail;
 namespace {
 
 // Keeping and dropping the listings cached in folder nodes, at most kMaxCachedListings at a time.
-void DropAllListings()
+// When they are all taken, those not answered since the last such sweep make room (a second
+// chance for the rest): a folder whose listing keeps being asked for, such as the parent of
+// thousands of subfolders being listed one after another, keeps it rather than reading it again.
+void DropUnusedListings()
 {
     State& s = TheState();
-    for (Node* dir : s.listedFolders) {
-        dir->listing.reset();
-        dir->listingTracked = false;
+    for (State::ListingSlot& slot : s.listingSlots) {
+        if (slot.dir == nullptr)
+            continue;
+        if (slot.used)
+            slot.used = false;
+        else
+            DropListing(*slot.dir);
     }
-    s.listedFolders.clear();
-    s.listingCount = 0;
 }
 
 void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
 {
     State& s = TheState();
-    if (!dir.listing) {
-        if (s.listingCount >= kMaxCachedListings)
-            DropAllListings();
-        ++s.listingCount;
-        if (!dir.listingTracked) {
-            // Folders whose listing was dropped one by one leave the list when it gets long.
-            if (s.listedFolders.size() >= 2 * kMaxCachedListings) {
-                auto kept = std::remove_if(s.listedFolders.begin(), s.listedFolders.end(), [](Node* folder) {
-                    if (folder->listing)
-                        return false;
-                    folder->listingTracked = false;
-                    return true;
-                });
-                s.listedFolders.erase(kept, s.listedFolders.end());
-            }
-            dir.listingTracked = true;
-            s.listedFolders.push_back(&dir);
+    if (dir.listingSlot == 0) {
+        if (s.freeListingSlots.empty() && s.listingSlots.size() >= kMaxCachedListings)
+            DropUnusedListings();
+        if (s.freeListingSlots.empty() && s.listingSlots.size() >= kMaxCachedListings)
+            DropUnusedListings();
+        if (!s.freeListingSlots.empty()) {
+            dir.listingSlot = UInt16(s.freeListingSlots.back() + 1);
+            s.freeListingSlots.pop_back();
+        } else {
+            s.listingSlots.emplace_back();
+            dir.listingSlot = UInt16(s.listingSlots.size());
         }
+        s.listingSlots[dir.listingSlot - 1].dir = &dir;
     }
-    dir.listing = listing;
+    s.listingSlots[dir.listingSlot - 1].listing = listing;
 }
 
 bool SameTime(struct timespec const& a, struct timespec const& b)
@@ -102,8 +106,8 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
 {
     if (!S_ISDIR(dirSt.st_mode))
         return dirNFErr;
-    if (dir.listing) {
-        Listing& cached = *dir.listing;
+    if (std::shared_ptr<Listing> const* kept = KeptListing(dir)) {
+        Listing& cached = **kept;
         bool fresh = !cached.racy && cached.dev == dirSt.st_dev && cached.ino == dirSt.st_ino &&
                      SameTime(cached.mtime, dirSt.st_mtim) && SameTime(cached.ctime, dirSt.st_ctim);
         if (fresh && cached.hasHiddenFile) {
@@ -115,12 +119,12 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
         }
         if (fresh) {
             cached.checked = CurrentStamp();
-            listing = dir.listing;
+            listing = *kept;
             return noErr;
         }
         DropListing(dir);
     }
-    OSErr err = ReadListing(dir.path.c_str(), listing);
+    OSErr err = ReadListing(dir, listing);
     if (err != noErr)
         return err;
     listing->checked = CurrentStamp();
@@ -133,11 +137,11 @@ OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<L
 {
     if (dirID > SInt32(fsRtDirID)) {
         Node* node = NodeWithID(UInt32(dirID));
-        if (node != nullptr && !node->gone && !node->listing) {
+        if (node != nullptr && !node->gone && node->listingSlot == 0) {
             // Without a listing to compare, the folder is read at once: its own descriptor tells
             // whether it is still the node's item, so its path is walked once, not twice.
             std::shared_ptr<Listing> fresh;
-            if (ReadListing(node->path.c_str(), fresh) == noErr && fresh->dev == node->dev &&
+            if (ReadListing(*node, fresh) == noErr && fresh->dev == node->dev &&
                 fresh->ino == node->ino) {
                 node->identityFromListing = false;
                 node->checked = CurrentStamp();
@@ -159,7 +163,8 @@ OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<L
 
 Listing const* CachedListing(Node const& dir)
 {
-    return dir.listing.get();
+    std::shared_ptr<Listing> const* kept = KeptListing(dir);
+    return kept ? kept->get() : nullptr;
 }
 
 namespace {
@@ -227,9 +232,9 @@ ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
 void InvalidateListing(std::string_view dirPath)
 {
     State& s = TheState();
-    for (Node* dir : s.listedFolders)
-        if (dir->listing && dir->path == dirPath)
-            DropListing(*dir);
+    for (State::ListingSlot const& slot : s.listingSlots)
+        if (slot.dir != nullptr && slot.dir->path == dirPath)
+            DropListing(*slot.dir);
     s.enumeration = EnumerationState();
     NoteChange();
 }

@@ -71,6 +71,11 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 // that are used further.
 Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry);
 void InvalidateListing(std::string_view dirPath);
+// Closes the folders held open after their listings were read (see ListingReader.cpp): the
+// Contextual Menu Manager calls it once a plug-in has built its menu.
+void ReleaseHeldFolders();
+// The descriptor of dir when it is held open from this tick under its node's identity; else -1.
+int HeldFolderFD(Node const& dir);
 // The listing most recently read for dir, without checking it against the disk; may be null.
 Listing const* CachedListing(Node const& dir);
 

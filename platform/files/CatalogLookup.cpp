@@ -72,12 +72,10 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
         return false;
     Node* dir = NodeWithID(UInt32(dirID));
     CheckStamp now = CurrentStamp();
-    auto inThisTick = [&now](CheckStamp const& stamp) {
-        return stamp.tick == now.tick && stamp.generation == now.generation;
-    };
-    if (dir == nullptr || dir->gone || !dir->listing)
+    auto inThisTick = [&now](CheckStamp const& stamp) { return stamp == now; };
+    if (dir == nullptr || dir->gone || dir->listingSlot == 0)
         return false;
-    Listing const& listing = *dir->listing;
+    Listing const& listing = *CachedListing(*dir);
     // A folder and listing checked in this tick answer for every name listed. Otherwise a name
     // is answered only by the node of its item when that was checked at its path in the folder
     // in this tick (a subfolder read just now, after its folder's own tick had passed), which
@@ -127,7 +125,7 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
                           Node*& child)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
-    if (IsPlainMacRomanName(bytes) && !dir.listing && !(length > 2 && name[0] == '.' && name[1] == '_')) {
+    if (IsPlainMacRomanName(bytes) && dir.listingSlot == 0 && !(length > 2 && name[0] == '.' && name[1] == '_')) {
         // Without a listing of the folder, a plain name is spelled the same on disk and is
         // looked at directly: one look at the item, not a reading of the whole folder (an item
         // selected among thousands). Sidecar names need the listing to tell what they are.

@@ -45,6 +45,7 @@ State& MakeState()
 void NoteChange()
 {
     ++TheState().generation;
+    ReleaseHeldFolders();
 }
 
 } // namespace platform::files::detail
@@ -55,31 +56,27 @@ using namespace detail;
 
 namespace {
 
-Node& NewNode()
+Node& NewNode(UInt32& index)
 {
-    State& s = TheState();
-    if (s.nodesInLastBlock == kNodesPerBlock) {
-        s.nodeBlocks.push_back(std::make_unique<Node[]>(kNodesPerBlock));
-        s.nodesInLastBlock = 0;
-    }
-    return s.nodeBlocks.back()[s.nodesInLastBlock++];
+    return TheState().nodes.New(index);
 }
 
-// A new node's ID: the one reserved for its identity, else the next.
-void AssignID(Node& node)
+// A new node's ID (index: the node's in the store): the one reserved for its identity, else the
+// next.
+void AssignID(Node& node, UInt32 index)
 {
     State& s = TheState();
     if (s.reserved.Count() > 0) {
         if (ReservedID* reserved = s.reserved.Find(node.dev, node.ino)) {
             node.id = reserved->id;
-            s.byID[node.id - kFirstNodeID] = &node;
+            s.byID[node.id - kFirstNodeID] = index + 1;
             s.reserved.Erase(reserved);
             s.freeReserved.push_back(reserved);
             return;
         }
     }
     node.id = s.nextID++;
-    s.byID.push_back(&node);
+    s.byID.push_back(index + 1);
 }
 
 UInt32 ReserveID(dev_t dev, ino_t ino)
@@ -88,19 +85,17 @@ UInt32 ReserveID(dev_t dev, ino_t ino)
     if (ReservedID* reserved = s.reserved.Find(dev, ino))
         return reserved->id;
     ReservedID* record;
+    UInt32 index;
     if (!s.freeReserved.empty()) {
         record = s.freeReserved.back();
         s.freeReserved.pop_back();
+        index = record->index;
     } else {
-        if (s.reservedInLastBlock == kNodesPerBlock) {
-            s.reservedBlocks.push_back(std::make_unique<ReservedID[]>(kNodesPerBlock));
-            s.reservedInLastBlock = 0;
-        }
-        record = &s.reservedBlocks.back()[s.reservedInLastBlock++];
+        record = &s.reservedStore.New(index);
     }
-    *record = ReservedID{dev, ino, s.nextID++};
-    s.byID.push_back(nullptr);
-    s.reserved.Insert(record);
+    *record = ReservedID{dev, ino, s.nextID++, index};
+    s.byID.push_back(0);
+    s.reserved.Insert(record, index);
     return record->id;
 }
 
@@ -122,7 +117,8 @@ Volume& VolumeFor(dev_t dev, std::string_view path)
     }
     struct stat rootSt = {};
     lstat(top.c_str(), &rootSt);
-    Node& root = NewNode();
+    UInt32 rootIndex;
+    Node& root = NewNode(rootIndex);
     root.vRefNum = SInt16(kFirstVRefNum - SInt16(s.volumes.size()));
     root.id = fsRtDirID;
     root.parentID = fsRtParID;
@@ -130,7 +126,7 @@ Volume& VolumeFor(dev_t dev, std::string_view path)
     root.ino = rootSt.st_ino;
     root.path.Assign(top);
     NoteNamePart(root);
-    s.byIdentity.Insert(&root);
+    s.byIdentity.Insert(&root, rootIndex);
     return s.volumes.emplace(dev, Volume{root.vRefNum, dev, &root}).first->second;
 }
 
@@ -176,8 +172,7 @@ Node* FindNodeByIdentity(dev_t dev, ino_t ino)
 
 bool CheckedInThisTick(CheckStamp const& stamp)
 {
-    CheckStamp now = CurrentStamp();
-    return stamp.tick == now.tick && stamp.generation == now.generation;
+    return stamp == CurrentStamp();
 }
 
 namespace {
@@ -253,7 +248,7 @@ OSErr ValidateNode(Node& node, struct stat& st)
     node.dev = st.st_dev;
     node.ino = st.st_ino;
     node.identityFromListing = false;
-    s.byIdentity.Insert(&node);
+    s.byIdentity.Insert(&node, s.nodes.IndexOf(&node));
     node.checked = CurrentStamp();
     return noErr;
 }
@@ -270,15 +265,16 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
         node->identityFromListing = false;
         return node;
     }
-    Node& node = NewNode();
+    UInt32 index;
+    Node& node = NewNode(index);
     node.vRefNum = volume.vRefNum;
     node.parentID = parent ? parent->id : 0;
     node.dev = st.st_dev;
     node.ino = st.st_ino;
-    AssignID(node);
+    AssignID(node, index);
     node.path.Assign(path);
     NoteNamePart(node);
-    s.byIdentity.Insert(&node);
+    s.byIdentity.Insert(&node, index);
     return &node;
 }
 
@@ -321,12 +317,13 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         return node;
     }
     Volume& volume = VolumeFor(listing.dev, dir.path);
-    Node& node = NewNode();
+    UInt32 index;
+    Node& node = NewNode(index);
     node.vRefNum = volume.vRefNum;
     node.parentID = dir.id;
     node.dev = listing.dev;
     node.ino = entry.ino;
-    AssignID(node);
+    AssignID(node, index);
     node.identityFromListing = true;
     bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
     node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
@@ -334,7 +331,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.nameIsASCII = entry.ascii;
     node.nameIsOwnStr63 = entry.ownStr63;
     node.checked = listing.checked;
-    s.byIdentity.Insert(&node);
+    s.byIdentity.Insert(&node, index);
     entry.node = &node;
     entry.nodePathVersion = node.pathVersion;
     entry.dirPathVersion = dir.pathVersion;

@@ -33,20 +33,27 @@
 
 namespace platform::files {
 
+// When an item or listing was last checked against the disk: the serial number of the clock
+// tick and count of changes of that check (see CurrentStamp); 0 for never. Eight bytes rather
+// than the tick and count themselves, since every node holds one.
 struct CheckStamp {
-    SInt64 tick = -1;
-    UInt64 generation = 0;
+    UInt64 serial = 0;
+    friend bool operator==(CheckStamp a, CheckStamp b) { return a.serial == b.serial; }
 };
 
 struct Listing;
 
+// 120 bytes; a large menu holds one for each folder it lists.
 struct Node {
     SInt16 vRefNum = 0;
+    // 1 + the catalog's slot holding the listing last read for this folder, 0 for none: the
+    // listing is kept until the folder changes or the catalog drops its cached listings;
+    // ListingOf checks it against the disk before it is used.
+    UInt16 listingSlot = 0;
     bool identityFromListing = false;
     bool gone = false;
     bool nameIsASCII = true; // the last part of path holds only ASCII bytes
     bool nameIsOwnStr63 = false; // the last part of path is its own Str63 name
-    bool listingTracked = false; // on the catalog's list of folders that may hold a listing
     UInt32 id = 0;
     UInt32 parentID = 0; // 0 while not known
     UInt32 pathVersion = 0; // counts the changes of path made with SetNodePath
@@ -55,9 +62,6 @@ struct Node {
     ino_t ino = 0;
     CheckStamp checked;
     NodePath path; // absolute, without symbolic links in its folders; set with SetNodePath
-    // The listing last read for this folder, kept until the folder changes or the catalog
-    // drops its cached listings; ListingOf checks it against the disk before it is used.
-    std::shared_ptr<Listing> listing;
     // The catalog name and the Str63 name, made from the last part of path on first use when
     // they are not that part itself.
     struct Names {

@@ -4,9 +4,9 @@
 //
 // The speed-only parts of the state, each of which the catalog would be correct without:
 // - nodes in fixed blocks of 256 (a node per listed item allocates nothing of its own, and
-//   node pointers stay valid for the process);
+//   node pointers stay valid for the process), each known by a 32-bit index;
 // - byID, a vector indexed by node ID, as IDs are handed out in order (no map lookup);
-// - byIdentity, an open-addressed table by inode (16-byte slots, the device checked in the node),
+// - byIdentity, an open-addressed table by inode (8-byte slots, the device checked in the node),
 //   sized for a listing's folders when it is read so that a first walk grows no table;
 // - reserved IDs for listed plain files, so that a walk by position makes nodes only for the
 //   items used further (the 50,000-folder mixed menu held a node per file before);
@@ -30,7 +30,6 @@ namespace platform::files::detail {
 constexpr UInt32 kFirstNodeID = 16;
 constexpr SInt16 kFirstVRefNum = -100;
 constexpr size_t kMaxCachedListings = 512;
-constexpr size_t kNodesPerBlock = 256;
 constexpr char kRefMagic[4] = {'D', 'T', 'f', 'r'};
 
 struct Volume {
@@ -44,30 +43,51 @@ struct ReservedID {
     dev_t dev = 0;
     ino_t ino = 0;
     UInt32 id = 0;
+    UInt32 index = 0; // in the store of reserved IDs
 };
 
 struct State {
     UInt32 instance = 0;
     UInt32 nextID = kFirstNodeID;
     // Nodes live in blocks that never move, so node pointers stay valid for the process.
-    std::vector<std::unique_ptr<Node[]>> nodeBlocks;
-    size_t nodesInLastBlock = kNodesPerBlock;
+    BlockStore<Node> nodes;
     std::map<dev_t, Volume> volumes;
-    std::vector<Node*> byID; // node ID - kFirstNodeID to node, as IDs are handed out in order
-    IdentityTable<Node> byIdentity;
+    // Node ID - kFirstNodeID to the node's index in nodes + 1 (0 for a reserved ID), as IDs are
+    // handed out in order.
+    std::vector<UInt32> byID;
+    IdentityTable<Node> byIdentity{nodes};
     // IDs answered for listed plain files that no node stands for yet (a walk by position
     // looks at every file beside the folders): the node made later for such a file, and the
     // file listed again, keep the ID. Records are reused once a node takes their ID.
-    IdentityTable<ReservedID> reserved;
-    std::vector<std::unique_ptr<ReservedID[]>> reservedBlocks;
-    size_t reservedInLastBlock = kNodesPerBlock;
+    BlockStore<ReservedID> reservedStore;
+    IdentityTable<ReservedID> reserved{reservedStore};
     std::vector<ReservedID*> freeReserved;
-    // The folders that hold a listing (with some that held one since), and how many hold one.
-    std::vector<Node*> listedFolders;
-    size_t listingCount = 0;
+    // The listings cached in folder nodes, each slot with its folder (a slot without a listing
+    // is free, and listed in freeListingSlots).
+    struct ListingSlot {
+        Node* dir = nullptr;
+        std::shared_ptr<Listing> listing;
+        bool used = false; // answered since the slots were last swept for room
+    };
+    std::vector<ListingSlot> listingSlots;
+    std::vector<UInt16> freeListingSlots;
     Volume* lastVolume = nullptr; // the volume VolumeFor answered last
     EnumerationState enumeration;
     UInt64 generation = 0; // counts the changes made through this layer
+    // Folders whose listing was read last, held open, so that a subfolder read in the same tick
+    // is opened relative to its folder rather than by walking its whole path (see ListingReader).
+    struct HeldFolder {
+        Node* dir = nullptr;
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        CheckStamp opened;
+    };
+    std::vector<HeldFolder> heldFolders;
+    // The clock tick and change count that the latest check stamp stands for, and its serial.
+    SInt64 stampTick = -1;
+    UInt64 stampGeneration = 0;
+    UInt64 stampSerial = 0;
 };
 
 // Made on first use by TheState() and never destroyed; the platform's thread only (README,
@@ -80,19 +100,31 @@ inline State& TheState()
     return __builtin_expect(gState != nullptr, 1) ? *gState : MakeState();
 }
 
-// The stamp of a check made now: the coarse clock's tick and the count of changes.
+// The stamp of a check made now, which stands while the coarse clock's tick and the count of
+// changes stay as they are: both only grow, so each pair of them gets the next serial number
+// when first seen, and equal stamps mean the same tick and count.
 inline CheckStamp CurrentStamp()
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return CheckStamp{SInt64(now.tv_sec) * 1000000000 + now.tv_nsec, TheState().generation};
+    SInt64 const tick = SInt64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    State& s = TheState();
+    if (tick != s.stampTick || s.generation != s.stampGeneration) {
+        s.stampTick = tick;
+        s.stampGeneration = s.generation;
+        ++s.stampSerial;
+    }
+    return CheckStamp{s.stampSerial};
 }
 
 // The node with that ID, if any (not validated); FindNodeByID for the catalog's own sources.
 inline Node* NodeWithID(UInt32 id)
 {
-    auto const& byID = TheState().byID;
-    return id >= kFirstNodeID && id - kFirstNodeID < byID.size() ? byID[id - kFirstNodeID] : nullptr;
+    State const& s = TheState();
+    if (id < kFirstNodeID || id - kFirstNodeID >= s.byID.size())
+        return nullptr;
+    UInt32 const index = s.byID[id - kFirstNodeID];
+    return index == 0 ? nullptr : &s.nodes.At(index - 1);
 }
 
 // Notes a change made through this layer, which ends what was checked in this tick.
@@ -107,11 +139,21 @@ inline bool IsOwnStr63(std::string_view name, bool ascii, bool hasHash)
 // Notes where the last part of the node's path begins and whether it is all ASCII.
 void NoteNamePart(Node& node);
 
+// The listing cached in a folder's node, if any.
+inline std::shared_ptr<Listing> const* KeptListing(Node const& dir)
+{
+    if (dir.listingSlot == 0)
+        return nullptr;
+    State::ListingSlot& slot = TheState().listingSlots[dir.listingSlot - 1];
+    slot.used = true;
+    return &slot.listing;
+}
+
 // Drops the listing cached in a folder's node, if any.
 void DropListing(Node& dir);
 
-// Reads the folder at path into a new listing (not yet checked or kept).
-[[nodiscard]] OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out);
+// Reads the folder of the node (at its path) into a new listing (not yet checked or kept).
+[[nodiscard]] OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out);
 // The names that the ".hidden" file of a folder lists; false when there is no such regular file.
 [[nodiscard]] bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st);
 

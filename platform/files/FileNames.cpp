@@ -135,11 +135,11 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
     // Only a composed name stands for itself: its decomposed twin, which may sit in the same
     // folder, would convert to the same bytes, so it gets the "#ID" form and a name of its own.
     std::string whole;
-    if (text::ComposeNFC(name) == name && text::EncodeMacRoman(name, whole) == noErr && whole.size() <= kStr63Length &&
+    std::u16string const composed = text::ComposeNFC(name);
+    if (composed == name && text::EncodeMacRoman(name, whole) == noErr && whole.size() <= kStr63Length &&
         !whole.empty() && !HasShortNameForm(whole))
         return whole;
 
-    std::u16string composed = text::ComposeNFC(name);
     size_t dot = composed.rfind(u'.');
     std::string extension;
     std::u16string base = composed;

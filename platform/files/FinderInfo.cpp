@@ -81,7 +81,7 @@ void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool l
 } // namespace
 
 void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],
-                     UInt64* resourceForkSize)
+                     UInt64* resourceForkSize, int dirFD)
 {
     std::memset(raw, 0, 32);
     if (resourceForkSize)
@@ -97,7 +97,9 @@ void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 
             path[folder + 3 + entry.name.size()] = 0;
             SidecarSummary sidecar;
             // A sidecar that cannot be read gives no information.
-            if (ReadSidecarSummary(path, sidecar) == noErr) {
+            OSErr const err = dirFD >= 0 ? ReadSidecarSummaryAt(dirFD, path + folder + 1, path, sidecar)
+                                         : ReadSidecarSummary(path, sidecar);
+            if (err == noErr) {
                 if (sidecar.hasFinderInfo)
                     std::memcpy(raw, sidecar.finderInfo, 32);
                 if (resourceForkSize)
@@ -124,7 +126,7 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
     struct stat parentSt;
     std::shared_ptr<Listing> listing;
     std::string const dirPath = host::ParentPath(node.path);
-    if (ParentNodeOf(node, parent) == noErr && !parent->listing) {
+    if (ParentNodeOf(node, parent) == noErr && CachedListing(*parent) == nullptr) {
         // No listing of the folder to read: the item's sidecar (if any) and the folder's
         // ".hidden" file are looked at directly, whatever the size of the folder.
         std::vector<std::string> hidden;

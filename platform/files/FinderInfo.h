@@ -11,9 +11,10 @@ namespace platform::files {
 
 // Finder information as stored on disk (big-endian, 32 bytes), with the flags this layer adds:
 // kIsAlias for symbolic links, kIsInvisible for dot names and names in ".hidden".
-// resourceForkSize gets the sidecar's resource fork length (0 without one).
+// resourceForkSize gets the sidecar's resource fork length (0 without one). dirFD, when not -1,
+// is the folder at dirPath held open, so that the sidecar is looked at one path step away.
 void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],
-                     UInt64* resourceForkSize);
+                     UInt64* resourceForkSize, int dirFD = -1);
 void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* resourceForkSize);
 
 // Conversion between on-disk Finder information and the host-order records.

@@ -1,11 +1,13 @@
 #pragma once
-// The catalog's table from an item's identity (device and inode) to its node: open addressing
-// with linear probing over a power-of-two array of slots that hold the inode beside the node,
-// so a lookup that misses reads one cache line and follows no pointer; the device is checked
-// in the entry itself once the inode matches. The table is at most half full; erasing shifts
-// the following entries of the probe run back, so there are no tombstones.
+// The catalog's table from an item's identity (device and inode) to its entry in a block store:
+// open addressing with linear probing over a power-of-two array of 8-byte slots that hold the
+// inode's low bits beside the entry's index, so a lookup that misses reads one cache line and
+// follows no pointer; the whole inode and the device are checked in the entry itself once the
+// low bits match. The table is at most half full; erasing shifts the following entries of the
+// probe run back, so there are no tombstones.
 //
 // Entry has the members dev and ino, which must not change while the entry is in the table.
+#include "files/BlockStore.h"
 #include "memory/ProbeRun.h"
 
 #include <cstddef>
@@ -17,29 +19,39 @@ namespace platform::files {
 
 template <typename Entry> class IdentityTable {
 public:
+    explicit IdentityTable(BlockStore<Entry> const& store) : mStore(store) {}
+
     // The entry stored for the identity; null when there is none.
     Entry* Find(dev_t dev, ino_t ino) const
     {
         if (mCount == 0)
             return nullptr;
-        for (size_t i = Home(dev, ino);; i = (i + 1) & Mask()) {
+        uint32_t const low = uint32_t(ino);
+        for (size_t i = Home(low);; i = (i + 1) & Mask()) {
             Slot const& slot = mSlots[i];
-            if (slot.entry == nullptr)
+            if (slot.index == 0)
                 return nullptr;
-            if (slot.ino == ino && slot.entry->dev == dev)
-                return slot.entry;
+            if (slot.ino == low) {
+                Entry& entry = EntryOf(slot);
+                if (entry.ino == ino && entry.dev == dev)
+                    return &entry;
+            }
         }
     }
 
-    // Adds the entry under its identity unless the identity already has one.
-    void Insert(Entry* entry)
+    // Adds the entry (index in the store) under its identity unless the identity already has one.
+    void Insert(Entry* entry, uint32_t index)
     {
         Reserve(mCount + 1);
-        size_t i = Home(entry->dev, entry->ino);
-        for (; mSlots[i].entry != nullptr; i = (i + 1) & Mask())
-            if (mSlots[i].ino == entry->ino && mSlots[i].entry->dev == entry->dev)
+        size_t i = Home(uint32_t(entry->ino));
+        for (; mSlots[i].index != 0; i = (i + 1) & Mask()) {
+            if (mSlots[i].ino != uint32_t(entry->ino))
+                continue;
+            Entry const& other = EntryOf(mSlots[i]);
+            if (other.ino == entry->ino && other.dev == entry->dev)
                 return;
-        mSlots[i] = Slot{entry->ino, entry};
+        }
+        mSlots[i] = Slot{uint32_t(entry->ino), index + 1};
         ++mCount;
     }
 
@@ -48,15 +60,15 @@ public:
     {
         if (mCount == 0)
             return;
-        size_t hole = Home(entry->dev, entry->ino);
-        while (mSlots[hole].entry != entry) {
-            if (mSlots[hole].entry == nullptr)
+        size_t hole = Home(uint32_t(entry->ino));
+        while (mSlots[hole].index == 0 || &EntryOf(mSlots[hole]) != entry) {
+            if (mSlots[hole].index == 0)
                 return;
             hole = (hole + 1) & Mask();
         }
         platform::memory::CloseProbeHole(
-            mSlots.data(), Mask(), hole, [](Slot const& slot) { return slot.entry == nullptr; },
-            [this](Slot const& slot) { return Home(slot.entry->dev, slot.ino); });
+            mSlots.data(), Mask(), hole, [](Slot const& slot) { return slot.index == 0; },
+            [this](Slot const& slot) { return Home(slot.ino); });
         --mCount;
     }
 
@@ -70,6 +82,15 @@ public:
     }
 
 private:
+    // Eight bytes: the low 32 bits of the inode, so that a probe that misses reads no entry, and
+    // the entry's index in the store + 1 (0 for an empty slot).
+    struct Slot {
+        uint32_t ino = 0;
+        uint32_t index = 0;
+    };
+
+    Entry& EntryOf(Slot const& slot) const { return mStore.At(slot.index - 1); }
+
     void Grow(size_t count)
     {
         unsigned shift = mShift == 0 ? 10 : mShift;
@@ -79,30 +100,24 @@ private:
         old.swap(mSlots);
         mShift = shift;
         for (Slot const& slot : old) {
-            if (slot.entry == nullptr)
+            if (slot.index == 0)
                 continue;
-            size_t i = Home(slot.entry->dev, slot.ino);
-            while (mSlots[i].entry != nullptr)
+            size_t i = Home(slot.ino);
+            while (mSlots[i].index != 0)
                 i = (i + 1) & Mask();
             mSlots[i] = slot;
         }
     }
 
-    struct Slot {
-        ino_t ino = 0;
-        Entry* entry = nullptr;
-    };
-
     size_t Mask() const { return mSlots.size() - 1; }
 
-    // Fibonacci hashing: inode numbers of one folder are often close together, and the
-    // multiplication spreads them over the top bits.
-    size_t Home(dev_t dev, ino_t ino) const
-    {
-        uint64_t h = (uint64_t(ino) ^ (uint64_t(dev) << 32 | uint64_t(dev) >> 32)) * 0x9E3779B97F4A7C15ull;
-        return size_t(h >> (64 - mShift));
-    }
+    // Fibonacci hashing of the inode's low bits, which the slot holds, so that growing and
+    // erasing read no entry: inode numbers of one folder are often close together, and the
+    // multiplication spreads them over the top bits. The same inode on two devices shares a
+    // home; the entry tells them apart.
+    size_t Home(uint32_t ino) const { return size_t((uint64_t(ino) * 0x9E3779B97F4A7C15ull) >> (64 - mShift)); }
 
+    BlockStore<Entry> const& mStore;
     std::vector<Slot> mSlots;
     size_t mCount = 0;
     unsigned mShift = 0;

@@ -5,7 +5,11 @@
 // reads); the names gathered in one block that the entries view, so that no name is allocated
 // on its own; each name's first eight bytes read in one load, which sorts most
 // pairs alone and tells a short name's ASCII-ness and "#" without a pass over it; entries made
-// once each, in their final order, with no second move.
+// once each, in their final order, with no second move; the last few folders read held open
+// while the check of their path stands (this clock tick, no change made through this layer), so
+// that a subfolder is opened relative to its folder, one path step instead of its whole path.
+// Held folders are closed when the tick passes, on a change, and when a plug-in has built its
+// menu, so that no folder stays open (and its volume busy) while a menu is shown.
 #include "carbon/MacErrors.h"
 #include "files/CatalogListings.h"
 #include "files/CatalogNames.h"
@@ -47,6 +51,57 @@ bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& s
 
 namespace {
 
+constexpr size_t kMaxHeldFolders = 6;
+
+// The descriptor of dir opened relative to its held parent, when the parent is held from this
+// tick under the identity its node has and dir's path lies directly in it; -1 otherwise.
+int OpenInHeldParent(Node const& dir, CheckStamp now)
+{
+    if (dir.parentID == 0 || IsVolumeRoot(dir))
+        return -1;
+    for (State::HeldFolder const& held : TheState().heldFolders) {
+        Node const& parent = *held.dir;
+        if (parent.id != dir.parentID || held.opened.serial != now.serial || parent.gone || held.dev != parent.dev ||
+            held.ino != parent.ino)
+            continue;
+        std::string_view const name = std::string_view(dir.path).substr(dir.nameStart);
+        if (!IsChildPath(parent, name, dir.path))
+            return -1;
+        return openat(held.fd, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return -1;
+}
+
+bool IsAncestor(Node const& folder, Node const& of)
+{
+    UInt32 id = of.parentID;
+    for (int up = 0; up < 8 && id != 0; ++up) {
+        if (id == folder.id && folder.vRefNum == of.vRefNum)
+            return true;
+        Node const* next = NodeWithID(id);
+        if (next == nullptr)
+            return false;
+        id = next->parentID;
+    }
+    return false;
+}
+
+// Keeps dir's descriptor (fd) open after its listing is read, in place of the held folders
+// that are not dir's folders or that are from an earlier tick.
+void HoldFolder(Node& dir, int fd, struct stat const& st, CheckStamp now)
+{
+    auto& held = TheState().heldFolders;
+    size_t kept = 0;
+    for (State::HeldFolder& h : held) {
+        if (h.opened.serial == now.serial && h.dir != &dir && IsAncestor(*h.dir, dir) && kept + 1 < kMaxHeldFolders)
+            held[kept++] = h;
+        else
+            close(h.fd);
+    }
+    held.resize(kept);
+    held.push_back(State::HeldFolder{&dir, fd, st.st_dev, st.st_ino, now});
+}
+
 void ReadHiddenFile(int dirFD, Listing& listing)
 {
     std::vector<std::string> hidden;
@@ -63,11 +118,17 @@ void ReadHiddenFile(int dirFD, Listing& listing)
 
 } // namespace
 
-OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
+OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
 {
+    char const* path = dir.path.c_str();
     struct timespec before;
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CheckStamp const now = CurrentStamp();
+    // Anything unusual about the relative open (a link in the folder's place) is left to the
+    // open by path.
+    int fd = OpenInHeldParent(dir, now);
+    if (fd < 0)
+        fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
     auto listing = std::make_shared<Listing>();
@@ -201,11 +262,37 @@ OSErr ReadListing(char const* path, std::shared_ptr<Listing>& out)
     }
     if (hasHidden)
         ReadHiddenFile(fd, *listing);
-    close(fd);
-    if (readError != 0)
+    if (readError != 0) {
+        close(fd);
         return OSErrFromErrno(readError);
+    }
+    HoldFolder(dir, fd, st, now);
     out = std::move(listing);
     return noErr;
 }
 
 } // namespace platform::files::detail
+
+namespace platform::files {
+
+int HeldFolderFD(Node const& dir)
+{
+    auto const& held = detail::TheState().heldFolders;
+    if (held.empty())
+        return -1;
+    CheckStamp const now = detail::CurrentStamp();
+    for (detail::State::HeldFolder const& folder : held)
+        if (folder.dir == &dir && folder.opened == now && folder.dev == dir.dev && folder.ino == dir.ino && !dir.gone)
+            return folder.fd;
+    return -1;
+}
+
+void ReleaseHeldFolders()
+{
+    auto& held = detail::TheState().heldFolders;
+    for (detail::State::HeldFolder const& folder : held)
+        close(folder.fd);
+    held.clear();
+}
+
+} // namespace platform::files

@@ -2,12 +2,14 @@
 #include "tests/platform/files/FilesTestSupport.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
+#include "files/CatalogListings.h"
 #include "files/FileNames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -577,6 +579,64 @@ TEST(Catalog, ChangeThroughTheCatalogEndsTheStandingCheck)
     HFSUniStr255 name;
     EXPECT_EQ(FSGetCatalogInfo(&a, kFSCatInfoNone, nullptr, &name, nullptr, nullptr), fnfErr);
     EXPECT_EQ(FSpMakeFSRef(&specA, &a), fnfErr);
+}
+
+// The descriptors this process holds open on folders at or below root.
+size_t OpenFoldersBelow(std::string const& root)
+{
+    size_t count = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    while (dirent* entry = fds ? readdir(fds) : nullptr) {
+        char target[4096];
+        std::string const link = std::string("/proc/self/fd/") + entry->d_name;
+        ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, size_t(length)).rfind(root, 0) == 0)
+            ++count;
+    }
+    if (fds)
+        closedir(fds);
+    return count;
+}
+
+// Subfolders read right after their folder are opened from it while it is held; a walk
+// through a renamed folder still answers that folder's own items, and nothing stays open once
+// the folders are released or something is changed through the catalog.
+TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
+{
+    TempDir dir;
+    dir.MakeDir("top/a/x");
+    dir.MakeDir("top/b/y");
+    std::string const top = dir / "top";
+    SInt16 vRefNum;
+    SInt32 topID;
+    FolderIDs(top, vRefNum, topID);
+    auto subfolders = ListFolder(vRefNum, topID);
+    ASSERT_EQ(subfolders.size(), 2u);
+    for (Listed const& folder : subfolders) {
+        auto items = ListFolder(vRefNum, folder.id);
+        ASSERT_EQ(items.size(), 1u) << folder.name;
+        EXPECT_EQ(items[0].name, folder.name == "a" ? "x" : "y");
+    }
+    EXPECT_GT(OpenFoldersBelow(top), 0u);
+    platform::files::ReleaseHeldFolders();
+    EXPECT_EQ(OpenFoldersBelow(top), 0u);
+
+    // Renamed behind the catalog's back: a folder reached by its old path is missing once the
+    // check of its path is old, never answered from a folder held before.
+    ASSERT_EQ(ListFolder(vRefNum, topID).size(), 2u);
+    ASSERT_EQ(rename((dir / "top/a").c_str(), (dir / "top/c").c_str()), 0);
+    struct timespec pause = {0, 30 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    OSErr end = noErr;
+    EXPECT_TRUE(ListFolder(vRefNum, subfolders[0].id, &end).empty());
+    EXPECT_NE(end, noErr);
+
+    // A change made through the catalog closes what is held.
+    ASSERT_EQ(ListFolder(vRefNum, topID).size(), 2u);
+    EXPECT_GT(OpenFoldersBelow(top), 0u);
+    FSRef b = RefOf(dir / "top/b/y");
+    ASSERT_EQ(FSDeleteObject(&b), noErr);
+    EXPECT_EQ(OpenFoldersBelow(top), 0u);
 }
 
 TEST(Catalog, ItemChangedBehindTheCatalogsBackIsMissing)
