@@ -96,8 +96,9 @@ OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, 
 }
 
 namespace {
-// The record of a submenu under title. When owned is set, it is the submenu, disposed of as soon
-// as the record holds its copy.
+// The record of a submenu under title. When owned is set, it is the submenu, handed to the
+// record and disposed of: a large submenu then becomes the record, and the record the list's
+// first item, without being copied (PlatformAEPutAndDisposeDesc).
 OSErr AddSubMenuRecord(CFStringRef title, AEDesc const& submenu, CAEDesc* owned, AEDesc& list)
 {
     if (title == nullptr)
@@ -108,11 +109,12 @@ OSErr AddSubMenuRecord(CFStringRef title, AEDesc const& submenu, CAEDesc* owned,
     if (err == noErr)
         err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2);
     if (err == noErr)
-        err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
+        err = owned != nullptr ? PlatformAEPutAndDisposeParamDesc(&record, keyContextualMenuSubmenu, owned)
+                               : AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
     if (owned != nullptr)
         owned->Dispose();
     if (err == noErr)
-        err = AEPutDesc(&list, 0, &record);
+        err = PlatformAEPutAndDisposeDesc(&list, &record);
     return err;
 }
 } // namespace

@@ -117,6 +117,12 @@ public:
 
     // Changes. Data may point into this list's own handle.
     [[nodiscard]] inline OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
+    // Appends desc's data as a new entry by taking desc's block, when that moves fewer bytes than
+    // copying the data would: desc's data is shifted up in its own block, this list's bytes go in
+    // front of it, and this list's handle takes the block (it stays the same handle) while desc's
+    // handle is disposed of and desc set to the null descriptor. Otherwise, or when desc's handle
+    // cannot give its block, nothing changes and taken is false, for the caller to copy.
+    [[nodiscard]] OSErr AppendTaking(uint32_t keyword, AEDesc* desc, bool& taken);
     [[nodiscard]] OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
     [[nodiscard]] OSErr Remove(Entry const& entry);
     void SetEntryFlags(Entry const& entry, uint32_t flags);

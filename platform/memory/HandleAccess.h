@@ -68,4 +68,12 @@ struct HandleBytes {
 // SetHandleSize, answering its memory error.
 [[nodiscard]] OSErr ResizeHandle(Handle h, Size newSize);
 
+// Gives to the block that from holds, with its size, and disposes of from and of to's old
+// block: the bytes change owner without a copy, and to stays the same handle. Only for blocks
+// of their own (not inside their record) that are neither locked nor resources;
+// memLockedErr, and nothing changed, otherwise; nilHandleErr when either is not a live handle.
+[[nodiscard]] OSErr TakeBlock(Handle to, Handle from);
+// Whether TakeBlock(to, from) would succeed.
+[[nodiscard]] bool CanTakeBlock(Handle to, Handle from);
+
 } // namespace platform::memory

@@ -367,6 +367,38 @@ OSErr ResizeHandle(Handle h, Size newSize)
     return State().error;
 }
 
+namespace {
+OSErr CheckTake(HandleBlock const* receiver, HandleBlock const* giver)
+{
+    if (receiver == nullptr || giver == nullptr || receiver == giver)
+        return nilHandleErr;
+    SInt8 const held = SInt8(kHandleLockedMask | kHandleIsResourceMask);
+    if (giver->Inline() || (receiver->state & held) || (giver->state & held))
+        return memLockedErr;
+    return noErr;
+}
+} // namespace
+
+bool CanTakeBlock(Handle to, Handle from)
+{
+    return CheckTake(Find(to), Find(from)) == noErr;
+}
+
+OSErr TakeBlock(Handle to, Handle from)
+{
+    HandleBlock* receiver = Find(to);
+    HandleBlock* giver = Find(from);
+    if (OSErr err = CheckTake(receiver, giver))
+        return err;
+    if (!receiver->Inline())
+        std::free(receiver->master);
+    receiver->master = giver->master;
+    receiver->size = giver->size;
+    giver->master = giver->bytes;
+    ReleaseRecord(giver);
+    return noErr;
+}
+
 } // namespace platform::memory
 
 OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size)

@@ -205,12 +205,20 @@ PLATFORM_STATUS PLATFORM_API OSErr AEPutPtr(AEDescList* theAEDescList, long inde
                                             void const* dataPtr, Size dataSize);
 PLATFORM_STATUS PLATFORM_API OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc);
 PLATFORM_STATUS PLATFORM_API OSErr AEDeleteItem(AEDescList* theAEDescList, long index);
+// AEPutDesc(theAEDescList, 0, theAEDesc) followed by AEDisposeDesc(theAEDesc): on success
+// theAEDesc is the null descriptor; on failure it is left as it was. A large descriptor put into
+// a much smaller list gives the list its storage instead of being copied.
+PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutAndDisposeDesc(AEDescList* theAEDescList, AEDesc* theAEDesc);
 
 // Keyed parameters of records and Apple events. Putting a keyword that exists replaces it.
 PLATFORM_STATUS PLATFORM_API OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode,
                                                  void const* dataPtr, Size dataSize);
 PLATFORM_STATUS PLATFORM_API OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
                                                   AEDesc const* theAEDesc);
+// AEPutParamDesc followed by AEDisposeDesc(theAEDesc), in the manner of
+// PlatformAEPutAndDisposeDesc.
+PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutAndDisposeParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
+                                                                    AEDesc* theAEDesc);
 PLATFORM_STATUS PLATFORM_API OSErr AEGetParamPtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
                                                  DescType desiredType, DescType* actualType, void* dataPtr,
                                                  Size maximumSize, Size* actualSize);

@@ -1,6 +1,9 @@
 #include "tests/platform/events/AEDescTestSupport.h"
 
 #include <carbon/MacErrors.h>
+#include <carbon/MacMemory.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -225,4 +228,98 @@ TEST(AERecords, ParamsByKeyword)
     EXPECT_EQ(AEGetParamPtr(&record, keyAEName, typeChar, nullptr, nullptr, 0, nullptr), errAEDescNotFound);
     EXPECT_EQ(AEDeleteParam(&record, keyAEName), errAEDescNotFound);
     EXPECT_EQ(AEPutParamPtr(&list, keyAEName, typeChar, "x", 1), errAEWrongDataType);
+}
+
+namespace {
+
+// A list of the given number of 40-byte texts: 20 + n * 56 bytes.
+void FillList(AEDesc& list, int items)
+{
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    char text[40];
+    for (int i = 0; i < items; ++i) {
+        std::snprintf(text, sizeof text, "%039d", i);
+        ASSERT_EQ(AEPutPtr(&list, 0, typeChar, text, 40), noErr);
+    }
+}
+
+} // namespace
+
+// Putting and disposing gives the bytes that putting a copy gives, whether the descriptor is
+// copied (small, or put into a list not much smaller) or its storage taken (large, into a
+// small list or record); the target keeps its handle and the descriptor ends up null.
+TEST(AELists, PutAndDisposeGivesWhatPuttingACopyGives)
+{
+    struct Case {
+        char const* what;
+        bool record;
+        int targetItems; // items (list) or parameters besides the name (record) before the put
+        int descItems;
+        bool keyExists;
+        bool lockDesc; // a locked block is copied, never taken
+        bool takes;    // the target ends up with the descriptor's block
+    };
+    Case const cases[] = {
+        {"small into an empty list", false, 0, 3, false, false, false},
+        {"large into an empty list", false, 0, 3000, false, false, true},
+        {"large into a list much smaller", false, 2, 3000, false, false, true},
+        {"large into a list not much smaller", false, 500, 3000, false, false, false},
+        {"large and locked into an empty list", false, 0, 3000, false, true, false},
+        {"large into a record with a name", true, 0, 3000, false, false, true},
+        {"large replacing a parameter", true, 1, 3000, true, false, false},
+        {"small into a record", true, 0, 2, false, false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnedDesc moved, copied, desc, twin;
+        for (OwnedDesc* target : {&moved, &copied}) {
+            if (c.record) {
+                ASSERT_EQ(AECreateList(nullptr, 0, true, target), noErr);
+                ASSERT_EQ(AEPutParamPtr(target, keyAEName, typeChar, "Docs", 4), noErr);
+                if (c.keyExists) {
+                    ASSERT_EQ(AEPutParamPtr(target, kSubmenuKey, typeChar, "old", 3), noErr);
+                }
+            } else {
+                FillList(*target, c.targetItems);
+            }
+        }
+        FillList(desc, c.descItems);
+        ASSERT_EQ(AEDuplicateDesc(&desc, &twin), noErr);
+        if (c.lockDesc)
+            HLock(reinterpret_cast<Handle>(desc.dataHandle));
+        AEDataStorage const handle = moved.dataHandle;
+        char* const descBlock = *reinterpret_cast<Handle>(desc.dataHandle);
+        if (c.record) {
+            ASSERT_EQ(PlatformAEPutAndDisposeParamDesc(&moved, kSubmenuKey, &desc), noErr);
+            ASSERT_EQ(AEPutParamDesc(&copied, kSubmenuKey, &twin), noErr);
+        } else {
+            ASSERT_EQ(PlatformAEPutAndDisposeDesc(&moved, &desc), noErr);
+            ASSERT_EQ(AEPutDesc(&copied, 0, &twin), noErr);
+        }
+        EXPECT_EQ(desc.descriptorType, typeNull);
+        EXPECT_EQ(desc.dataHandle, nullptr);
+        EXPECT_EQ(moved.dataHandle, handle);
+        EXPECT_EQ(*reinterpret_cast<Handle>(moved.dataHandle) == descBlock, c.takes);
+        EXPECT_TRUE(moved.Bytes() == copied.Bytes());
+        // The result is a list like any other: it takes more items.
+        ASSERT_EQ(c.record ? AEPutParamPtr(&moved, kCommandKey, typeChar, "z", 1) : AEPutPtr(&moved, 0, typeChar, "z", 1),
+                  noErr);
+        ASSERT_EQ(c.record ? AEPutParamPtr(&copied, kCommandKey, typeChar, "z", 1) : AEPutPtr(&copied, 0, typeChar, "z", 1),
+                  noErr);
+        EXPECT_TRUE(moved.Bytes() == copied.Bytes());
+    }
+}
+
+// A put that fails leaves the descriptor to its owner, as it was.
+TEST(AELists, PutAndDisposeThatFailsKeepsTheDescriptor)
+{
+    OwnedDesc record, list, desc;
+    ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
+    FillList(desc, 3000);
+    std::string const before = desc.Bytes();
+    EXPECT_EQ(PlatformAEPutAndDisposeDesc(&record, &desc), errAEWrongDataType);
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    EXPECT_EQ(PlatformAEPutAndDisposeParamDesc(&list, kSubmenuKey, &desc), errAEWrongDataType);
+    EXPECT_EQ(PlatformAEPutAndDisposeDesc(&list, nullptr), paramErr);
+    EXPECT_TRUE(desc.Bytes() == before);
 }

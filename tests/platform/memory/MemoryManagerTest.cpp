@@ -2,6 +2,8 @@
 #include <carbon/MacMemory.h>
 #include <carbon/TextUtils.h>
 
+#include "memory/HandleAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -193,6 +195,54 @@ TEST(MemoryManager, PointersAndCopies)
     DisposeHandle(copy);
     DisposeHandle(h);
     EXPECT_EQ(PtrToHand(nullptr, &h, 3), paramErr);
+}
+
+// A handle takes another's block of its own without a copy and stays the same handle; a block
+// inside its record, a locked block or a resource's is refused and both handles stay as they were.
+TEST(MemoryManager, TakingABlock)
+{
+    using platform::memory::TakeBlock;
+    Handle to = NewHandle(16);
+    Handle from = NewHandle(4096);
+    ASSERT_NE(to, nullptr);
+    ASSERT_NE(from, nullptr);
+    std::memset(*from, 'x', 4096);
+    char* const block = *from;
+    ASSERT_EQ(TakeBlock(to, from), noErr);
+    EXPECT_EQ(*to, block);
+    EXPECT_EQ(GetHandleSize(to), 4096);
+    EXPECT_FALSE(PlatformIsValidHandle(from));
+    EXPECT_EQ(TakeBlock(to, from), nilHandleErr);
+    EXPECT_EQ(TakeBlock(to, to), nilHandleErr);
+
+    struct Refused {
+        char const* what;
+        Size fromSize;
+        bool lockTo, lockFrom, resourceFrom;
+    };
+    for (Refused const& r : {Refused{"inside its record", 16, false, false, false},
+                             Refused{"into a locked handle", 4096, true, false, false},
+                             Refused{"from a locked handle", 4096, false, true, false},
+                             Refused{"from a resource", 4096, false, false, true}}) {
+        SCOPED_TRACE(r.what);
+        Handle giver = NewHandle(r.fromSize);
+        ASSERT_NE(giver, nullptr);
+        std::memset(*giver, 'y', size_t(r.fromSize));
+        if (r.lockTo)
+            HLock(to);
+        if (r.lockFrom)
+            HLock(giver);
+        if (r.resourceFrom)
+            PlatformSetHandleResourceFlag(giver, true);
+        EXPECT_EQ(TakeBlock(to, giver), memLockedErr);
+        EXPECT_EQ(Contents(to), std::string(4096, 'x'));
+        EXPECT_EQ(Contents(giver), std::string(size_t(r.fromSize), 'y'));
+        HUnlock(to);
+        HUnlock(giver);
+        PlatformSetHandleResourceFlag(giver, false);
+        DisposeHandle(giver);
+    }
+    DisposeHandle(to);
 }
 
 TEST(ReplaceText, ReplacesEveryOccurrenceLeftToRight)
