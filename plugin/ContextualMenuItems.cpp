@@ -64,15 +64,12 @@ OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list)
     if (title == nullptr)
         return paramErr;
     UnicodeTitle text(title);
-    CAEDesc record;
-    OSErr err = CreateRecord(record);
-    if (err == noErr)
-        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2);
-    if (err == noErr)
-        err = PutCommandID(record, commandID);
-    if (err == noErr)
-        err = AEPutDesc(&list, 0, &record);
-    return err;
+    SInt32 id = static_cast<SInt32>(commandID);
+    // The record is written straight into the list: one call instead of making, filling,
+    // copying and disposing of a record of its own for each of thousands of entries.
+    PlatformAEParam const params[] = {{keyAEName, typeUnicodeText, text.Units(), text.length * 2},
+                                      {keyContextualMenuCommandID, typeSInt32, &id, sizeof id}};
+    return PlatformAEPutRecordOfParams(&list, params, 2);
 }
 
 OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list)

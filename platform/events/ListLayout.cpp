@@ -195,6 +195,56 @@ OSErr ListAccess::AppendTaking(uint32_t keyword, AEDesc* desc, bool& taken)
     return noErr;
 }
 
+OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count)
+{
+    size_t recordSize = kListHeaderSize;
+    for (size_t i = 0; i < count; ++i) {
+        if (params[i].size < 0 || size_t(params[i].size) > kMaxListBytes)
+            return memFullErr;
+        recordSize += kEntryHeaderSize + Padded(size_t(params[i].size));
+        if (recordSize > kMaxListBytes)
+            return memFullErr;
+    }
+    if (kEntryHeaderSize + recordSize > kMaxListBytes - mHeader.used)
+        return memFullErr;
+    size_t const needed = mHeader.used + kEntryHeaderSize + recordSize;
+    if (needed > mCapacity) {
+        size_t grown = GrownCapacity(mCapacity, needed);
+        if (platform::memory::ResizeHandle(mHandle, Size(grown)) != noErr)
+            return memFullErr;
+        mCapacity = grown;
+    }
+    uint8_t* p = reinterpret_cast<uint8_t*>(*mHandle) + mHeader.used;
+    WriteU32(p, 0);
+    WriteU32(p + 4, typeAERecord);
+    WriteU32(p + 8, 0);
+    WriteU32(p + 12, uint32_t(recordSize));
+    p += kEntryHeaderSize;
+    WriteU32(p, kListMagic);
+    WriteU32(p + 4, uint32_t(ListKind::Record));
+    WriteU32(p + 8, 0);
+    WriteU32(p + 12, uint32_t(count));
+    WriteU32(p + 16, uint32_t(recordSize));
+    p += kListHeaderSize;
+    for (size_t i = 0; i < count; ++i) {
+        size_t const size = size_t(params[i].size);
+        size_t const padded = Padded(size);
+        WriteU32(p, params[i].keyword);
+        WriteU32(p + 4, params[i].type);
+        WriteU32(p + 8, 0);
+        WriteU32(p + 12, uint32_t(size));
+        if (padded > size)
+            WriteU32(p + kEntryHeaderSize + padded - 4, 0);
+        if (size > 0)
+            std::memcpy(p + kEntryHeaderSize, params[i].data, size);
+        p += kEntryHeaderSize + padded;
+    }
+    mHeader.used = uint32_t(needed);
+    ++mHeader.count;
+    StoreCounts();
+    return noErr;
+}
+
 OSErr ListAccess::Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size)
 {
     // Copy the new data first: it may lie inside the entry being replaced.

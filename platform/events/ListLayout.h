@@ -123,6 +123,9 @@ public:
     // handle is disposed of and desc set to the null descriptor. Otherwise, or when desc's handle
     // cannot give its block, nothing changes and taken is false, for the caller to copy.
     [[nodiscard]] OSErr AppendTaking(uint32_t keyword, AEDesc* desc, bool& taken);
+    // Appends a record of the parameters (distinct keywords, data outside this list's handle) as
+    // a new item, written in place.
+    [[nodiscard]] OSErr AppendRecord(PlatformAEParam const* params, size_t count);
     [[nodiscard]] OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
     [[nodiscard]] OSErr Remove(Entry const& entry);
     void SetEntryFlags(Entry const& entry, uint32_t flags);

@@ -4,6 +4,7 @@
 #include "events/Coercion.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "memory/HandleAccess.h"
 
 #include <cstring>
 
@@ -187,6 +188,45 @@ OSErr PlatformAEPutAndDisposeDesc(AEDescList* theAEDescList, AEDesc* theAEDesc)
         return err;
     DisposeOwnDesc(theAEDesc);
     return noErr;
+}
+
+OSErr PlatformAEPutRecordOfParams(AEDescList* theAEDescList, PlatformAEParam const* params, ItemCount count)
+{
+    if (count > 0 && params == nullptr)
+        return paramErr;
+    for (ItemCount i = 0; i < count; ++i) {
+        if (params[i].size < 0 || (params[i].size > 0 && params[i].data == nullptr))
+            return paramErr;
+    }
+    ListAccess list;
+    if (OSErr err = list.Open(theAEDescList))
+        return err;
+    if (list.Kind() != ListKind::List)
+        return errAEWrongDataType;
+    // A keyword given twice, or data inside the list itself, takes the way of separate calls.
+    bool direct = count <= 16;
+    platform::memory::HandleBytes own;
+    if (platform::memory::LookUpHandle(HandleOf(*theAEDescList), own) != noErr)
+        return errAENotAEDesc;
+    for (ItemCount i = 0; direct && i < count; ++i) {
+        auto const* data = static_cast<char const*>(params[i].data);
+        if (params[i].size > 0 && data >= own.data && data < own.data + own.size)
+            direct = false;
+        for (ItemCount j = 0; j < i; ++j)
+            direct = direct && params[j].keyword != params[i].keyword;
+    }
+    if (direct)
+        return list.AppendRecord(params, size_t(count));
+    AEDesc record;
+    if (OSErr err = MakeEmptyList(ListKind::Record, typeAERecord, &record))
+        return err;
+    OSErr err = noErr;
+    for (ItemCount i = 0; err == noErr && i < count; ++i)
+        err = AEPutParamPtr(&record, params[i].keyword, params[i].type, params[i].data, params[i].size);
+    if (err == noErr)
+        err = AEPutDesc(theAEDescList, 0, &record);
+    DisposeOwnDesc(&record);
+    return err;
 }
 
 OSErr AEDeleteItem(AEDescList* theAEDescList, long index)

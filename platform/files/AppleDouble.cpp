@@ -121,22 +121,27 @@ std::string SidecarPath(std::string const& itemPath)
 namespace {
 
 // Opens a regular file for reading without opening anything else that has its name: the name
-// is looked at first, and what was opened is checked to be what was looked at. -1 with errno
-// set (ENOENT when there is none, EINVAL for an item that is no regular file). path is taken
-// relative to the folder atFD (AT_FDCWD: as it stands).
-int OpenRegularFile(int atFD, char const* path, struct stat& st)
+// is looked at first (unless listedRegular: the caller's reading of the folder just showed a
+// regular file of that name), and what was opened is checked to be a regular file (and what
+// was looked at) before it is read. -1 with errno set (ENOENT when there is none, EINVAL for
+// an item that is no regular file). path is taken relative to the folder atFD (AT_FDCWD: as it
+// stands). The open never blocks (a FIFO put in the file's place since is opened, not read).
+int OpenRegularFile(int atFD, char const* path, struct stat& st, bool listedRegular = false)
 {
     struct stat named;
-    if (fstatat(atFD, path, &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return -1;
-    if (!S_ISREG(named.st_mode)) {
-        errno = EINVAL;
-        return -1;
+    if (!listedRegular) {
+        if (fstatat(atFD, path, &named, AT_SYMLINK_NOFOLLOW) != 0)
+            return -1;
+        if (!S_ISREG(named.st_mode)) {
+            errno = EINVAL;
+            return -1;
+        }
     }
     int fd = openat(atFD, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != named.st_ino || st.st_dev != named.st_dev) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (!listedRegular && (st.st_ino != named.st_ino || st.st_dev != named.st_dev))) {
         close(fd);
         errno = EINVAL;
         return -1;
@@ -233,19 +238,16 @@ OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t tota
     return noErr;
 }
 
-OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
-{
-    return ReadSidecarSummaryAt(AT_FDCWD, path, path, out);
-}
+namespace {
 
-OSErr ReadSidecarSummaryAt(int dirFD, char const* name, char const* path, SidecarSummary& out)
+OSErr ReadSummary(int dirFD, char const* name, char const* path, bool listedRegular, SidecarSummary& out)
 {
     out = SidecarSummary();
     // The header, the entry table and the Finder information sit at the start: one read of this
     // much answers for the sidecars this system and Mac OS X write.
     uint8_t buffer[4096];
     struct stat st;
-    int fd = OpenRegularFile(dirFD, name, st);
+    int fd = OpenRegularFile(dirFD, name, st, listedRegular);
     if (fd < 0)
         return OpenError(errno);
     ssize_t n;
@@ -270,6 +272,18 @@ OSErr ReadSidecarSummaryAt(int dirFD, char const* name, char const* path, Sideca
     std::memcpy(out.finderInfo, whole.finderInfo, sizeof out.finderInfo);
     out.resourceForkLength = whole.resourceFork.size();
     return noErr;
+}
+
+} // namespace
+
+OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
+{
+    return ReadSummary(AT_FDCWD, path, path, false, out);
+}
+
+OSErr ReadListedSidecarSummary(int dirFD, char const* name, char const* path, SidecarSummary& out)
+{
+    return ReadSummary(dirFD, name, path, true, out);
 }
 
 OSErr WriteSidecar(std::string const& path, AppleDouble const& sidecar, OSErr (*fromErrno)(int))

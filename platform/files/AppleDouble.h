@@ -62,9 +62,11 @@ struct SidecarSummary {
 // Reads that summary from the start of the sidecar at path (a null-terminated path), without
 // reading the resource fork. Otherwise no information, and the error as ReadSidecar gives it.
 [[nodiscard]] OSErr ReadSidecarSummary(char const* path, SidecarSummary& out);
-// The same for the sidecar name in the open folder dirFD, whose path is path (for the rare
-// sidecar that must be read whole).
-[[nodiscard]] OSErr ReadSidecarSummaryAt(int dirFD, char const* name, char const* path, SidecarSummary& out);
+// The same for a sidecar that a reading of its folder just listed as a regular file: name in
+// the open folder dirFD (AT_FDCWD: name is the path), whose path is path (for the rare sidecar
+// that must be read whole). The listing stands for the look at the name before it is opened;
+// what is opened is still read only when it is a regular file.
+[[nodiscard]] OSErr ReadListedSidecarSummary(int dirFD, char const* name, char const* path, SidecarSummary& out);
 
 // Writes the sidecar through a temporary file, synced and renamed into place. A failed system
 // call's errno becomes the code through fromErrno: the catalog's mapping, or the fork's for a

@@ -97,7 +97,7 @@ void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 
             path[folder + 3 + entry.name.size()] = 0;
             SidecarSummary sidecar;
             // A sidecar that cannot be read gives no information.
-            OSErr const err = dirFD >= 0 ? ReadSidecarSummaryAt(dirFD, path + folder + 1, path, sidecar)
+            OSErr const err = dirFD >= 0 ? ReadListedSidecarSummary(dirFD, path + folder + 1, path, sidecar)
                                          : ReadSidecarSummary(path, sidecar);
             if (err == noErr) {
                 if (sidecar.hasFinderInfo)

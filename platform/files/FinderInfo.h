@@ -12,7 +12,8 @@ namespace platform::files {
 // Finder information as stored on disk (big-endian, 32 bytes), with the flags this layer adds:
 // kIsAlias for symbolic links, kIsInvisible for dot names and names in ".hidden".
 // resourceForkSize gets the sidecar's resource fork length (0 without one). dirFD, when not -1,
-// is the folder at dirPath held open, so that the sidecar is looked at one path step away.
+// is the folder at dirPath held open, whose listing just gave entry: its sidecar is opened one
+// path step away, without a look at its name first (the listing showed it a regular file).
 void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],
                      UInt64* resourceForkSize, int dirFD = -1);
 void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* resourceForkSize);

@@ -209,6 +209,18 @@ PLATFORM_STATUS PLATFORM_API OSErr AEDeleteItem(AEDescList* theAEDescList, long 
 // theAEDesc is the null descriptor; on failure it is left as it was. A large descriptor put into
 // a much smaller list gives the list its storage instead of being copied.
 PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutAndDisposeDesc(AEDescList* theAEDescList, AEDesc* theAEDesc);
+// One keyed parameter of a record to be made: the keyword, the type and the bytes at data.
+typedef struct PlatformAEParam {
+    AEKeyword keyword;
+    DescType type;
+    void const* data;
+    Size size;
+} PlatformAEParam;
+// Appends to theAEDescList a record of the count parameters, in order: the list, bytes and
+// results that AECreateList (a record), AEPutParamPtr for each parameter, AEPutDesc at the end
+// of the list and AEDisposeDesc of the record give, without the record being made on its own.
+PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutRecordOfParams(AEDescList* theAEDescList, PlatformAEParam const* params,
+                                                               ItemCount count);
 
 // Keyed parameters of records and Apple events. Putting a keyword that exists replaces it.
 PLATFORM_STATUS PLATFORM_API OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode,

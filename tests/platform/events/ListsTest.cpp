@@ -4,6 +4,8 @@
 #include <carbon/MacMemory.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -322,4 +324,60 @@ TEST(AELists, PutAndDisposeThatFailsKeepsTheDescriptor)
     EXPECT_EQ(PlatformAEPutAndDisposeParamDesc(&list, kSubmenuKey, &desc), errAEWrongDataType);
     EXPECT_EQ(PlatformAEPutAndDisposeDesc(&list, nullptr), paramErr);
     EXPECT_TRUE(desc.Bytes() == before);
+}
+
+// A record written straight into a list has the bytes of one made, filled, put and disposed of
+// call by call, whatever the parameters; the same errors come back, and the list is unchanged
+// after one.
+TEST(AELists, RecordOfParamsIsWhatSeparateCallsMake)
+{
+    SInt32 const id = 101;
+    std::u16string const title = u"Фото 2023";
+    struct Case {
+        char const* what;
+        std::vector<PlatformAEParam> params;
+    };
+    std::vector<Case> const cases = {
+        {"a menu item", {{keyAEName, typeUnicodeText, title.data(), Size(title.size() * 2)},
+                         {kCommandKey, typeSInt32, &id, sizeof id}}},
+        {"no parameter", {}},
+        {"sizes that need padding", {{keyAEName, typeChar, "abcde", 5}, {kCommandKey, typeChar, "", 0},
+                                     {kSubmenuKey, typeChar, "xyz", 3}}},
+        {"a keyword twice", {{keyAEName, typeChar, "first", 5}, {kCommandKey, typeSInt32, &id, sizeof id},
+                             {keyAEName, typeChar, "second!", 7}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnedDesc direct, separate, record;
+        FillList(direct, 2);
+        FillList(separate, 2);
+        ASSERT_EQ(PlatformAEPutRecordOfParams(&direct, c.params.data(), c.params.size()), noErr);
+        ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
+        for (PlatformAEParam const& param : c.params)
+            ASSERT_EQ(AEPutParamPtr(&record, param.keyword, param.type, param.data, param.size), noErr);
+        ASSERT_EQ(AEPutDesc(&separate, 0, &record), noErr);
+        EXPECT_TRUE(direct.Bytes() == separate.Bytes());
+    }
+
+    // Data taken from the list itself, as it grows: what the list held before.
+    OwnedDesc list, copy, item;
+    FillList(list, 4);
+    ASSERT_EQ(AEDuplicateDesc(&list, &copy), noErr);
+    char const* inside = *reinterpret_cast<Handle>(list.dataHandle) + 20 + 16;
+    PlatformAEParam const fromItself[] = {{keyAEName, typeChar, inside, 40}};
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(PlatformAEPutRecordOfParams(&list, fromItself, 1), noErr);
+    ASSERT_EQ(AEGetNthDesc(&list, 44, typeAERecord, nullptr, &item), noErr);
+    char text[40];
+    ASSERT_EQ(AEGetParamPtr(&item, keyAEName, typeChar, nullptr, text, sizeof text, nullptr), noErr);
+    EXPECT_EQ(std::string(text, 40), std::string(39, '0') + '\0'); // FillList's first text
+
+    OwnedDesc record;
+    ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
+    PlatformAEParam const bad[] = {{keyAEName, typeChar, "x", -1}};
+    std::string const before = copy.Bytes();
+    EXPECT_EQ(PlatformAEPutRecordOfParams(&copy, bad, 1), paramErr);
+    EXPECT_EQ(PlatformAEPutRecordOfParams(&copy, nullptr, 1), paramErr);
+    EXPECT_EQ(PlatformAEPutRecordOfParams(&record, fromItself, 1), errAEWrongDataType);
+    EXPECT_TRUE(copy.Bytes() == before);
 }
