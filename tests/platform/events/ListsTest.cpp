@@ -363,10 +363,11 @@ TEST(AELists, RecordOfParamsIsWhatSeparateCallsMake)
     OwnedDesc list, copy, item;
     FillList(list, 4);
     ASSERT_EQ(AEDuplicateDesc(&list, &copy), noErr);
-    char const* inside = *reinterpret_cast<Handle>(list.dataHandle) + 20 + 16;
-    PlatformAEParam const fromItself[] = {{keyAEName, typeChar, inside, 40}};
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
+        char const* inside = *reinterpret_cast<Handle>(list.dataHandle) + 20 + 16; // the first item's text
+        PlatformAEParam const fromItself[] = {{keyAEName, typeChar, inside, 40}};
         ASSERT_EQ(PlatformAEPutRecordOfParams(&list, fromItself, 1), noErr);
+    }
     ASSERT_EQ(AEGetNthDesc(&list, 44, typeAERecord, nullptr, &item), noErr);
     char text[40];
     ASSERT_EQ(AEGetParamPtr(&item, keyAEName, typeChar, nullptr, text, sizeof text, nullptr), noErr);
@@ -378,6 +379,7 @@ TEST(AELists, RecordOfParamsIsWhatSeparateCallsMake)
     std::string const before = copy.Bytes();
     EXPECT_EQ(PlatformAEPutRecordOfParams(&copy, bad, 1), paramErr);
     EXPECT_EQ(PlatformAEPutRecordOfParams(&copy, nullptr, 1), paramErr);
-    EXPECT_EQ(PlatformAEPutRecordOfParams(&record, fromItself, 1), errAEWrongDataType);
+    PlatformAEParam const good[] = {{keyAEName, typeChar, "x", 1}};
+    EXPECT_EQ(PlatformAEPutRecordOfParams(&record, good, 1), errAEWrongDataType);
     EXPECT_TRUE(copy.Bytes() == before);
 }
