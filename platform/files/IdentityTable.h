@@ -111,11 +111,17 @@ private:
 
     size_t Mask() const { return mSlots.size() - 1; }
 
-    // Fibonacci hashing of the inode's low bits, which the slot holds, so that growing and
-    // erasing read no entry: inode numbers of one folder are often close together, and the
-    // multiplication spreads them over the top bits. The same inode on two devices shares a
-    // home; the entry tells them apart.
-    size_t Home(uint32_t ino) const { return size_t((uint64_t(ino) * 0x9E3779B97F4A7C15ull) >> (64 - mShift)); }
+    // The home of an inode's low bits, which the slot holds, so that growing and erasing read no
+    // entry. Inode numbers of one folder's items are often close together: each run of 16
+    // numbers keeps its order in 16 neighbouring slots (two cache lines), so the items of a
+    // listing are found and added in a few lines instead of a miss each in a table of a whole
+    // tree, while the runs themselves are spread by Fibonacci hashing. The same inode on two
+    // devices shares a home; the entry tells them apart.
+    size_t Home(uint32_t ino) const
+    {
+        size_t const run = size_t((uint64_t(ino >> 4) * 0x9E3779B97F4A7C15ull) >> (64 - mShift));
+        return (run + (ino & 15u)) & Mask();
+    }
 
     BlockStore<Entry> const& mStore;
     std::vector<Slot> mSlots;
