@@ -62,11 +62,13 @@ Node& NewNode(UInt32& index)
 }
 
 // A new node's ID (index: the node's in the store): the one reserved for its identity, else the
-// next.
-void AssignID(Node& node, UInt32 index)
+// next. Only plain files listed in a walk by position have IDs reserved, so a node for an item
+// a listing shows as a folder or a link looks for none (a lookup in a table of every file
+// listed so far, which costs a cache miss per folder of a large tree).
+void AssignID(Node& node, UInt32 index, bool mayBeReserved = true)
 {
     State& s = TheState();
-    if (s.reserved.Count() > 0) {
+    if (mayBeReserved && s.reserved.Count() > 0) {
         if (ReservedID* reserved = s.reserved.Find(node.dev, node.ino)) {
             node.id = reserved->id;
             s.byID[node.id - kFirstNodeID] = index + 1;
@@ -323,7 +325,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     node.parentID = dir.id;
     node.dev = listing.dev;
     node.ino = entry.ino;
-    AssignID(node, index);
+    AssignID(node, index, entry.type != DT_DIR && entry.type != DT_LNK);
     node.identityFromListing = true;
     bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
     node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
