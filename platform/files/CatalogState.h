@@ -46,6 +46,20 @@ struct ReservedID {
     UInt32 index = 0; // in the store of reserved IDs
 };
 
+// An entry of a folder as read, before the listing's entries are made from the sorted and
+// sifted whole (ListingReader).
+struct RawListingEntry {
+    UInt64 prefix; // the name's first 8 bytes, big-endian, zero-padded: orders most pairs alone
+    UInt32 nameOffset;
+    UInt32 nameLength;
+    ino_t ino;
+    unsigned char type;
+    bool isSidecar;
+    bool hasSidecar;
+    bool ascii;
+    bool hasHash; // the name holds "#"
+};
+
 struct State {
     UInt32 instance = 0;
     UInt32 nextID = kFirstNodeID;
@@ -84,6 +98,11 @@ struct State {
         CheckStamp opened;
     };
     std::vector<HeldFolder> heldFolders;
+    // What each reading of a folder gathers before its listing is made, kept from one reading
+    // to the next: names arrive in batches of up to 32 KiB, and a listing keeps a copy of
+    // exactly the bytes its names take (a cached listing held its 32 KiB batch before).
+    std::string gatheredNames;
+    std::vector<RawListingEntry> gatheredEntries;
     // The clock tick and change count that the latest check stamp stands for, and its serial.
     SInt64 stampTick = -1;
     UInt64 stampGeneration = 0;

@@ -153,23 +153,14 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
     // The entries are read with getdents64 (no directory stream, so no further calls on the
     // descriptor than the reads) into one block of names, sorted and sifted there, and only
     // then made into the listing's entries, each once.
-    struct RawEntry {
-        UInt64 prefix; // the name's first 8 bytes, big-endian, zero-padded: orders most pairs alone
-        UInt32 nameOffset;
-        UInt32 nameLength;
-        ino_t ino;
-        unsigned char type;
-        bool isSidecar;
-        bool hasSidecar;
-        bool ascii;
-        bool hasHash; // the name holds "#"
-    };
     // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
     // read in one load however short the name is.
     alignas(8) char buffer[32768 + 8];
-    std::string& names = listing->names;
+    using RawEntry = RawListingEntry;
+    std::string& gathered = TheState().gatheredNames;
     size_t namesUsed = 0;
-    std::vector<RawEntry> raw;
+    std::vector<RawEntry>& raw = TheState().gatheredEntries;
+    raw.clear();
     bool hasHidden = false;
     int readError = 0;
     for (;;) {
@@ -182,7 +173,8 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
         }
         std::memset(buffer + count, 0, 8);
         // The names of a batch are shorter than its records, which are at least 24 bytes each.
-        names.resize(namesUsed + size_t(count));
+        if (gathered.size() < namesUsed + size_t(count))
+            gathered.resize(namesUsed + size_t(count));
         raw.reserve(raw.size() + size_t(count) / 24);
         for (long offset = 0; offset < count;) {
             auto const* d = reinterpret_cast<struct dirent64 const*>(buffer + offset);
@@ -205,7 +197,7 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
                                        : std::memchr(name, '#', length) != nullptr;
             RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii,
                            hasHash};
-            std::memcpy(names.data() + namesUsed, name, length);
+            std::memcpy(gathered.data() + namesUsed, name, length);
             namesUsed += length;
             if (entry.type == DT_UNKNOWN) {
                 struct stat es;
@@ -218,7 +210,8 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
             raw.push_back(entry);
         }
     }
-    names.resize(namesUsed);
+    std::string& names = listing->names;
+    names.assign(gathered.data(), namesUsed);
     auto nameOf = [&names](RawEntry const& e) { return std::string_view(names.data() + e.nameOffset, e.nameLength); };
     // Names cannot hold a zero byte, so the padded prefixes order as the names do.
     std::sort(raw.begin(), raw.end(), [&nameOf](RawEntry const& a, RawEntry const& b) {
