@@ -93,25 +93,28 @@ OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, 
 }
 
 namespace {
-// The record of a submenu under title. When owned is set, it is the submenu, handed to the
-// record and disposed of: a large submenu then becomes the record, and the record the list's
-// first item, without being copied (PlatformAEPutAndDisposeDesc).
+// The record of a submenu under title. When owned is set, it is the submenu, handed over and
+// disposed of: its record is written straight into the list around it, one copy of its bytes
+// (none for a large submenu put into a small list, which takes its storage).
 OSErr AddSubMenuRecord(CFStringRef title, AEDesc const& submenu, CAEDesc* owned, AEDesc& list)
 {
     if (title == nullptr)
         return paramErr;
     UnicodeTitle text(title);
+    PlatformAEParam const name[] = {{keyAEName, typeUnicodeText, text.Units(), text.length * 2}};
+    if (owned != nullptr) {
+        OSErr err = PlatformAEPutRecordAndDisposeDesc(&list, name, 1, keyContextualMenuSubmenu, owned);
+        owned->Dispose();
+        return err;
+    }
     CAEDesc record;
     OSErr err = CreateRecord(record);
     if (err == noErr)
         err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2);
     if (err == noErr)
-        err = owned != nullptr ? PlatformAEPutAndDisposeParamDesc(&record, keyContextualMenuSubmenu, owned)
-                               : AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
-    if (owned != nullptr)
-        owned->Dispose();
+        err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
     if (err == noErr)
-        err = PlatformAEPutAndDisposeDesc(&list, &record);
+        err = AEPutDesc(&list, 0, &record);
     return err;
 }
 } // namespace

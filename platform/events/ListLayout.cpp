@@ -195,26 +195,13 @@ OSErr ListAccess::AppendTaking(uint32_t keyword, AEDesc* desc, bool& taken)
     return noErr;
 }
 
-OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count)
+namespace {
+
+// Writes at p a record item's entry header, the record's header and its parameters; the
+// record's size and item count include what follows the parameters, if anything. Answers
+// where the parameters end.
+uint8_t* PutRecordHead(uint8_t* p, size_t recordSize, size_t items, PlatformAEParam const* params, size_t count)
 {
-    size_t recordSize = kListHeaderSize;
-    for (size_t i = 0; i < count; ++i) {
-        if (params[i].size < 0 || size_t(params[i].size) > kMaxListBytes)
-            return memFullErr;
-        recordSize += kEntryHeaderSize + Padded(size_t(params[i].size));
-        if (recordSize > kMaxListBytes)
-            return memFullErr;
-    }
-    if (kEntryHeaderSize + recordSize > kMaxListBytes - mHeader.used)
-        return memFullErr;
-    size_t const needed = mHeader.used + kEntryHeaderSize + recordSize;
-    if (needed > mCapacity) {
-        size_t grown = GrownCapacity(mCapacity, needed);
-        if (platform::memory::ResizeHandle(mHandle, Size(grown)) != noErr)
-            return memFullErr;
-        mCapacity = grown;
-    }
-    uint8_t* p = reinterpret_cast<uint8_t*>(*mHandle) + mHeader.used;
     WriteU32(p, 0);
     WriteU32(p + 4, typeAERecord);
     WriteU32(p + 8, 0);
@@ -223,7 +210,7 @@ OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count)
     WriteU32(p, kListMagic);
     WriteU32(p + 4, uint32_t(ListKind::Record));
     WriteU32(p + 8, 0);
-    WriteU32(p + 12, uint32_t(count));
+    WriteU32(p + 12, uint32_t(items));
     WriteU32(p + 16, uint32_t(recordSize));
     p += kListHeaderSize;
     for (size_t i = 0; i < count; ++i) {
@@ -238,6 +225,84 @@ OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count)
         if (size > 0)
             std::memcpy(p + kEntryHeaderSize, params[i].data, size);
         p += kEntryHeaderSize + padded;
+    }
+    return p;
+}
+
+void PutEntryHead(uint8_t* p, uint32_t keyword, uint32_t type, size_t size)
+{
+    WriteU32(p, keyword);
+    WriteU32(p + 4, type);
+    WriteU32(p + 8, 0);
+    WriteU32(p + 12, uint32_t(size));
+}
+
+} // namespace
+
+OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count, uint32_t keyword, AEDesc* desc)
+{
+    size_t recordSize = kListHeaderSize;
+    for (size_t i = 0; i < count; ++i) {
+        if (params[i].size < 0 || size_t(params[i].size) > kMaxListBytes)
+            return memFullErr;
+        recordSize += kEntryHeaderSize + Padded(size_t(params[i].size));
+        if (recordSize > kMaxListBytes)
+            return memFullErr;
+    }
+    size_t const head = recordSize; // the record's bytes before desc's entry
+    ByteSpan data;
+    if (desc != nullptr) {
+        if (OSErr err = events::DataOf(*desc, data))
+            return err;
+        if (data.size > kMaxListBytes || kEntryHeaderSize + Padded(data.size) > kMaxListBytes - recordSize)
+            return memFullErr;
+        recordSize += kEntryHeaderSize + Padded(data.size);
+    }
+    if (kEntryHeaderSize + recordSize > kMaxListBytes - mHeader.used)
+        return memFullErr;
+    size_t const needed = mHeader.used + kEntryHeaderSize + recordSize;
+    size_t const items = count + (desc != nullptr ? 1 : 0);
+    // Where desc's bytes go: right after its entry header.
+    size_t const front = mHeader.used + kEntryHeaderSize + head + kEntryHeaderSize;
+    Handle const donor = desc != nullptr ? HandleOf(*desc) : nullptr;
+    // A large descriptor into a much smaller list gives the list its block (see AppendTaking).
+    if (donor != nullptr && data.size >= kTakeAtLeast && mHeader.used <= data.size / 8 &&
+        platform::memory::CanTakeBlock(mHandle, donor)) {
+        platform::memory::HandleBytes bytes;
+        if (platform::memory::LookUpHandle(donor, bytes) != noErr)
+            return errAENotAEDesc;
+        if (size_t(bytes.size) < needed) {
+            if (platform::memory::ResizeHandle(donor, Size(needed)) != noErr)
+                return memFullErr;
+            if (platform::memory::LookUpHandle(donor, bytes) != noErr)
+                return errAENotAEDesc;
+        }
+        auto* p = reinterpret_cast<uint8_t*>(bytes.data);
+        std::memmove(p + front, p, data.size);
+        std::memcpy(p, *mHandle, mHeader.used);
+        uint8_t* end = PutRecordHead(p + mHeader.used, recordSize, items, params, count);
+        PutEntryHead(end, keyword, desc->descriptorType, data.size);
+        std::memset(p + front + data.size, 0, Padded(data.size) - data.size);
+        if (OSErr err = platform::memory::TakeBlock(mHandle, donor))
+            return err; // not reached: CanTakeBlock answered for both handles as they are
+        SetNull(desc);
+        mCapacity = size_t(bytes.size) < needed ? needed : size_t(bytes.size);
+    } else {
+        if (needed > mCapacity) {
+            size_t grown = GrownCapacity(mCapacity, needed);
+            if (platform::memory::ResizeHandle(mHandle, Size(grown)) != noErr)
+                return memFullErr;
+            mCapacity = grown;
+        }
+        auto* p = reinterpret_cast<uint8_t*>(*mHandle);
+        uint8_t* end = PutRecordHead(p + mHeader.used, recordSize, items, params, count);
+        if (desc != nullptr) {
+            PutEntryHead(end, keyword, desc->descriptorType, data.size);
+            if (data.size > 0)
+                std::memcpy(p + front, data.data, data.size);
+            std::memset(p + front + data.size, 0, Padded(data.size) - data.size);
+            DisposeOwnDesc(desc);
+        }
     }
     mHeader.used = uint32_t(needed);
     ++mHeader.count;

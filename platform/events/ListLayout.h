@@ -123,9 +123,13 @@ public:
     // handle is disposed of and desc set to the null descriptor. Otherwise, or when desc's handle
     // cannot give its block, nothing changes and taken is false, for the caller to copy.
     [[nodiscard]] OSErr AppendTaking(uint32_t keyword, AEDesc* desc, bool& taken);
-    // Appends a record of the parameters (distinct keywords, data outside this list's handle) as
-    // a new item, written in place.
-    [[nodiscard]] OSErr AppendRecord(PlatformAEParam const* params, size_t count);
+    // Appends a record of the parameters (distinct keywords, data outside this list's handle and
+    // desc's) as a new item, written in place. With desc, the record ends with desc under
+    // keyword (not among the parameters'), and desc is disposed of (set to the null
+    // descriptor); a large desc into a much smaller list gives the list its block, as in
+    // AppendTaking, and is copied once otherwise. On an error nothing has changed.
+    [[nodiscard]] OSErr AppendRecord(PlatformAEParam const* params, size_t count, uint32_t keyword = 0,
+                                     AEDesc* desc = nullptr);
     [[nodiscard]] OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
     [[nodiscard]] OSErr Remove(Entry const& entry);
     void SetEntryFlags(Entry const& entry, uint32_t flags);

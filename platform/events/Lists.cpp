@@ -190,7 +190,24 @@ OSErr PlatformAEPutAndDisposeDesc(AEDescList* theAEDescList, AEDesc* theAEDesc)
     return noErr;
 }
 
-OSErr PlatformAEPutRecordOfParams(AEDescList* theAEDescList, PlatformAEParam const* params, ItemCount count)
+namespace {
+
+// Whether bytes at data lie in the block of a live handle h.
+bool InsideHandle(void const* data, Handle h)
+{
+    platform::memory::HandleBytes block;
+    if (h == nullptr || platform::memory::LookUpHandle(h, block) != noErr)
+        return false;
+    auto const* p = static_cast<char const*>(data);
+    return p >= block.data && p < block.data + block.size;
+}
+
+// Appends a record of the parameters, and of desc under keyword when desc is given (disposing
+// of desc), written straight into the list when it can be: distinct keywords, and no data in
+// the list's own block or desc's. Otherwise the record is made, filled, put and disposed of
+// call by call.
+[[nodiscard]] OSErr PutRecord(AEDescList* theAEDescList, PlatformAEParam const* params, ItemCount count,
+                              AEKeyword keyword, AEDesc* desc)
 {
     if (count > 0 && params == nullptr)
         return paramErr;
@@ -203,30 +220,47 @@ OSErr PlatformAEPutRecordOfParams(AEDescList* theAEDescList, PlatformAEParam con
         return err;
     if (list.Kind() != ListKind::List)
         return errAEWrongDataType;
-    // A keyword given twice, or data inside the list itself, takes the way of separate calls.
-    bool direct = count <= 16;
-    platform::memory::HandleBytes own;
-    if (platform::memory::LookUpHandle(HandleOf(*theAEDescList), own) != noErr)
-        return errAENotAEDesc;
+    Handle const own = HandleOf(*theAEDescList);
+    Handle const given = desc != nullptr ? HandleOf(*desc) : nullptr;
+    bool direct = count <= 16 && (desc == nullptr || given != own);
     for (ItemCount i = 0; direct && i < count; ++i) {
-        auto const* data = static_cast<char const*>(params[i].data);
-        if (params[i].size > 0 && data >= own.data && data < own.data + own.size)
+        if (params[i].size > 0 && (InsideHandle(params[i].data, own) || InsideHandle(params[i].data, given)))
             direct = false;
         for (ItemCount j = 0; j < i; ++j)
             direct = direct && params[j].keyword != params[i].keyword;
+        direct = direct && (desc == nullptr || params[i].keyword != keyword);
     }
     if (direct)
-        return list.AppendRecord(params, size_t(count));
+        return list.AppendRecord(params, size_t(count), keyword, desc);
     AEDesc record;
     if (OSErr err = MakeEmptyList(ListKind::Record, typeAERecord, &record))
         return err;
     OSErr err = noErr;
     for (ItemCount i = 0; err == noErr && i < count; ++i)
         err = AEPutParamPtr(&record, params[i].keyword, params[i].type, params[i].data, params[i].size);
+    if (err == noErr && desc != nullptr)
+        err = AEPutParamDesc(&record, keyword, desc);
     if (err == noErr)
         err = AEPutDesc(theAEDescList, 0, &record);
     DisposeOwnDesc(&record);
+    if (err == noErr && desc != nullptr)
+        DisposeOwnDesc(desc);
     return err;
+}
+
+} // namespace
+
+OSErr PlatformAEPutRecordOfParams(AEDescList* theAEDescList, PlatformAEParam const* params, ItemCount count)
+{
+    return PutRecord(theAEDescList, params, count, 0, nullptr);
+}
+
+OSErr PlatformAEPutRecordAndDisposeDesc(AEDescList* theAEDescList, PlatformAEParam const* params, ItemCount count,
+                                        AEKeyword theAEKeyword, AEDesc* theAEDesc)
+{
+    if (theAEDesc == nullptr)
+        return paramErr;
+    return PutRecord(theAEDescList, params, count, theAEKeyword, theAEDesc);
 }
 
 OSErr AEDeleteItem(AEDescList* theAEDescList, long index)

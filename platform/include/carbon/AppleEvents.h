@@ -221,6 +221,14 @@ typedef struct PlatformAEParam {
 // of the list and AEDisposeDesc of the record give, without the record being made on its own.
 PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutRecordOfParams(AEDescList* theAEDescList, PlatformAEParam const* params,
                                                                ItemCount count);
+// The same record with theAEDesc as its last parameter, under theAEKeyword, which is then
+// disposed of (AEPutParamDesc, then AEDisposeDesc, in the manner of
+// PlatformAEPutAndDisposeDesc): on success theAEDesc is the null descriptor, on failure it is
+// left as it was. Its bytes are copied once, straight into the list, or a large descriptor put
+// into a much smaller list gives the list its storage.
+PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutRecordAndDisposeDesc(AEDescList* theAEDescList,
+                                                                     PlatformAEParam const* params, ItemCount count,
+                                                                     AEKeyword theAEKeyword, AEDesc* theAEDesc);
 
 // Keyed parameters of records and Apple events. Putting a keyword that exists replaces it.
 PLATFORM_STATUS PLATFORM_API OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode,

@@ -383,3 +383,55 @@ TEST(AELists, RecordOfParamsIsWhatSeparateCallsMake)
     EXPECT_EQ(PlatformAEPutRecordOfParams(&record, good, 1), errAEWrongDataType);
     EXPECT_TRUE(copy.Bytes() == before);
 }
+
+// A record ending with a descriptor, written straight into a list, is what making the record,
+// putting its parameters and the descriptor, putting it and disposing of both give; the
+// descriptor ends up null, its block taken only when large and put into a much smaller list.
+TEST(AELists, RecordAndDescIsWhatSeparateCallsMake)
+{
+    struct Case {
+        char const* what;
+        int listItems;
+        int descItems;
+        AEKeyword nameKey; // kSubmenuKey: the descriptor's keyword given twice
+        bool lockDesc;
+        bool takes;
+    };
+    Case const cases[] = {
+        {"small", 2, 3, keyAEName, false, false},
+        {"large into an empty list", 0, 3000, keyAEName, false, true},
+        {"large into a list not much smaller", 500, 3000, keyAEName, false, false},
+        {"large and locked", 0, 3000, keyAEName, true, false},
+        {"a keyword twice", 0, 3000, kSubmenuKey, false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnedDesc direct, separate, desc, twin, record;
+        FillList(direct, c.listItems);
+        FillList(separate, c.listItems);
+        FillList(desc, c.descItems);
+        ASSERT_EQ(AEDuplicateDesc(&desc, &twin), noErr);
+        if (c.lockDesc)
+            HLock(reinterpret_cast<Handle>(desc.dataHandle));
+        char* const descBlock = *reinterpret_cast<Handle>(desc.dataHandle);
+        PlatformAEParam const name[] = {{c.nameKey, typeChar, "Docs", 4}};
+        ASSERT_EQ(PlatformAEPutRecordAndDisposeDesc(&direct, name, 1, kSubmenuKey, &desc), noErr);
+        EXPECT_EQ(desc.dataHandle, nullptr);
+        EXPECT_EQ(*reinterpret_cast<Handle>(direct.dataHandle) == descBlock, c.takes);
+        ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
+        ASSERT_EQ(AEPutParamPtr(&record, c.nameKey, typeChar, "Docs", 4), noErr);
+        ASSERT_EQ(AEPutParamDesc(&record, kSubmenuKey, &twin), noErr);
+        ASSERT_EQ(AEPutDesc(&separate, 0, &record), noErr);
+        EXPECT_TRUE(direct.Bytes() == separate.Bytes());
+    }
+
+    // Failures leave the descriptor to its owner.
+    OwnedDesc record, desc;
+    ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
+    FillList(desc, 3);
+    std::string const before = desc.Bytes();
+    PlatformAEParam const name[] = {{keyAEName, typeChar, "Docs", 4}};
+    EXPECT_EQ(PlatformAEPutRecordAndDisposeDesc(&record, name, 1, kSubmenuKey, &desc), errAEWrongDataType);
+    EXPECT_EQ(PlatformAEPutRecordAndDisposeDesc(&desc, name, 1, kSubmenuKey, nullptr), paramErr);
+    EXPECT_TRUE(desc.Bytes() == before);
+}
