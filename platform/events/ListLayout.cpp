@@ -18,8 +18,10 @@ constexpr size_t kNewListBytes = 128;
 // kilobyte, which holds a small submenu, and doubles from there, so appending stays linear.
 constexpr size_t kFirstGrownBytes = 1024;
 
-// Data smaller than this is copied into a list; larger data, put into a list much smaller than
-// itself, gives the list its block (AppendTaking).
+// A descriptor smaller than this is copied into a list; a larger one, put into a list much
+// smaller than itself, gives the list its block (AppendRecord): taking shifts its bytes once and
+// copies the list, where copying would write them into the list's block, which must often grow
+// for them, touching fresh memory.
 constexpr size_t kTakeAtLeast = 64 * 1024;
 
 size_t GrownCapacity(size_t capacity, size_t needed)
@@ -150,51 +152,6 @@ OSErr ListAccess::AppendGrowing(uint32_t keyword, uint32_t type, uint32_t flags,
     return noErr;
 }
 
-OSErr ListAccess::AppendTaking(uint32_t keyword, AEDesc* desc, bool& taken)
-{
-    taken = false;
-    Handle const donor = HandleOf(*desc);
-    ByteSpan data;
-    if (donor == nullptr || donor == mHandle || events::DataOf(*desc, data) != noErr)
-        return noErr;
-    size_t const size = data.size;
-    // Taking shifts the data once and copies this list; copying writes the data into this
-    // list's block, which must often grow for it, touching fresh memory.
-    if (size < kTakeAtLeast || mHeader.used > size / 8 || size > kMaxListBytes ||
-        kEntryHeaderSize + Padded(size) > kMaxListBytes - mHeader.used ||
-        !platform::memory::CanTakeBlock(mHandle, donor))
-        return noErr;
-    size_t const front = mHeader.used + kEntryHeaderSize;
-    size_t const needed = front + Padded(size);
-    platform::memory::HandleBytes bytes;
-    if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-        return noErr;
-    if (size_t(bytes.size) < needed) {
-        if (platform::memory::ResizeHandle(donor, Size(needed)) != noErr)
-            return noErr;
-        if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-            return noErr;
-    }
-    auto* p = reinterpret_cast<uint8_t*>(bytes.data);
-    std::memmove(p + front, p, size);
-    std::memcpy(p, *mHandle, mHeader.used);
-    uint8_t* entry = p + mHeader.used;
-    WriteU32(entry, keyword);
-    WriteU32(entry + 4, desc->descriptorType);
-    WriteU32(entry + 8, 0);
-    WriteU32(entry + 12, uint32_t(size));
-    std::memset(p + front + size, 0, Padded(size) - size);
-    if (OSErr err = platform::memory::TakeBlock(mHandle, donor))
-        return err; // not reached: CanTakeBlock answered for both handles as they are
-    SetNull(desc);
-    mCapacity = size_t(bytes.size) < needed ? needed : size_t(bytes.size);
-    mHeader.used = uint32_t(needed);
-    ++mHeader.count;
-    StoreCounts();
-    taken = true;
-    return noErr;
-}
-
 namespace {
 
 // Writes at p a record item's entry header, the record's header and its parameters; the
@@ -265,7 +222,6 @@ OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count, uint
     // Where desc's bytes go: right after its entry header.
     size_t const front = mHeader.used + kEntryHeaderSize + head + kEntryHeaderSize;
     Handle const donor = desc != nullptr ? HandleOf(*desc) : nullptr;
-    // A large descriptor into a much smaller list gives the list its block (see AppendTaking).
     if (donor != nullptr && data.size >= kTakeAtLeast && mHeader.used <= data.size / 8 &&
         platform::memory::CanTakeBlock(mHandle, donor)) {
         platform::memory::HandleBytes bytes;

@@ -117,17 +117,13 @@ public:
 
     // Changes. Data may point into this list's own handle.
     [[nodiscard]] inline OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
-    // Appends desc's data as a new entry by taking desc's block, when that moves fewer bytes than
-    // copying the data would: desc's data is shifted up in its own block, this list's bytes go in
-    // front of it, and this list's handle takes the block (it stays the same handle) while desc's
-    // handle is disposed of and desc set to the null descriptor. Otherwise, or when desc's handle
-    // cannot give its block, nothing changes and taken is false, for the caller to copy.
-    [[nodiscard]] OSErr AppendTaking(uint32_t keyword, AEDesc* desc, bool& taken);
     // Appends a record of the parameters (distinct keywords, data outside this list's handle and
     // desc's) as a new item, written in place. With desc, the record ends with desc under
     // keyword (not among the parameters'), and desc is disposed of (set to the null
-    // descriptor); a large desc into a much smaller list gives the list its block, as in
-    // AppendTaking, and is copied once otherwise. On an error nothing has changed.
+    // descriptor). A large desc into a much smaller list gives the list its block: desc's bytes
+    // move up within it, this list's bytes and the record's head go in front, and this list's
+    // handle takes the block (it stays the same handle); otherwise desc is copied once. On an
+    // error nothing has changed.
     [[nodiscard]] OSErr AppendRecord(PlatformAEParam const* params, size_t count, uint32_t keyword = 0,
                                      AEDesc* desc = nullptr);
     [[nodiscard]] OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);

@@ -170,26 +170,6 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc)
     return AEPutPtr(theAEDescList, index, theAEDesc->descriptorType, data.data, Size(data.size));
 }
 
-OSErr PlatformAEPutAndDisposeDesc(AEDescList* theAEDescList, AEDesc* theAEDesc)
-{
-    if (theAEDesc == nullptr)
-        return paramErr;
-    ListAccess list;
-    if (OSErr err = list.Open(theAEDescList))
-        return err;
-    if (list.Kind() != ListKind::List)
-        return errAEWrongDataType;
-    bool taken = false;
-    if (OSErr err = list.AppendTaking(0, theAEDesc, taken))
-        return err;
-    if (taken)
-        return noErr;
-    if (OSErr err = AEPutDesc(theAEDescList, 0, theAEDesc))
-        return err;
-    DisposeOwnDesc(theAEDesc);
-    return noErr;
-}
-
 namespace {
 
 // Whether bytes at data lie in the block of a live handle h.
@@ -328,33 +308,6 @@ OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, AEDesc c
     if (OSErr err = DataOf(*theAEDesc, data))
         return err;
     return AEPutParamPtr(theAppleEvent, theAEKeyword, theAEDesc->descriptorType, data.data, Size(data.size));
-}
-
-OSErr PlatformAEPutAndDisposeParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, AEDesc* theAEDesc)
-{
-    if (theAEDesc == nullptr)
-        return paramErr;
-    ListAccess list;
-    if (OSErr err = OpenRecord(theAppleEvent, list))
-        return err;
-    // A keyword the record has already is replaced in place, by the copying call.
-    bool found = false;
-    Entry entry;
-    if (list.Header().used > kListHeaderSize) {
-        if (OSErr err = list.FindKey(theAEKeyword, false, entry, found))
-            return err;
-    }
-    bool taken = false;
-    if (!found) {
-        if (OSErr err = list.AppendTaking(theAEKeyword, theAEDesc, taken))
-            return err;
-    }
-    if (taken)
-        return noErr;
-    if (OSErr err = AEPutParamDesc(theAppleEvent, theAEKeyword, theAEDesc))
-        return err;
-    DisposeOwnDesc(theAEDesc);
-    return noErr;
 }
 
 OSErr AEGetParamPtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,

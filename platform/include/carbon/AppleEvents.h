@@ -205,10 +205,6 @@ PLATFORM_STATUS PLATFORM_API OSErr AEPutPtr(AEDescList* theAEDescList, long inde
                                             void const* dataPtr, Size dataSize);
 PLATFORM_STATUS PLATFORM_API OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc);
 PLATFORM_STATUS PLATFORM_API OSErr AEDeleteItem(AEDescList* theAEDescList, long index);
-// AEPutDesc(theAEDescList, 0, theAEDesc) followed by AEDisposeDesc(theAEDesc): on success
-// theAEDesc is the null descriptor; on failure it is left as it was. A large descriptor put into
-// a much smaller list gives the list its storage instead of being copied.
-PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutAndDisposeDesc(AEDescList* theAEDescList, AEDesc* theAEDesc);
 // One keyed parameter of a record to be made: the keyword, the type and the bytes at data.
 typedef struct PlatformAEParam {
     AEKeyword keyword;
@@ -222,10 +218,10 @@ typedef struct PlatformAEParam {
 PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutRecordOfParams(AEDescList* theAEDescList, PlatformAEParam const* params,
                                                                ItemCount count);
 // The same record with theAEDesc as its last parameter, under theAEKeyword, which is then
-// disposed of (AEPutParamDesc, then AEDisposeDesc, in the manner of
-// PlatformAEPutAndDisposeDesc): on success theAEDesc is the null descriptor, on failure it is
-// left as it was. Its bytes are copied once, straight into the list, or a large descriptor put
-// into a much smaller list gives the list its storage.
+// disposed of (AEPutParamDesc, then AEDisposeDesc): on success theAEDesc is the null
+// descriptor, on failure it is left as it was. Its bytes are copied once, straight into the
+// list; a descriptor of 64 KiB or more put into a list at most an eighth of its size gives the
+// list its storage instead (the list keeps its handle).
 PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutRecordAndDisposeDesc(AEDescList* theAEDescList,
                                                                      PlatformAEParam const* params, ItemCount count,
                                                                      AEKeyword theAEKeyword, AEDesc* theAEDesc);
@@ -235,10 +231,6 @@ PLATFORM_STATUS PLATFORM_API OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKe
                                                  void const* dataPtr, Size dataSize);
 PLATFORM_STATUS PLATFORM_API OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
                                                   AEDesc const* theAEDesc);
-// AEPutParamDesc followed by AEDisposeDesc(theAEDesc), in the manner of
-// PlatformAEPutAndDisposeDesc.
-PLATFORM_STATUS PLATFORM_API OSErr PlatformAEPutAndDisposeParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
-                                                                    AEDesc* theAEDesc);
 PLATFORM_STATUS PLATFORM_API OSErr AEGetParamPtr(AppleEvent const* theAppleEvent, AEKeyword theAEKeyword,
                                                  DescType desiredType, DescType* actualType, void* dataPtr,
                                                  Size maximumSize, Size* actualSize);
