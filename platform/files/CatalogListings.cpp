@@ -45,20 +45,26 @@ using namespace detail;
 namespace {
 
 // Keeping and dropping the listings cached in folder nodes, at most kMaxCachedListings at a time.
-// When they are all taken, those not answered since the last such sweep make room (a second
-// chance for the rest): a folder whose listing keeps being asked for, such as the parent of
-// thousands of subfolders being listed one after another, keeps it rather than reading it again.
-void DropUnusedListings()
+// Makes room for listings when every slot is taken: the eighth of them asked for least
+// recently are dropped. A listing asked for again and again (the folder being walked, its
+// ancestors, whose items are looked up by name as their submenus are finished, the parent of
+// thousands of subfolders being listed one after another) so stays however many listings are
+// read beside it, and room is made once per 64 listings read.
+void MakeRoomForListings()
 {
     State& s = TheState();
-    for (State::ListingSlot& slot : s.listingSlots) {
-        if (slot.dir == nullptr)
-            continue;
-        if (slot.used)
-            slot.used = false;
-        else
-            DropListing(*slot.dir);
-    }
+    std::vector<UInt16> taken;
+    taken.reserve(s.listingSlots.size());
+    for (size_t i = 0; i < s.listingSlots.size(); ++i)
+        if (s.listingSlots[i].dir != nullptr)
+            taken.push_back(UInt16(i));
+    size_t const drop = std::max<size_t>(1, taken.size() / 8);
+    if (taken.empty())
+        return;
+    auto const older = [&s](UInt16 a, UInt16 b) { return s.listingSlots[a].lastAsked < s.listingSlots[b].lastAsked; };
+    std::nth_element(taken.begin(), taken.begin() + long(drop - 1), taken.end(), older);
+    for (size_t i = 0; i < drop; ++i)
+        DropListing(*s.listingSlots[taken[i]].dir);
 }
 
 void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
@@ -66,9 +72,7 @@ void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
     State& s = TheState();
     if (dir.listingSlot == 0) {
         if (s.freeListingSlots.empty() && s.listingSlots.size() >= kMaxCachedListings)
-            DropUnusedListings();
-        if (s.freeListingSlots.empty() && s.listingSlots.size() >= kMaxCachedListings)
-            DropUnusedListings();
+            MakeRoomForListings();
         if (!s.freeListingSlots.empty()) {
             dir.listingSlot = UInt16(s.freeListingSlots.back() + 1);
             s.freeListingSlots.pop_back();
@@ -79,6 +83,7 @@ void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
         s.listingSlots[dir.listingSlot - 1].dir = &dir;
     }
     s.listingSlots[dir.listingSlot - 1].listing = listing;
+    s.listingSlots[dir.listingSlot - 1].lastAsked = ++s.listingAsks;
 }
 
 bool SameTime(struct timespec const& a, struct timespec const& b)

@@ -81,10 +81,11 @@ struct State {
     struct ListingSlot {
         Node* dir = nullptr;
         std::shared_ptr<Listing> listing;
-        bool used = false; // answered since the slots were last swept for room
+        UInt64 lastAsked = 0; // the serial of the latest ask for it (MakeRoomForListing)
     };
     std::vector<ListingSlot> listingSlots;
     std::vector<UInt16> freeListingSlots;
+    UInt64 listingAsks = 0; // counts the asks for kept listings
     Volume* lastVolume = nullptr; // the volume VolumeFor answered last
     EnumerationState enumeration;
     UInt64 generation = 0; // counts the changes made through this layer
@@ -164,7 +165,7 @@ inline std::shared_ptr<Listing> const* KeptListing(Node const& dir)
     if (dir.listingSlot == 0)
         return nullptr;
     State::ListingSlot& slot = TheState().listingSlots[dir.listingSlot - 1];
-    slot.used = true;
+    slot.lastAsked = ++TheState().listingAsks;
     return &slot.listing;
 }
 

@@ -3,6 +3,8 @@
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 #include "files/CatalogListings.h"
+#include "files/CatalogNodes.h"
+#include "files/CatalogState.h"
 #include "files/FileNames.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -637,6 +641,43 @@ TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
     FSRef b = RefOf(dir / "top/b/y");
     ASSERT_EQ(FSDeleteObject(&b), noErr);
     EXPECT_EQ(OpenFoldersBelow(top), 0u);
+}
+
+// The listings kept are bounded; a folder whose listing is asked for between the readings of
+// many others (its items looked up as each of its subfolders is finished) keeps it, even when
+// each of those is asked for again as well.
+TEST(Catalog, ListingAskedForAgainAndAgainStaysAmongManyRead)
+{
+    TempDir dir;
+    size_t const subfolders = 900;
+    for (size_t i = 0; i < subfolders; ++i)
+        dir.MakeDir("top/f" + std::to_string(i) + "/x");
+    // Listings read within the timestamp tick of a change are read again each time; the tree is
+    // older than that.
+    struct timespec pause = {0, 30 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    SInt16 vRefNum;
+    SInt32 topID;
+    FolderIDs(dir / "top", vRefNum, topID);
+    auto listed = ListFolder(vRefNum, topID);
+    ASSERT_EQ(listed.size(), subfolders);
+    platform::files::Node* top = platform::files::FindNodeByID(UInt32(topID));
+    ASSERT_NE(top, nullptr);
+    // Held here, so that a listing read again is another object.
+    ASSERT_NE(platform::files::detail::KeptListing(*top), nullptr);
+    std::shared_ptr<platform::files::Listing> const first = *platform::files::detail::KeptListing(*top);
+    size_t kept = 0;
+    for (Listed const& folder : listed) {
+        // Each subfolder's listing is asked for again too, as its items' names are looked up.
+        ASSERT_EQ(ListFolder(vRefNum, folder.id).size(), 1u) << folder.name;
+        ASSERT_NE(platform::files::detail::KeptListing(*platform::files::FindNodeByID(UInt32(folder.id))), nullptr);
+        auto const* now = platform::files::detail::KeptListing(*top);
+        ASSERT_TRUE(now != nullptr && now->get() == first.get()) << "after " << folder.name;
+    }
+    for (Listed const& folder : listed)
+        kept += platform::files::CachedListing(*platform::files::FindNodeByID(UInt32(folder.id))) != nullptr;
+    EXPECT_LT(kept, 512u);
+    EXPECT_GT(kept, 0u);
 }
 
 TEST(Catalog, ItemChangedBehindTheCatalogsBackIsMissing)
