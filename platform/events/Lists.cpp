@@ -12,6 +12,14 @@ using namespace platform::events;
 
 namespace {
 
+// Opens a descriptor list (not a record or event) for reading and changing.
+[[nodiscard]] OSErr OpenList(AEDesc const* desc, ListAccess& list)
+{
+    if (OSErr err = list.Open(desc))
+        return err;
+    return list.Kind() != ListKind::List ? OSErr(errAEWrongDataType) : OSErr(noErr);
+}
+
 void CopyOut(ByteSpan data, void* dataPtr, Size maximumSize)
 {
     size_t n = data.size < size_t(maximumSize) ? data.size : size_t(maximumSize);
@@ -147,10 +155,8 @@ OSErr AEPutPtr(AEDescList* theAEDescList, long index, DescType typeCode, void co
     if (dataSize < 0 || (dataSize > 0 && dataPtr == nullptr))
         return paramErr;
     ListAccess list;
-    if (OSErr err = list.Open(theAEDescList))
+    if (OSErr err = OpenList(theAEDescList, list))
         return err;
-    if (list.Kind() != ListKind::List)
-        return errAEWrongDataType;
     long count = long(list.Header().count);
     if (index == 0 || index == count + 1)
         return list.Append(0, typeCode, 0, dataPtr, size_t(dataSize));
@@ -196,10 +202,8 @@ bool InsideHandle(void const* data, Handle h)
             return paramErr;
     }
     ListAccess list;
-    if (OSErr err = list.Open(theAEDescList))
+    if (OSErr err = OpenList(theAEDescList, list))
         return err;
-    if (list.Kind() != ListKind::List)
-        return errAEWrongDataType;
     Handle const own = HandleOf(*theAEDescList);
     Handle const given = desc != nullptr ? HandleOf(*desc) : nullptr;
     bool direct = count <= 16 && (desc == nullptr || given != own);
