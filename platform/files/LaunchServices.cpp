@@ -2,6 +2,7 @@
 #include "carbon/LaunchServices.h"
 
 #include "carbon/MacErrors.h"
+#include "corefoundation/CFStringObject.h"
 #include "files/CatalogNames.h"
 #include "files/CatalogNodes.h"
 #include "files/FileNames.h"
@@ -126,9 +127,8 @@ OSStatus LSCopyDisplayNameForRef(FSRef const* inRef, CFStringRef* outDisplayName
             units[i] = UniChar(UInt8(bytes[i]));
         *outDisplayName = CFStringCreateWithCharacters(kCFAllocatorDefault, units, CFIndex(bytes.size()));
     } else {
-        std::u16string name = DisplayNameFromBytes(bytes);
-        *outDisplayName = CFStringCreateWithCharacters(
-            kCFAllocatorDefault, reinterpret_cast<UniChar const*>(name.data()), CFIndex(name.size()));
+        // The converted name becomes the string's own text, without another copy.
+        *outDisplayName = platform::cf::MakeString(DisplayNameFromBytes(bytes));
     }
     return *outDisplayName ? OSStatus(noErr) : OSStatus(memFullErr);
 }
