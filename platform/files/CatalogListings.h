@@ -68,7 +68,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 // no node stands for yet: a node that is not kept, with the ID reserved for the item (which a
 // node made for it later takes), valid until the next call; null when the entry needs its own
 // node. A walk by position answers files with it, so that nodes are made only for the items
-// that are used further.
+// that are used further. Its path holds the item's name alone: the walk's answer needs no more.
 Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry);
 void InvalidateListing(std::string_view dirPath);
 // Closes the folders held open after their listings were read (see ListingReader.cpp): the

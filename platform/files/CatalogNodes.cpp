@@ -356,9 +356,8 @@ Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry cons
     standIn.dev = listing.dev;
     standIn.ino = entry.ino;
     standIn.names.reset();
-    bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
-    standIn.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
-    standIn.nameStart = UInt32(standIn.path.size() - entry.name.size());
+    standIn.path.Assign(entry.name);
+    standIn.nameStart = 0;
     standIn.nameIsASCII = entry.ascii;
     standIn.nameIsOwnStr63 = entry.ownStr63;
     return &standIn;
