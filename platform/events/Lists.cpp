@@ -178,14 +178,19 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc)
 
 namespace {
 
-// Whether bytes at data lie in the block of a live handle h.
-bool InsideHandle(void const* data, Handle h)
+// The block of a live handle; empty for anything else.
+platform::memory::HandleBytes BlockOf(Handle h)
 {
     platform::memory::HandleBytes block;
     if (h == nullptr || platform::memory::LookUpHandle(h, block) != noErr)
-        return false;
+        return platform::memory::HandleBytes{};
+    return block;
+}
+
+bool Inside(void const* data, platform::memory::HandleBytes const& block)
+{
     auto const* p = static_cast<char const*>(data);
-    return p >= block.data && p < block.data + block.size;
+    return block.data != nullptr && p >= block.data && p < block.data + block.size;
 }
 
 // Appends a record of the parameters, and of desc under keyword when desc is given (disposing
@@ -207,8 +212,10 @@ bool InsideHandle(void const* data, Handle h)
     Handle const own = HandleOf(*theAEDescList);
     Handle const given = desc != nullptr ? HandleOf(*desc) : nullptr;
     bool direct = count <= 16 && (desc == nullptr || given != own);
+    platform::memory::HandleBytes const ownBlock = BlockOf(own);
+    platform::memory::HandleBytes const givenBlock = BlockOf(given);
     for (ItemCount i = 0; direct && i < count; ++i) {
-        if (params[i].size > 0 && (InsideHandle(params[i].data, own) || InsideHandle(params[i].data, given)))
+        if (params[i].size > 0 && (Inside(params[i].data, ownBlock) || Inside(params[i].data, givenBlock)))
             direct = false;
         for (ItemCount j = 0; j < i; ++j)
             direct = direct && params[j].keyword != params[i].keyword;
