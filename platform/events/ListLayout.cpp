@@ -154,15 +154,21 @@ OSErr ListAccess::AppendGrowing(uint32_t keyword, uint32_t type, uint32_t flags,
 
 namespace {
 
+// Writes an entry's header at p: keyword, type, no flags, data length.
+void PutEntryHead(uint8_t* p, uint32_t keyword, uint32_t type, size_t size)
+{
+    WriteU32(p, keyword);
+    WriteU32(p + 4, type);
+    WriteU32(p + 8, 0);
+    WriteU32(p + 12, uint32_t(size));
+}
+
 // Writes at p a record item's entry header, the record's header and its parameters; the
 // record's size and item count include what follows the parameters, if anything. Answers
 // where the parameters end.
 uint8_t* PutRecordHead(uint8_t* p, size_t recordSize, size_t items, PlatformAEParam const* params, size_t count)
 {
-    WriteU32(p, 0);
-    WriteU32(p + 4, typeAERecord);
-    WriteU32(p + 8, 0);
-    WriteU32(p + 12, uint32_t(recordSize));
+    PutEntryHead(p, 0, typeAERecord, recordSize);
     p += kEntryHeaderSize;
     WriteU32(p, kListMagic);
     WriteU32(p + 4, uint32_t(ListKind::Record));
@@ -173,10 +179,7 @@ uint8_t* PutRecordHead(uint8_t* p, size_t recordSize, size_t items, PlatformAEPa
     for (size_t i = 0; i < count; ++i) {
         size_t const size = size_t(params[i].size);
         size_t const padded = Padded(size);
-        WriteU32(p, params[i].keyword);
-        WriteU32(p + 4, params[i].type);
-        WriteU32(p + 8, 0);
-        WriteU32(p + 12, uint32_t(size));
+        PutEntryHead(p, params[i].keyword, params[i].type, size);
         if (padded > size)
             WriteU32(p + kEntryHeaderSize + padded - 4, 0);
         if (size > 0)
@@ -184,14 +187,6 @@ uint8_t* PutRecordHead(uint8_t* p, size_t recordSize, size_t items, PlatformAEPa
         p += kEntryHeaderSize + padded;
     }
     return p;
-}
-
-void PutEntryHead(uint8_t* p, uint32_t keyword, uint32_t type, size_t size)
-{
-    WriteU32(p, keyword);
-    WriteU32(p + 4, type);
-    WriteU32(p + 8, 0);
-    WriteU32(p + 12, uint32_t(size));
 }
 
 } // namespace
