@@ -154,18 +154,6 @@ void RunInChild(std::function<std::string()> const& prepare, std::function<void(
 
 std::string Errno(char const* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-std::string WriteFileText(char const* path, std::string const& text)
-{
-    int fd = open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Errno(path);
-    ssize_t n = write(fd, text.data(), text.size());
-    int const saved = errno;
-    close(fd);
-    errno = saved;
-    return n == ssize_t(text.size()) ? std::string() : Errno(path);
-}
-
 // The first folder on the way to PATH that others cannot pass through, or "" when there is none.
 std::string ClosedFolderAbove(std::string const& path)
 {
@@ -228,10 +216,6 @@ std::string OpenTheWayIn()
     return {};
 }
 
-// Only root can become another user or hand files to one; the helpers below use that power where
-// they have it, so that the tests themselves never need to ask.
-bool CanChangeUsers() { return geteuid() == 0; }
-
 } // namespace
 
 bool PieceHasFailed()
@@ -239,28 +223,28 @@ bool PieceHasFailed()
     return sInPiece ? FailureSender::sFailed : testing::Test::HasFailure();
 }
 
-TestUser OrdinaryUser()
-{
-    if (CanChangeUsers())
-        return {kNobody, kNobody};
-    return {geteuid(), getegid()};
-}
+TestUser OrdinaryUser() { return {kNobody, kNobody}; }
 
 TestUser OtherUser() { return {kOther, kOther}; }
 
 void GiveTo(TestUser user, std::string const& path)
 {
-    if (!CanChangeUsers()) {
-        // As an ordinary user every file is already the user's own; only a second user's is out of reach.
-        if (user.uid != geteuid())
-            ADD_FAILURE() << "handing " << path << " to uid " << user.uid << " needs root, as the suite runs in CI";
+    // Only root can hand files to another user; the suite runs as root, as in CI.
+    auto give = [&user](fs::path const& item) {
+        if (lchown(item.c_str(), user.uid, user.gid) != 0) {
+            ADD_FAILURE() << "handing " << item << " to uid " << user.uid << ": " << std::strerror(errno)
+                          << " (the suite runs as root, as in CI)";
+            return false;
+        }
+        return true;
+    };
+    if (!give(path))
         return;
-    }
     std::error_code ec;
-    lchown(path.c_str(), user.uid, user.gid);
     for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        lchown(it->path().c_str(), user.uid, user.gid);
+        if (!give(it->path()))
+            return;
     // The test's temporary folders above PATH are root's and private; let others pass through
     // them. Nothing outside the temporary folder is changed: the way in covers closed folders there.
     std::string const temporary = fs::temp_directory_path().string() + "/";
@@ -274,15 +258,10 @@ void GiveTo(TestUser user, std::string const& path)
 void RunAsUser(TestUser user, std::function<void()> const& piece)
 {
     // The program's own home is root's and closed to others: the user gets one for the piece.
-    std::unique_ptr<TempDir> session;
-    if (CanChangeUsers()) {
-        session = std::make_unique<TempDir>();
-        GiveTo(user, session->Path());
-    }
+    TempDir session;
+    GiveTo(user, session.Path());
     RunInChild(
         [user, &session]() -> std::string {
-            if (!CanChangeUsers())
-                return user.uid == geteuid() ? std::string() : "only root can become another user";
             if (std::string why = OpenTheWayIn(); !why.empty())
                 return why;
             if (setgroups(0, nullptr) != 0)
@@ -293,7 +272,7 @@ void RunAsUser(TestUser user, std::function<void()> const& piece)
                 return Errno("setuid");
             if (setuid(0) == 0)
                 return "root could be regained";
-            UseSessionFolders(session->Path());
+            UseSessionFolders(session.Path());
             return {};
         },
         piece);
@@ -303,22 +282,8 @@ void RunInPrivateMounts(std::function<void()> const& piece)
 {
     RunInChild(
         []() -> std::string {
-            if (CanChangeUsers()) {
-                if (unshare(CLONE_NEWNS) != 0)
-                    return Errno("unshare(CLONE_NEWNS)");
-            } else {
-                uid_t const uid = geteuid();
-                gid_t const gid = getegid();
-                if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                    return Errno("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
-                std::string why = WriteFileText("/proc/self/setgroups", "deny");
-                if (why.empty())
-                    why = WriteFileText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-                if (why.empty())
-                    why = WriteFileText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-                if (!why.empty())
-                    return why;
-            }
+            if (unshare(CLONE_NEWNS) != 0)
+                return Errno("unshare(CLONE_NEWNS)");
             // Mounts made here must not propagate back to the machine's namespace.
             if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return Errno("making / private");

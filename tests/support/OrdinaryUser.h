@@ -1,12 +1,13 @@
 #pragma once
 // Pieces of a test that must run as an ordinary user or in a private mount namespace.
 //
-// The suite runs as root in CI, where file permissions do not hold. A piece that needs them runs
-// in a forked child that drops to an unprivileged uid and gid first; as an ordinary user already,
-// it runs in a forked child all the same, so that it behaves alike either way. Failures that the
-// piece records with EXPECT_* or ASSERT_* are sent back as they happen and recorded in the
-// calling test, with their own file and line; a piece that throws or dies fails the calling test
-// too. A piece cannot hand values back: what it finds, it checks itself.
+// The suite runs as root, as in CI, where file permissions do not hold. A piece that needs them
+// runs in a forked child that drops to an unprivileged uid and gid first, with a home, XDG
+// folders and runtime folder of its own (no session bus of the user's). Failures that the piece
+// records with EXPECT_* or ASSERT_* are sent back as they happen and recorded in the calling
+// test, with their own file and line; a piece that throws or dies fails the calling test too, as
+// does a child that cannot drop its privileges. A piece cannot hand values back: what it finds,
+// it checks itself.
 #include <functional>
 #include <string>
 
@@ -17,8 +18,7 @@ struct TestUser {
     gid_t gid;
 };
 
-// The user that RunAsOrdinaryUser runs as: nobody (65534) when this process is root, else this
-// process's own user.
+// The user that RunAsOrdinaryUser runs as: nobody (65534).
 TestUser OrdinaryUser();
 
 // A second unprivileged user (uid 65533), never OrdinaryUser(): the owner of files that belong
@@ -27,12 +27,11 @@ TestUser OtherUser();
 
 // Makes PATH and everything under it (links themselves, not their targets) belong to USER, and
 // lets the folders above PATH be searched, so that a piece running as USER can reach what the
-// test made. As an ordinary user the files are already the user's own; handing them to a second
-// user then fails the calling test, since only root can.
+// test made. A file that cannot be handed over fails the calling test.
 void GiveTo(TestUser user, std::string const& path);
 
 // Runs PIECE in a child process as USER, with a home, XDG folders and runtime folder of the
-// user's own (when this process is root; else those of this program).
+// user's own.
 void RunAsUser(TestUser user, std::function<void()> const& piece);
 inline void RunAsOrdinaryUser(std::function<void()> const& piece) { RunAsUser(OrdinaryUser(), piece); }
 
@@ -41,9 +40,8 @@ inline void RunAsOrdinaryUser(std::function<void()> const& piece) { RunAsUser(Or
 bool PieceHasFailed();
 
 // Runs PIECE in a child process with a private mount namespace, where it may mount file systems
-// (a small tmpfs, a read-only bind) that vanish with the child. As root the namespace is a plain
-// mount namespace; as an ordinary user it comes with a user namespace in which the user is root.
-// PIECE may itself call RunAsUser (as root). Fails the calling test when no namespace can be made.
+// (a small tmpfs, a read-only bind) that vanish with the child. PIECE may itself call RunAsUser.
+// Fails the calling test when no namespace can be made.
 void RunInPrivateMounts(std::function<void()> const& piece);
 
 // Mounts a tmpfs of OPTIONS (for example "size=64k") at PATH, creating PATH; meant for pieces run
