@@ -237,7 +237,7 @@ OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count, uint
         if (OSErr err = platform::memory::TakeBlock(mHandle, donor))
             return err; // not reached: CanTakeBlock answered for both handles as they are
         SetNull(desc);
-        mCapacity = size_t(bytes.size) < needed ? needed : size_t(bytes.size);
+        mCapacity = size_t(bytes.size);
     } else {
         if (needed > mCapacity) {
             size_t grown = GrownCapacity(mCapacity, needed);

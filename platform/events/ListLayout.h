@@ -103,6 +103,8 @@ public:
     ListKind Kind() const { return mHeader.kind; }
     ListHeader const& Header() const { return mHeader; }
     ByteSpan Bytes() const;
+    // The whole block of the list's handle: the used bytes and any spare room after them.
+    ByteSpan Block() const { return ByteSpan{reinterpret_cast<uint8_t const*>(*mHandle), mCapacity}; }
     ByteSpan DataOf(Entry const& entry) const;
     // The list for reading in place, until it is next changed.
     ListView View() const { return ListView(Bytes(), mHeader); }

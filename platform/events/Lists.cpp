@@ -179,17 +179,17 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc)
 namespace {
 
 // The block of a live handle; empty for anything else.
-platform::memory::HandleBytes BlockOf(Handle h)
+ByteSpan BlockOf(Handle h)
 {
     platform::memory::HandleBytes block;
     if (h == nullptr || platform::memory::LookUpHandle(h, block) != noErr)
-        return platform::memory::HandleBytes{};
-    return block;
+        return ByteSpan{};
+    return ByteSpan{reinterpret_cast<uint8_t const*>(block.data), size_t(block.size)};
 }
 
-bool Inside(void const* data, platform::memory::HandleBytes const& block)
+bool Inside(void const* data, ByteSpan block)
 {
-    auto const* p = static_cast<char const*>(data);
+    auto const* p = static_cast<uint8_t const*>(data);
     return block.data != nullptr && p >= block.data && p < block.data + block.size;
 }
 
@@ -212,8 +212,8 @@ bool Inside(void const* data, platform::memory::HandleBytes const& block)
     Handle const own = HandleOf(*theAEDescList);
     Handle const given = desc != nullptr ? HandleOf(*desc) : nullptr;
     bool direct = count <= 16 && (desc == nullptr || given != own);
-    platform::memory::HandleBytes const ownBlock = BlockOf(own);
-    platform::memory::HandleBytes const givenBlock = BlockOf(given);
+    ByteSpan const ownBlock = list.Block();
+    ByteSpan const givenBlock = BlockOf(given);
     for (ItemCount i = 0; direct && i < count; ++i) {
         if (params[i].size > 0 && (Inside(params[i].data, ownBlock) || Inside(params[i].data, givenBlock)))
             direct = false;

@@ -58,9 +58,9 @@ void MakeRoomForListings()
     for (size_t i = 0; i < s.listingSlots.size(); ++i)
         if (s.listingSlots[i].dir != nullptr)
             taken.push_back(UInt16(i));
-    size_t const drop = std::max<size_t>(1, taken.size() / 8);
     if (taken.empty())
         return;
+    size_t const drop = std::max<size_t>(1, taken.size() / 8);
     auto const older = [&s](UInt16 a, UInt16 b) { return s.listingSlots[a].lastAsked < s.listingSlots[b].lastAsked; };
     std::nth_element(taken.begin(), taken.begin() + long(drop - 1), taken.end(), older);
     for (size_t i = 0; i < drop; ++i)
