@@ -119,7 +119,8 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
             struct stat hs;
             std::string hiddenPath = ChildPath(dir, ".hidden");
             if (lstat(hiddenPath.c_str(), &hs) != 0 || hs.st_ino != cached.hiddenIno ||
-                hs.st_size != cached.hiddenSize || !SameTime(hs.st_mtim, cached.hiddenMtime))
+                hs.st_size != cached.hiddenSize || !SameTime(hs.st_mtim, cached.hiddenMtime) ||
+                !SameTime(hs.st_ctim, cached.hiddenCtime))
                 fresh = false;
         }
         if (fresh) {
