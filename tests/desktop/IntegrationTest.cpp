@@ -304,9 +304,15 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
 }
 
 // Installing and then removing leaves the account byte for byte as it was, with and without
-// the bindings, on a fresh account and on one with its own entries and Thunar actions.
+// the bindings, on a fresh account and on one with its own entries and Thunar actions; so does
+// installing, installing again from a cmhost at another path (which rewrites every entry) and
+// removing: the folders made for the first entries still go.
 TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
 {
+    std::string const first = cmhost;
+    temp.MakeDir("elsewhere");
+    std::string const moved = temp / "elsewhere/cmhost";
+    fs::copy_file(CMHOST_PATH, moved);
     std::string const userActions =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- my actions -->\n"
@@ -339,6 +345,13 @@ TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
             Integrate({"--remove"}, nullptr, bindings);
             EXPECT_EQ(Snapshot(temp / "home"), before);
             EXPECT_EQ(Integrate({"--remove"}, nullptr, bindings), "");
+
+            Integrate({}, nullptr, bindings);
+            cmhost = moved;
+            EXPECT_NE(Integrate({}, nullptr, bindings).find("installed "), std::string::npos);
+            Integrate({"--remove"}, nullptr, bindings);
+            EXPECT_EQ(Snapshot(temp / "home"), before) << "installed again from elsewhere";
+            cmhost = first;
         }
     }
 }
