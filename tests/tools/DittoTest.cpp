@@ -356,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Fault, DittoFault, ::testing::Values("fail", "kill"));
 std::string Strace()
 {
     std::string const path = STRACE_PATH;
-    EXPECT_EQ(access(path.c_str(), X_OK), 0) << "no strace at \"" << path << "\" (scripts/bootstrap --test installs it)";
+    EXPECT_EQ(access(path.c_str(), X_OK), 0)
+        << "no strace at \"" << path << "\" (scripts/bootstrap --test installs it)";
     return path;
 }
 
