@@ -1,5 +1,6 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
+#include "tests/support/ChildEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScopedEnv.h"
@@ -361,6 +362,14 @@ std::string Strace()
     return path;
 }
 
+// The environment changes for the copy tool run under strace: LeakSanitizer cannot work under
+// ptrace, so a sanitizer build's traced tool leaves the leak check to the other tests.
+std::map<std::string, std::string> TracedEnvironment()
+{
+    char const* options = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":detect_leaks=0"}};
+}
+
 std::string RealPath(std::string const& path)
 {
     char resolved[PATH_MAX];
@@ -467,7 +476,8 @@ TEST_F(Ditto, EveryStagedFileAndTheDestinationAreSyncedBeforeTheSwap)
         std::string const log = mDir / (folder + "/trace");
         ChildResult const run = RunChild({strace, "-f", "-qq", "-y", "-s", "4096", "-o", log, "-e", "signal=none", "-e",
                                           "trace=open,openat,openat2,creat,fsync,fdatasync,rename,renameat,renameat2",
-                                          CopyTool(), "-rsrcFork", mDir / (folder + "/src"), dst});
+                                          CopyTool(), "-rsrcFork", mDir / (folder + "/src"), dst},
+                                         std::string(), TracedEnvironment());
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         ASSERT_EQ(Tree(dst), Tree(mDir / (folder + "/src")));
 
@@ -556,8 +566,14 @@ bool WaitsForALock(pid_t pid)
     return false;
 }
 
-pid_t Start(std::vector<std::string> arguments, std::string const& errorPath)
+pid_t Start(std::vector<std::string> arguments, std::string const& errorPath,
+            std::map<std::string, std::string> const& environment = {})
 {
+    std::vector<std::string> entries = MergedEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -566,7 +582,7 @@ pid_t Start(std::vector<std::string> arguments, std::string const& errorPath)
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -585,7 +601,7 @@ TEST_F(Ditto, ASecondRunIntoTheSameFolderWaitsForTheFirst)
     pid_t const tracer = Start({strace, "-f", "-qq", "-o", log, "-e", "trace=fsync,fdatasync", "-e",
                                 "inject=fsync,fdatasync:signal=SIGSTOP:when=1", CopyTool(), "-rsrcFork",
                                 mDir / "first", mDir / "dst"},
-                               mDir / "first.err");
+                               mDir / "first.err", TracedEnvironment());
     ASSERT_GT(tracer, 0);
     pid_t second = -1;
     int tracerStatus = -1, secondStatus = -1;
