@@ -1,5 +1,7 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
+#include "tests/support/ChildEnvironment.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -10,18 +12,25 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -344,6 +353,322 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, DittoFault, ::testing::Values("fail", "kill"));
+
+std::string Strace()
+{
+    std::string const path = STRACE_PATH;
+    EXPECT_EQ(access(path.c_str(), X_OK), 0)
+        << "no strace at \"" << path << "\" (scripts/bootstrap --test installs it)";
+    return path;
+}
+
+// The environment changes for the copy tool run under strace: LeakSanitizer cannot work under
+// ptrace, so a sanitizer build's traced tool leaves the leak check to the other tests.
+std::map<std::string, std::string> TracedEnvironment()
+{
+    char const* options = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":detect_leaks=0"}};
+}
+
+std::string RealPath(std::string const& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// A system call as strace -y -s 4096 shows it: its name, its arguments in order (a descriptor
+// as the path strace shows for it, a string as written), the text of its flags and its result
+// with, for a descriptor, that descriptor's path.
+struct TracedCall {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<bool> isDescriptor;
+    std::string text;
+    long result = -1;
+    std::string resultPath;
+};
+
+// Reads strace's log (strace -f: each line starts with the process ID); lines that are not
+// finished calls (signals, exits) are left out.
+std::vector<TracedCall> ReadTrace(std::string const& log)
+{
+    std::vector<TracedCall> calls;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find_first_not_of("0123456789");
+        at = line.find_first_not_of(' ', at);
+        size_t const open = line.find('(', at);
+        size_t const equals = line.rfind(") = ");
+        if (at == std::string::npos || open == std::string::npos || equals == std::string::npos || equals < open)
+            continue;
+        TracedCall call;
+        call.name = line.substr(at, open - at);
+        call.text = line.substr(open + 1, equals - open - 1);
+        std::string const result = line.substr(equals + 4);
+        call.result = std::strtol(result.c_str(), nullptr, 10);
+        size_t const lt = result.find('<');
+        if (lt != std::string::npos && result.rfind('>') > lt)
+            call.resultPath = result.substr(lt + 1, result.rfind('>') - lt - 1);
+        // Arguments: "strings" and descriptors shown as N<path>.
+        std::string const& args = call.text;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == '"') {
+                std::string value;
+                for (++i; i < args.size() && args[i] != '"'; ++i)
+                    value += args[i] == '\\' && i + 1 < args.size() ? args[++i] : args[i];
+                call.arguments.push_back(value);
+                call.isDescriptor.push_back(false);
+            } else if (args[i] == '<') {
+                size_t const end = args.find(">,", i);
+                size_t const close = end != std::string::npos ? end : args.rfind('>');
+                call.arguments.push_back(args.substr(i + 1, close - i - 1));
+                call.isDescriptor.push_back(true);
+                i = close;
+            }
+        }
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// The path that a rename of any kind gives its item; empty for another call or a failed one.
+std::string RenameTarget(TracedCall const& call)
+{
+    if (call.result != 0)
+        return std::string();
+    std::string folder, name;
+    if (call.name == "rename" && call.arguments.size() >= 2) {
+        name = call.arguments[1];
+        char cwd[PATH_MAX];
+        folder = getcwd(cwd, sizeof cwd) ? cwd : "";
+    } else if ((call.name == "renameat" || call.name == "renameat2") && call.arguments.size() >= 4 &&
+               call.isDescriptor[2]) {
+        folder = call.arguments[2];
+        name = call.arguments[3];
+    } else {
+        return std::string();
+    }
+    return !name.empty() && name[0] == '/' ? name : folder + "/" + name;
+}
+
+bool IsSync(TracedCall const& call)
+{
+    return (call.name == "fsync" || call.name == "fdatasync") && call.result == 0 && !call.arguments.empty();
+}
+
+// Nothing copied is published before it is on the disk: every file written in the destination
+// is synced (through a descriptor of its own) before any call that next puts an item under its
+// own name there, and the destination folder is synced between the last of those files and
+// that call, so that the staged item's entry is there before the swap. Seen under strace,
+// whatever the calls the copy makes them with.
+TEST_F(Ditto, EveryStagedFileAndTheDestinationAreSyncedBeforeTheSwap)
+{
+    std::string const strace = Strace();
+    for (bool const update : {true, false}) {
+        SCOPED_TRACE(update ? "an update" : "a first install");
+        std::string const folder = update ? "update" : "first";
+        if (update)
+            MakeBundle(mDir, folder + "/dst", "1");
+        MakeBundle(mDir, folder + "/src", "2");
+        mDir.MakeDir(folder + "/dst");
+        std::string const dst = RealPath(mDir / (folder + "/dst"));
+        std::string const log = mDir / (folder + "/trace");
+        ChildResult const run = RunChild({strace, "-f", "-qq", "-y", "-s", "4096", "-o", log, "-e", "signal=none", "-e",
+                                          "trace=open,openat,openat2,creat,fsync,fdatasync,rename,renameat,renameat2",
+                                          CopyTool(), "-rsrcFork", mDir / (folder + "/src"), dst},
+                                         std::string(), TracedEnvironment());
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        ASSERT_EQ(Tree(dst), Tree(mDir / (folder + "/src")));
+
+        std::vector<TracedCall> const calls = ReadTrace(log);
+        std::vector<std::string> const items = {"Delvetree.plugin", "ReadMe"};
+        std::map<std::string, size_t> published; // item: the calls that put it in place
+        std::map<size_t, std::string> written;   // call: the file it opened for writing
+        for (size_t i = 0; i < calls.size(); ++i) {
+            TracedCall const& call = calls[i];
+            std::string const target = RenameTarget(call);
+            for (std::string const& item : items)
+                if (!target.empty() && target == dst + "/" + item)
+                    ++published[item];
+            bool const opensToWrite =
+                call.name == "creat" || call.text.find("O_WRONLY") != std::string::npos ||
+                call.text.find("O_RDWR") != std::string::npos || call.text.find("O_CREAT") != std::string::npos;
+            if (call.name.compare(0, 4, "open") == 0 || call.name == "creat") {
+                if (opensToWrite && call.result >= 0 && call.text.find("O_DIRECTORY") == std::string::npos &&
+                    call.resultPath.compare(0, dst.size() + 1, dst + "/") == 0)
+                    written[i] = call.resultPath;
+            }
+        }
+        for (std::string const& item : items)
+            EXPECT_GE(published[item], 1u) << item << " was never put in place";
+        // Info.plist, the executable, strings.xml, its sidecar and ReadMe.
+        EXPECT_GE(written.size(), 5u);
+
+        auto isPublishing = [&](TracedCall const& call) {
+            std::string const target = RenameTarget(call);
+            return std::any_of(items.begin(), items.end(),
+                               [&](std::string const& item) { return target == dst + "/" + item; });
+        };
+        for (auto const& [opened, path] : written) {
+            size_t next = opened + 1;
+            while (next < calls.size() && !isPublishing(calls[next]))
+                ++next;
+            bool synced = false;
+            for (size_t i = opened + 1; i < next; ++i)
+                synced = synced || (IsSync(calls[i]) && calls[i].arguments[0] == path);
+            EXPECT_TRUE(synced) << path << " is not synced before it is put in place";
+        }
+        size_t lastFileSync = 0;
+        bool folderSynced = false;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            TracedCall const& call = calls[i];
+            if (IsSync(call) && call.arguments[0] == dst)
+                folderSynced = true;
+            if (IsSync(call) && std::any_of(written.begin(), written.end(), [&](auto const& file) {
+                    return file.second == call.arguments[0];
+                })) {
+                lastFileSync = i;
+                folderSynced = false;
+            }
+            if (isPublishing(call)) {
+                EXPECT_TRUE(folderSynced) << dst << " is not synced between call " << lastFileSync << " and " << i
+                                          << " (" << RenameTarget(call) << ")";
+            }
+        }
+    }
+}
+
+// The process's state letter from /proc (R, S, T, t, Z...); 0 when it is gone.
+char ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t const paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
+
+// Whether pid waits for a lock that another process holds.
+bool WaitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string word;
+        bool waiting = false;
+        while (words >> word) {
+            waiting = waiting || word == "->";
+            if (waiting && word == std::to_string(pid))
+                return true;
+        }
+    }
+    return false;
+}
+
+pid_t Start(std::vector<std::string> arguments, std::string const& errorPath,
+            std::map<std::string, std::string> const& environment = {})
+{
+    std::vector<std::string> entries = MergedEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Two updates into one folder: the second waits for the first, which strace stops at its
+// first sync (the copy under way, its lock held), and both get through, the second's install
+// last. The waits are bounded so that a fault ends the test rather than hangs it.
+TEST_F(Ditto, ASecondRunIntoTheSameFolderWaitsForTheFirst)
+{
+    std::string const strace = Strace();
+    MakeBundle(mDir, "dst", "1");
+    MakeBundle(mDir, "first", "2");
+    MakeBundle(mDir, "second", "3");
+    std::string const log = mDir / "trace";
+    pid_t const tracer = Start({strace, "-f", "-qq", "-o", log, "-e", "trace=fsync,fdatasync", "-e",
+                                "inject=fsync,fdatasync:signal=SIGSTOP:when=1", CopyTool(), "-rsrcFork",
+                                mDir / "first", mDir / "dst"},
+                               mDir / "first.err", TracedEnvironment());
+    ASSERT_GT(tracer, 0);
+    pid_t second = -1;
+    int tracerStatus = -1, secondStatus = -1;
+    bool secondEndedFirst = false;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    // The stopped copy: its process ID from the log's line of the stop.
+    auto stopped = [&](size_t& stops) {
+        std::ifstream in(log);
+        std::string line;
+        pid_t pid = -1;
+        stops = 0;
+        while (std::getline(in, line))
+            if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) {
+                ++stops;
+                pid = pid_t(std::strtol(line.c_str(), nullptr, 10));
+            }
+        return pid;
+    };
+    size_t stops = 0, continued = 0;
+    pid_t copy = -1;
+    while (copy <= 0 && std::chrono::steady_clock::now() < deadline && waitpid(tracer, &tracerStatus, WNOHANG) == 0) {
+        copy = stopped(stops);
+        if (copy <= 0)
+            pause();
+    }
+    EXPECT_GT(copy, 0) << "the first copy never stopped at a sync";
+    if (copy > 0) {
+        second = Start({CopyTool(), "-rsrcFork", mDir / "second", mDir / "dst"}, mDir / "second.err");
+        EXPECT_GT(second, 0);
+        // Waiting on a lock, or still under way after a while (a wait of another kind).
+        auto const lockDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (second > 0 && !WaitsForALock(second) && std::chrono::steady_clock::now() < lockDeadline) {
+            if (waitpid(second, &secondStatus, WNOHANG) == second) {
+                secondEndedFirst = true;
+                break;
+            }
+            pause();
+        }
+        EXPECT_FALSE(secondEndedFirst) << "the second run ended while the first was stopped";
+        EXPECT_TRUE(ProcessState(copy) == 't' || ProcessState(copy) == 'T') << "the first copy went on";
+    }
+    // The first goes on (again at each further stop) to its end.
+    while (std::chrono::steady_clock::now() < deadline && waitpid(tracer, &tracerStatus, WNOHANG) == 0) {
+        pid_t const pid = stopped(stops);
+        if (pid > 0 && continued < stops) {
+            kill(pid, SIGCONT);
+            ++continued;
+        }
+        pause();
+    }
+    if (second > 0 && !secondEndedFirst) {
+        while (std::chrono::steady_clock::now() < deadline && waitpid(second, &secondStatus, WNOHANG) == 0)
+            pause();
+    }
+    // Whatever is left after a fault goes.
+    for (pid_t pid : {copy, tracer, second})
+        if (pid > 0 && ProcessState(pid) != 0 && ProcessState(pid) != 'Z') {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    EXPECT_TRUE(WIFEXITED(tracerStatus) && WEXITSTATUS(tracerStatus) == 0)
+        << tracerStatus << " " << mDir.ReadFile("first.err");
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0)
+        << secondStatus << " " << mDir.ReadFile("second.err");
+    EXPECT_EQ(Tree(mDir / "dst"), Tree(mDir / "second"));
+}
 
 TEST_F(Ditto, AFullDiskLeavesTheOldInstall)
 {
