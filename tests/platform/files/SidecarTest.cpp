@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,76 @@ TEST(Sidecar, ItemsNamedLikeSidecarsAreOpenedOnlyWhenRegularFiles)
     struct stat st;
     ASSERT_EQ(lstat((dir / "folder/._item").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A sidecar of nearly 4 GiB that holds almost nothing (a sparse file), with its Finder
+// information at its far end and a resource fork that claims the rest.
+std::string SparseSidecar(std::string const& path, uint32_t type, uint16_t flags)
+{
+    uint32_t const finderOffset = 0xFFFF0000u;
+    uint32_t const forkOffset = 4096;
+    auto big32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(v >> shift);
+    };
+    std::string head;
+    big32(head, 0x00051607);
+    big32(head, 0x00020000);
+    head += std::string(16, ' ');
+    head += std::string("\0\2", 2);
+    for (uint32_t v : {9u, finderOffset, 32u, 2u, forkOffset, finderOffset - forkOffset})
+        big32(head, v);
+    std::string info(32, '\0');
+    for (int i = 0; i < 4; ++i)
+        info[size_t(i)] = char(type >> (24 - 8 * i));
+    info[8] = char(flags >> 8);
+    info[9] = char(flags);
+    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+    EXPECT_EQ(pwrite(fd, info.data(), info.size(), off_t(finderOffset)), ssize_t(info.size()));
+    EXPECT_EQ(ftruncate(fd, off_t(UINT32_MAX)), 0);
+    close(fd);
+    return std::to_string(finderOffset - forkOffset);
+}
+
+long PeakMemoryKB()
+{
+    struct rusage usage {};
+    EXPECT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    return usage.ru_maxrss;
+}
+
+// Reading a sidecar's Finder information and its fork's length reads those, wherever they lie,
+// and holds no more: the reader's peak memory stays where it was (a whole read of this sidecar
+// would take 4 GiB).
+TEST(Sidecar, AHugeSparseSidecarIsReadOnlyWhereItsInformationLies)
+{
+    TempDir dir;
+    dir.MakeDir("folder");
+    dir.WriteFile("folder/item", "data");
+    dir.WriteFile("folder/plain", "data");
+    std::string const forkLength = SparseSidecar(dir / "folder/._item", kTEXT, kIsInvisible);
+    GiveTo(OrdinaryUser(), dir.Path());
+    RunAsOrdinaryUser([&dir, forkLength] {
+        // Whatever the catalog sets up once is set up before the peak is taken.
+        EXPECT_EQ(FileTypeOf(RefOf(dir / "folder/plain")), 0u);
+        long const before = PeakMemoryKB();
+
+        uint64_t rsrcSize = 0;
+        EXPECT_EQ(FileTypeOf(RefOf(dir / "folder/item"), &rsrcSize), kTEXT);
+        EXPECT_EQ(std::to_string(rsrcSize), forkLength);
+        SInt16 vRefNum;
+        SInt32 dirID;
+        FolderIDs(dir / "folder", vRefNum, dirID);
+        bool listed = false;
+        for (Listed const& item : ListFolder(vRefNum, dirID))
+            if (item.name == "item")
+                listed = (item.finderFlags & kIsInvisible) != 0;
+        EXPECT_TRUE(listed) << "the listing did not read the Finder flags";
+
+        EXPECT_LT(PeakMemoryKB() - before, 64 * 1024) << "the sidecar was read whole";
+    });
 }
 
 } // namespace
