@@ -14,13 +14,16 @@
 #include "cmm/PlugInTrust.h"
 #include "corefoundation/CFBundleObject.h"
 #include "files/CatalogListings.h"
+#include "platform/StagedItems.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,23 +64,46 @@ bool IsFile(std::string const& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The "*.plugin" entries of a folder, sorted by name; fnfErr when the folder cannot be read.
+bool IsBundleName(std::string const& name)
+{
+    static char const kExtension[] = ".plugin";
+    size_t const extensionLength = sizeof kExtension - 1;
+    return !name.empty() && name[0] != '.' && name.size() > extensionLength &&
+           name.compare(name.size() - extensionLength, extensionLength, kExtension) == 0;
+}
+
+// The "*.plugin" entries of a folder, sorted by name; fnfErr when the folder cannot be read. A
+// bundle name that is missing while the copy tool replaces it has a complete copy standing for
+// it, its ready copy or else its old one (see platform/StagedItems.h): that entry is listed in
+// its place.
 [[nodiscard]] OSErr ListBundles(std::string const& folder, std::vector<std::string>& names)
 {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return fnfErr;
-    static char const kExtension[] = ".plugin";
-    size_t const extensionLength = sizeof kExtension - 1;
+    std::set<std::string> bundles;
+    std::map<std::string, std::string> ready, old;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.' || name.size() <= extensionLength)
-            continue;
-        if (name.compare(name.size() - extensionLength, extensionLength, kExtension) == 0)
-            names.push_back(name);
+        std::string standsFor;
+        if (IsBundleName(name))
+            bundles.insert(name);
+        else if (auto kind = platform::staged::KindOf(name, &standsFor); kind != platform::staged::Kind::none &&
+                                                                          IsBundleName(standsFor)) {
+            auto& copies = kind == platform::staged::Kind::ready ? ready : old;
+            if (kind != platform::staged::Kind::partial && (copies.count(standsFor) == 0 || name < copies[standsFor]))
+                copies[standsFor] = name;
+        }
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::map<std::string, std::string> entries;
+    for (auto const* copies : {&old, &ready})
+        for (auto const& [standsFor, name] : *copies)
+            entries[standsFor] = name;
+    for (std::string const& name : bundles)
+        entries[name] = name;
+    for (auto const& [name, entry] : entries)
+        names.push_back(entry);
     return noErr;
 }
 
