@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -396,6 +398,97 @@ TEST_F(Ditto, TheDestinationFolderStaysTheUsersOwn)
         EXPECT_EQ(Stat(mDir / "new/parent/dst").st_mode & 07777, 0700u);
         EXPECT_EQ(Stat(mDir / "new/parent").st_mode & 07777, 0700u);
     });
+}
+
+} // namespace
+
+namespace {
+
+// Runs the copy tool with DITTO_TEST_FAULT=stop:STEP and, while it is stopped there, lets
+// SWAP act on the destination before it goes on. Answers its wait status; its stderr goes to
+// errorText.
+int RunDittoStoppedAt(unsigned step, std::string const& source, std::string const& destination,
+                      std::function<void()> const& swap, std::string& errorText)
+{
+    std::string const tool = CopyTool();
+    ScopedEnv stop("DITTO_TEST_FAULT", "stop:" + std::to_string(step));
+    TempDir errorDir;
+    std::string const errorPath = errorDir / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char const* argv[] = {tool.c_str(), "-rsrcFork", source.c_str(), destination.c_str(), nullptr};
+    pid_t pid = -1;
+    int const spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+        swap();
+        kill(pid, SIGCONT);
+    }
+    errorText = errorDir.ReadFile("stderr");
+    return status;
+}
+
+// Another user can write the destination folder and, at every step of the copy in turn, puts a
+// link to the running user's private folder in place of each item the copy is staging. Nothing
+// is ever written through it: the private folder keeps its mode and contents, and the copy
+// either did not meet the link or fails saying that its item was replaced.
+TEST_F(Ditto, AStagedItemSwappedForALinkIsNeverWrittenThrough)
+{
+    MakeBundle(mDir, "src", "2");
+    mDir.WriteFile("private/secret", "mine");
+    std::string const victim = mDir / "private";
+    ASSERT_EQ(chmod(victim.c_str(), 0700), 0);
+    mDir.MakeDir("shared");
+    std::string const shared = mDir / "shared";
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    GiveTo(OrdinaryUser(), mDir / "shared/..");
+    ASSERT_EQ(chown(victim.c_str(), 0, 0), 0);
+    ASSERT_EQ(chown((victim + "/secret").c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
+    auto const victimTree = Tree(victim);
+
+    bool stopped = false;
+    auto swap = [&] {
+        stopped = true;
+        RunAsOrdinaryUser([&] {
+            for (auto const& entry : fs::directory_iterator(shared)) {
+                std::string const name = entry.path().filename().string();
+                if (name.rfind(".ditto-", 0) != 0)
+                    continue;
+                ASSERT_EQ(rename(entry.path().c_str(), (shared + "/taken" + name).c_str()), 0) << name;
+                ASSERT_EQ(symlink(victim.c_str(), entry.path().c_str()), 0) << name;
+            }
+        });
+    };
+    int refused = 0;
+    for (unsigned step = 1;; ++step) {
+        ASSERT_LT(step, 500u) << "the copy never got to the end";
+        std::string error;
+        stopped = false;
+        int const status = RunDittoStoppedAt(step, mDir / "src", shared, swap, error);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(Stat(victim).st_mode & 07777, 0700u) << "step " << step;
+        EXPECT_EQ(Tree(victim), victimTree) << "step " << step;
+        if (!stopped) {
+            // Past the last step: the copy ran through untouched.
+            EXPECT_EQ(WEXITSTATUS(status), 0) << error;
+            break;
+        }
+        if (WEXITSTATUS(status) != 0) {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << error;
+            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+            if (error.find("replaced by someone else") != std::string::npos)
+                ++refused;
+        }
+        for (auto const& entry : fs::directory_iterator(shared))
+            fs::remove_all(entry.path());
+    }
+    EXPECT_GT(refused, 0) << "no step met a swapped item";
 }
 
 } // namespace
