@@ -270,7 +270,8 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
                 return err;
             continue;
         }
-        if (std::string const reason = platform::cmm::UntrustedReason(folder); !reason.empty()) {
+        char reason[256];
+        if (PlatformCMCheckPlugInFolder(folder.c_str(), reason, sizeof reason) != noErr) {
             set->Report(folder, reason);
             continue;
         }
@@ -280,6 +281,19 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
     }
     *outSet = set.release();
     return noErr;
+}
+
+OSStatus PlatformCMCheckPlugInFolder(char const* path, char* reason, size_t reasonSize)
+{
+    if (path == nullptr)
+        return paramErr;
+    std::string const why = platform::cmm::UntrustedReason(path);
+    if (reason != nullptr && reasonSize > 0) {
+        size_t const length = std::min(why.size(), reasonSize - 1);
+        why.copy(reason, length);
+        reason[length] = '\0';
+    }
+    return why.empty() ? OSStatus(noErr) : OSStatus(afpAccessDenied);
 }
 
 void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns)
