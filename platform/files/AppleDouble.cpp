@@ -201,6 +201,8 @@ namespace {
 struct EntryLayout {
     bool hasFinderInfo = false;
     uint64_t finderInfoOffset = 0;
+    bool hasResourceFork = false;
+    uint64_t resourceForkOffset = 0;
     uint64_t resourceForkLength = 0;
 };
 
@@ -217,7 +219,6 @@ struct EntryLayout {
     if (entries > (available - kHeaderSize) / kEntrySize)
         return eofErr;
     EntryLayout layout;
-    bool hasResourceFork = false;
     for (size_t i = 0; i < entries; ++i) {
         uint8_t const* e = bytes + kHeaderSize + i * kEntrySize;
         uint32_t id = host::GetBig32(e);
@@ -231,9 +232,10 @@ struct EntryLayout {
             layout.hasFinderInfo = true;
             layout.finderInfoOffset = offset;
         } else if (id == kResourceForkID) {
-            if (hasResourceFork)
+            if (layout.hasResourceFork)
                 return ioErr;
-            hasResourceFork = true;
+            layout.hasResourceFork = true;
+            layout.resourceForkOffset = offset;
             layout.resourceForkLength = length;
         }
     }
@@ -275,37 +277,42 @@ namespace {
     return done == count ? OSErr(noErr) : OSErr(ioErr);
 }
 
-// The summary from the open sidecar fd of size total, reading only the header, the entry table
-// and the Finder information, each where it lies: at most the first 4,096 bytes, a table of up
-// to 65,535 entries (786,446 bytes with the header) when it is longer, and 32 bytes.
-[[nodiscard]] OSErr SummarizeOpenSidecar(int fd, uint64_t total, SidecarSummary& out)
+// The layout of the open sidecar fd of size total from its header and entry table, read where
+// they lie: the first 4,096 bytes (also handed back in first, firstCount of them), and a table
+// of up to 65,535 entries (786,446 bytes with the header) when it is longer.
+[[nodiscard]] OSErr ReadLayout(int fd, uint64_t total, uint8_t (&first)[4096], size_t& firstCount, EntryLayout& layout)
 {
-    // The header, the entry table and the Finder information sit at the start of the sidecars
-    // this system and Mac OS X write: one read of this much answers for them.
-    uint8_t first[4096];
-    size_t const firstCount = size_t(std::min<uint64_t>(total, sizeof first));
+    firstCount = size_t(std::min<uint64_t>(total, sizeof first));
     if (OSErr err = ReadExactlyAt(fd, first, firstCount, 0))
         return err;
-    OSErr err = SummarizeAppleDouble(first, firstCount, total, out);
-    if (err != eofErr)
-        return err;
-    // A longer entry table is read whole, then the Finder information wherever it lies.
-    EntryLayout layout;
-    err = ReadEntryTable(first, firstCount, total, layout);
-    std::vector<uint8_t> table;
-    if (err == eofErr) {
-        table.resize(kHeaderSize + size_t(host::GetBig16(first + 24)) * kEntrySize);
+    OSErr err = ReadEntryTable(first, firstCount, total, layout);
+    if (err == eofErr && firstCount >= kHeaderSize) {
+        std::vector<uint8_t> table(kHeaderSize + size_t(host::GetBig16(first + 24)) * kEntrySize);
         if (OSErr tableErr = ReadExactlyAt(fd, table.data(), table.size(), 0))
             return tableErr;
         err = ReadEntryTable(table.data(), table.size(), total, layout);
     }
-    if (err != noErr)
-        return err == eofErr ? OSErr(ioErr) : err;
+    return err == eofErr ? OSErr(ioErr) : err;
+}
+
+// The summary from the open sidecar fd of size total: its layout, then the Finder information
+// wherever it lies.
+[[nodiscard]] OSErr SummarizeOpenSidecar(int fd, uint64_t total, SidecarSummary& out)
+{
+    // The header, the entry table and the Finder information sit at the start of the sidecars
+    // this system and Mac OS X write: the first read answers for them.
+    uint8_t first[4096];
+    size_t firstCount = 0;
+    EntryLayout layout;
+    if (OSErr err = ReadLayout(fd, total, first, firstCount, layout))
+        return err;
     SidecarSummary summary;
     summary.resourceForkLength = layout.resourceForkLength;
     if (layout.hasFinderInfo) {
-        if (OSErr infoErr = ReadExactlyAt(fd, summary.finderInfo, sizeof summary.finderInfo, layout.finderInfoOffset))
-            return infoErr;
+        if (layout.finderInfoOffset + sizeof summary.finderInfo <= firstCount)
+            std::memcpy(summary.finderInfo, first + layout.finderInfoOffset, sizeof summary.finderInfo);
+        else if (OSErr err = ReadExactlyAt(fd, summary.finderInfo, sizeof summary.finderInfo, layout.finderInfoOffset))
+            return err;
         summary.hasFinderInfo = true;
     }
     out = summary;
@@ -327,6 +334,32 @@ OSErr ReadSummary(int dirFD, char const* name, bool listedRegular, SidecarSummar
 }
 
 } // namespace
+
+OSErr ReadSidecarResourceFork(std::string const& path, std::vector<uint8_t>& fork)
+{
+    fork.clear();
+    struct stat st;
+    int fd = OpenRegularFile(AT_FDCWD, path.c_str(), st);
+    if (fd < 0)
+        return OpenError(errno);
+    uint64_t const total = uint64_t(st.st_size);
+    uint8_t first[4096];
+    size_t firstCount = 0;
+    EntryLayout layout;
+    OSErr err = total > kMaxSidecarSize ? OSErr(ioErr) : ReadLayout(fd, total, first, firstCount, layout);
+    if (err == noErr && layout.hasResourceFork) {
+        try {
+            fork.resize(size_t(layout.resourceForkLength));
+            err = ReadExactlyAt(fd, fork.data(), fork.size(), layout.resourceForkOffset);
+        } catch (std::bad_alloc const&) {
+            err = memFullErr;
+        }
+    }
+    close(fd);
+    if (err != noErr)
+        fork.clear();
+    return err;
+}
 
 OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
 {

@@ -46,6 +46,12 @@ std::string SidecarPath(std::string const& itemPath);
 // failed read, or ioErr when it is malformed or changed while it was read.
 [[nodiscard]] OSErr ReadSidecar(std::string const& path, AppleDouble& out);
 
+// Reads only the resource fork of the sidecar at path, with the header and the entry table that
+// locate it: what a reader of the fork holds is the fork. noErr with the fork (empty when the
+// sidecar has none); otherwise an empty fork and the error as ReadSidecar gives it, for a
+// sidecar that ReadSidecar would refuse too.
+[[nodiscard]] OSErr ReadSidecarResourceFork(std::string const& path, std::vector<uint8_t>& fork);
+
 // What a listing needs of a sidecar: its Finder information and its resource fork's length.
 struct SidecarSummary {
     bool hasFinderInfo = false;
