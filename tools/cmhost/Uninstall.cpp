@@ -63,7 +63,8 @@ std::string BundleIdentifier(std::string const& path)
 
 // Removes the complete copies that the copy tool keeps of the bundle while it replaces it (see
 // platform/StagedItems.h), each first renamed to a partial name so that no half-removed copy
-// ever stands for the bundle. Whether there were any.
+// ever stands for the bundle; a copy of another plug-in of that name is left. Whether there
+// were any.
 bool RemoveStagedCopies(std::string const& folder)
 {
     bool found = false;
@@ -73,6 +74,9 @@ bool RemoveStagedCopies(std::string const& folder)
         std::string const name = entry.path().filename().string();
         platform::staged::Kind const kind = platform::staged::KindOf(name, &standsFor);
         if ((kind != platform::staged::Kind::ready && kind != platform::staged::Kind::old) || standsFor != kBundleName)
+            continue;
+        if (std::string const identifier = BundleIdentifier(entry.path().string());
+            !identifier.empty() && identifier != kIdentifier)
             continue;
         found = true;
         std::string const partial = folder + "/" + platform::staged::kPartialPrefix + name.substr(1);
