@@ -88,10 +88,11 @@ bool IsBundleName(std::string const& name)
         std::string standsFor;
         if (IsBundleName(name))
             bundles.insert(name);
-        else if (auto kind = platform::staged::KindOf(name, &standsFor); kind != platform::staged::Kind::none &&
-                                                                          IsBundleName(standsFor)) {
+        else if (auto kind = platform::staged::KindOf(name, &standsFor);
+                 (kind == platform::staged::Kind::ready || kind == platform::staged::Kind::old) &&
+                 IsBundleName(standsFor)) {
             auto& copies = kind == platform::staged::Kind::ready ? ready : old;
-            if (kind != platform::staged::Kind::partial && (copies.count(standsFor) == 0 || name < copies[standsFor]))
+            if (copies.count(standsFor) == 0 || name < copies[standsFor])
                 copies[standsFor] = name;
         }
     }

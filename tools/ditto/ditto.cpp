@@ -271,7 +271,8 @@ std::vector<std::string> AttributeNames(Attributes const& item, std::string cons
     for (;;) {
         ssize_t size = item.List(nullptr, 0);
         if (size < 0) {
-            if (errno == ENOTSUP)
+            // A link's attributes are reached through /proc; without it the link has none to copy.
+            if (errno == ENOTSUP || (item.fd < 0 && errno == ENOENT))
                 return {};
             Fail(path);
         }
