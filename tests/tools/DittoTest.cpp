@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -433,62 +434,92 @@ int RunDittoStoppedAt(unsigned step, std::string const& source, std::string cons
     return status;
 }
 
-// Another user can write the destination folder and, at every step of the copy in turn, puts a
-// link to the running user's private folder in place of each item the copy is staging. Nothing
-// is ever written through it: the private folder keeps its mode and contents, and the copy
-// either did not meet the link or fails saying that its item was replaced.
+// A one-byte message between two pieces running as different users (each in its own process):
+// the pipe is made before both, so that both inherit it.
+struct Channel {
+    int fds[2] = {-1, -1};
+    Channel() { EXPECT_EQ(pipe(fds), 0); }
+    ~Channel()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    void Send(char c) const { EXPECT_EQ(write(fds[1], &c, 1), 1); }
+    char Receive() const
+    {
+        char c = 0;
+        return read(fds[0], &c, 1) == 1 ? c : 0;
+    }
+};
+
+// The destination folder is one that another user can write. At every step of the copy in turn
+// the copy stops, and the other user puts a link to the running user's private folder in place
+// of each item the copy is staging. Nothing is ever written through it: the private folder
+// keeps its mode and contents, and the copy either did not meet the link or fails saying that
+// its item was replaced.
 TEST_F(Ditto, AStagedItemSwappedForALinkIsNeverWrittenThrough)
 {
     MakeBundle(mDir, "src", "2");
     mDir.WriteFile("private/secret", "mine");
-    std::string const victim = mDir / "private";
-    ASSERT_EQ(chmod(victim.c_str(), 0700), 0);
     mDir.MakeDir("shared");
+    std::string const victim = mDir / "private";
     std::string const shared = mDir / "shared";
+    GiveTo(OrdinaryUser(), mDir.Path());
+    ASSERT_EQ(chmod(mDir.Path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(victim.c_str(), 0700), 0);
     ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
-    GiveTo(OrdinaryUser(), mDir / "shared/..");
-    ASSERT_EQ(chown(victim.c_str(), 0, 0), 0);
-    ASSERT_EQ(chown((victim + "/secret").c_str(), 0, 0), 0);
-    ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
-    auto const victimTree = Tree(victim);
 
-    bool stopped = false;
-    auto swap = [&] {
-        stopped = true;
-        RunAsOrdinaryUser([&] {
-            for (auto const& entry : fs::directory_iterator(shared)) {
-                std::string const name = entry.path().filename().string();
-                if (name.rfind(".ditto-", 0) != 0)
-                    continue;
-                ASSERT_EQ(rename(entry.path().c_str(), (shared + "/taken" + name).c_str()), 0) << name;
-                ASSERT_EQ(symlink(victim.c_str(), entry.path().c_str()), 0) << name;
+    // The other user, until told to stop: on each request, the swap, then an answer.
+    Channel requests, answers;
+    std::thread attacker([&] {
+        RunAsUser(OtherUser(), [&] {
+            while (requests.Receive() == 's') {
+                for (auto const& entry : fs::directory_iterator(shared)) {
+                    std::string const name = entry.path().filename().string();
+                    if (name.rfind(".ditto-", 0) != 0)
+                        continue;
+                    EXPECT_EQ(rename(entry.path().c_str(), (shared + "/taken" + name).c_str()), 0) << name;
+                    EXPECT_EQ(symlink(victim.c_str(), entry.path().c_str()), 0) << name;
+                }
+                answers.Send('a');
             }
         });
-    };
-    int refused = 0;
-    for (unsigned step = 1;; ++step) {
-        ASSERT_LT(step, 500u) << "the copy never got to the end";
-        std::string error;
-        stopped = false;
-        int const status = RunDittoStoppedAt(step, mDir / "src", shared, swap, error);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(Stat(victim).st_mode & 07777, 0700u) << "step " << step;
-        EXPECT_EQ(Tree(victim), victimTree) << "step " << step;
-        if (!stopped) {
-            // Past the last step: the copy ran through untouched.
-            EXPECT_EQ(WEXITSTATUS(status), 0) << error;
-            break;
+    });
+    RunAsOrdinaryUser([&] {
+        auto const victimTree = Tree(victim);
+        bool stopped = false;
+        auto swap = [&] {
+            stopped = true;
+            requests.Send('s');
+            EXPECT_EQ(answers.Receive(), 'a');
+        };
+        int refused = 0;
+        for (unsigned step = 1;; ++step) {
+            ASSERT_LT(step, 500u) << "the copy never got to the end";
+            std::string error;
+            stopped = false;
+            int const status = RunDittoStoppedAt(step, mDir / "src", shared, swap, error);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(Stat(victim).st_mode & 07777, 0700u) << "step " << step;
+            EXPECT_EQ(Tree(victim), victimTree) << "step " << step;
+            if (!stopped) {
+                // Past the last step: the copy ran through untouched.
+                EXPECT_EQ(WEXITSTATUS(status), 0) << error;
+                break;
+            }
+            if (WEXITSTATUS(status) != 0) {
+                EXPECT_EQ(WEXITSTATUS(status), 1) << error;
+                EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+                if (error.find("replaced by someone else") != std::string::npos)
+                    ++refused;
+            }
+            for (auto const& entry : fs::directory_iterator(shared))
+                fs::remove_all(entry.path());
         }
-        if (WEXITSTATUS(status) != 0) {
-            EXPECT_EQ(WEXITSTATUS(status), 1) << error;
-            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-            if (error.find("replaced by someone else") != std::string::npos)
-                ++refused;
-        }
-        for (auto const& entry : fs::directory_iterator(shared))
-            fs::remove_all(entry.path());
-    }
-    EXPECT_GT(refused, 0) << "no step met a swapped item";
+        EXPECT_GT(refused, 0) << "no step met a swapped item";
+    });
+    requests.Send('q');
+    attacker.join();
 }
 
 } // namespace
