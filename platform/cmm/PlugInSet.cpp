@@ -74,8 +74,9 @@ bool IsBundleName(std::string const& name)
 
 // The "*.plugin" entries of a folder, sorted by name; fnfErr when the folder cannot be read. A
 // bundle name that is missing while the copy tool replaces it has a complete copy standing for
-// it, its ready copy or else its old one (see platform/StagedItems.h): that entry is listed in
-// its place.
+// it, its ready copy or else its old one, each in a private folder of the tool's (see
+// platform/StagedItems.h): that copy ("FOLDER/NAME") is listed in its place, when the private
+// folder may be trusted.
 [[nodiscard]] OSErr ListBundles(std::string const& folder, std::vector<std::string>& names)
 {
     DIR* dir = opendir(folder.c_str());
@@ -100,7 +101,8 @@ bool IsBundleName(std::string const& name)
     std::map<std::string, std::string> entries;
     for (auto const* copies : {&old, &ready})
         for (auto const& [standsFor, name] : *copies)
-            entries[standsFor] = name;
+            if (platform::cmm::UntrustedReason(folder + "/" + name).empty())
+                entries[standsFor] = name + "/" + standsFor;
     for (std::string const& name : bundles)
         entries[name] = name;
     for (auto const& [name, entry] : entries)

@@ -453,12 +453,20 @@ struct Channel {
 };
 
 // The destination folder is one that another user can write. At every step of the copy in turn
-// the copy stops, and the other user puts a link to the running user's private folder in place
-// of each item the copy is staging. Nothing is ever written through it: the private folder
-// keeps its mode and contents, and the copy either did not meet the link or fails saying that
-// its item was replaced.
-TEST_F(Ditto, AStagedItemSwappedForALinkIsNeverWrittenThrough)
+// the copy stops, and the other user puts something in place of each item the copy is staging:
+// a link to the running user's private folder, or a folder of the other user's that anyone may
+// write; with an exchange of names and without. Nothing is ever written through it or into it:
+// the private folder keeps its mode and contents, the other user's folders stay empty, no item
+// of the other user's takes an installed item's place, and the copy either did not meet the
+// swap or fails saying that its item was replaced.
+class DittoSwap : public Ditto, public ::testing::WithParamInterface<char const*> {};
+
+TEST_P(DittoSwap, AStagedItemSwappedByAnotherUserIsNeverWrittenThrough)
 {
+    std::string const param = GetParam();
+    bool const swapsInALink = param.rfind("link", 0) == 0;
+    // Where the file system cannot exchange, the copy's ready and old copies are swapped too.
+    ScopedEnv noExchange("DITTO_TEST_NO_EXCHANGE", param.find("no exchange") != std::string::npos ? "1" : "0");
     MakeBundle(mDir, "src", "2");
     mDir.WriteFile("private/secret", "mine");
     mDir.MakeDir("shared");
@@ -469,17 +477,29 @@ TEST_F(Ditto, AStagedItemSwappedForALinkIsNeverWrittenThrough)
     ASSERT_EQ(chmod(victim.c_str(), 0700), 0);
     ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
 
-    // The other user, until told to stop: on each request, the swap, then an answer.
+    // The other user, until told to stop: on each request, the swap ('s') or clearing what is
+    // left of its own ('c'), then an answer.
     Channel requests, answers;
     std::thread attacker([&] {
         RunAsUser(OtherUser(), [&] {
-            while (requests.Receive() == 's') {
+            for (char request; (request = requests.Receive()) == 's' || request == 'c';) {
+                if (request == 'c') {
+                    for (auto const& entry : fs::directory_iterator(shared))
+                        fs::remove_all(entry.path());
+                    answers.Send('a');
+                    continue;
+                }
                 for (auto const& entry : fs::directory_iterator(shared)) {
                     std::string const name = entry.path().filename().string();
                     if (name.rfind(".ditto-", 0) != 0)
                         continue;
                     EXPECT_EQ(rename(entry.path().c_str(), (shared + "/taken" + name).c_str()), 0) << name;
-                    EXPECT_EQ(symlink(victim.c_str(), entry.path().c_str()), 0) << name;
+                    if (swapsInALink) {
+                        EXPECT_EQ(symlink(victim.c_str(), entry.path().c_str()), 0) << name;
+                    } else {
+                        EXPECT_EQ(mkdir(entry.path().c_str(), 0777), 0) << name;
+                        EXPECT_EQ(chmod(entry.path().c_str(), 0777), 0) << name;
+                    }
                 }
                 answers.Send('a');
             }
@@ -502,6 +522,18 @@ TEST_F(Ditto, AStagedItemSwappedForALinkIsNeverWrittenThrough)
             ASSERT_TRUE(WIFEXITED(status)) << status;
             EXPECT_EQ(Stat(victim).st_mode & 07777, 0700u) << "step " << step;
             EXPECT_EQ(Tree(victim), victimTree) << "step " << step;
+            // Whatever the other user put there holds nothing, and nothing of the other user's
+            // took the place of an installed item.
+            for (auto const& entry : fs::directory_iterator(shared)) {
+                std::string const name = entry.path().filename().string();
+                bool const others = Stat(entry.path()).st_uid != geteuid() && !fs::is_symlink(entry.path());
+                if (others) {
+                    EXPECT_TRUE(fs::is_empty(entry.path())) << "step " << step << ": " << name;
+                }
+                if (name == "Delvetree.plugin" || name == "ReadMe") {
+                    EXPECT_FALSE(others || fs::is_symlink(entry.path())) << "step " << step << ": " << name;
+                }
+            }
             if (!stopped) {
                 // Past the last step: the copy ran through untouched.
                 EXPECT_EQ(WEXITSTATUS(status), 0) << error;
@@ -513,13 +545,21 @@ TEST_F(Ditto, AStagedItemSwappedForALinkIsNeverWrittenThrough)
                 if (error.find("replaced by someone else") != std::string::npos)
                     ++refused;
             }
+            // What is the running user's goes; the other user's folders are cleared by their owner.
             for (auto const& entry : fs::directory_iterator(shared))
-                fs::remove_all(entry.path());
+                if (fs::symlink_status(entry.path()).type() != fs::file_type::directory ||
+                    Stat(entry.path()).st_uid == geteuid())
+                    fs::remove_all(entry.path());
+            requests.Send('c');
+            EXPECT_EQ(answers.Receive(), 'a');
         }
         EXPECT_GT(refused, 0) << "no step met a swapped item";
     });
     requests.Send('q');
     attacker.join();
 }
+
+INSTANTIATE_TEST_SUITE_P(Swap, DittoSwap,
+                         ::testing::Values("link", "folder", "link, no exchange", "folder, no exchange"));
 
 } // namespace

@@ -75,7 +75,7 @@ bool RemoveStagedCopies(std::string const& folder)
         platform::staged::Kind const kind = platform::staged::KindOf(name, &standsFor);
         if ((kind != platform::staged::Kind::ready && kind != platform::staged::Kind::old) || standsFor != kBundleName)
             continue;
-        if (std::string const identifier = BundleIdentifier(entry.path().string());
+        if (std::string const identifier = BundleIdentifier((entry.path() / kBundleName).string());
             !identifier.empty() && identifier != kIdentifier)
             continue;
         found = true;

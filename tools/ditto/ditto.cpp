@@ -231,6 +231,22 @@ void Discard(Folder const& folder, std::string const& name)
         RemoveTree(folder, partial);
 }
 
+// Empties the staging folder STAGE through its descriptor and removes it when NAME in FOLDER
+// is still that folder; whatever else stands at NAME is left alone.
+void RemoveStage(Folder const& folder, std::string const& name, Folder const& stage)
+{
+    try {
+        for (std::string const& child : FolderNames(stage))
+            RemoveTree(stage, child);
+    } catch (Failure const&) {
+        return;
+    }
+    struct stat opened, now;
+    if (fstat(stage.fd, &opened) == 0 && fstatat(folder.fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameItem(opened, now))
+        unlinkat(folder.fd, name.c_str(), AT_REMOVEDIR);
+}
+
 void Sync(int fd, std::string const& path)
 {
     Step(path);
@@ -531,19 +547,11 @@ struct stat CopyItem(Source const& source, Folder const& to, std::string const& 
     Fail(source.Path(), ENOTSUP);
 }
 
-// Checks that NAME in FOLDER is still the item the copy made.
-void ExpectItem(Folder const& folder, std::string const& name, struct stat const& made)
+void Rename(Folder const& from, std::string const& fromName, Folder const& to, std::string const& toName)
 {
-    struct stat now;
-    if (!LookAt(folder, name, now) || !SameItem(now, made))
-        FailReplaced(Join(folder.path, name));
-}
-
-void Rename(Folder const& folder, std::string const& from, std::string const& to)
-{
-    Step(Join(folder.path, to));
-    if (renameat(folder.fd, from.c_str(), folder.fd, to.c_str()) != 0)
-        Fail(Join(folder.path, to));
+    Step(Join(to.path, toName));
+    if (renameat(from.fd, fromName.c_str(), to.fd, toName.c_str()) != 0)
+        Fail(Join(to.path, toName));
 }
 
 // Whether the file system refused an exchange or a no-replace rename as unsupported.
@@ -552,80 +560,105 @@ bool Unsupported(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
-// Replaces the folder NAME by the complete staged folder without an exchange: the staged folder
-// becomes NAME's ready copy, NAME moves aside as the old copy, the ready copy becomes NAME. At
-// every moment NAME, or a complete copy standing for it, is there; on a failure NAME is put
-// back as it was when that can be done.
-void ReplaceInTwoRenames(Folder const& folder, std::string const& staged, std::string const& name,
-                         struct stat const& made)
+// Renames the staging folder NAME in FOLDER, open as STAGE, to NEWNAME, and checks that what
+// was renamed is that folder.
+void RenameStage(Folder const& folder, std::string const& name, Folder const& stage, std::string const& newName)
+{
+    struct stat opened, now;
+    if (fstat(stage.fd, &opened) != 0)
+        Fail(stage.path);
+    Rename(folder, name, folder, newName);
+    if (!LookAt(folder, newName, now) || !SameItem(now, opened))
+        FailReplaced(Join(folder.path, name));
+}
+
+// Replaces the folder NAME by the complete one staged as NAME in the private folder STAGE
+// (named stageName in FOLDER) without an exchange. The staging folder becomes NAME's ready
+// copy, NAME moves into a private folder of its own, its old copy, and the staged folder moves
+// from the ready copy to NAME. At every moment NAME, or a complete copy standing for it, is
+// there; on a failure NAME is put back as it was when that can be done. Both moves of an item
+// of ours start in a private folder, so what lands under NAME is the copy's own.
+void ReplaceInTwoRenames(Folder const& folder, std::string const& stageName, Folder const& stage,
+                         std::string const& name)
 {
     std::string const tag = Tag();
     std::string const ready = staged::kReadyPrefix + tag + "-" + name;
     std::string const old = staged::kOldPrefix + tag + "-" + name;
-    Rename(folder, staged, ready);
+    RenameStage(folder, stageName, stage, ready);
+    Fd aside(-1);
     try {
         Sync(folder.fd, folder.path);
-        Rename(folder, name, old);
+        aside.fd = MakeFolder(folder, old);
     } catch (Failure const&) {
         Discard(folder, ready);
         throw;
     }
+    Folder const oldCopy{aside.fd, Join(folder.path, old)};
     try {
-        Rename(folder, ready, name);
+        Rename(folder, name, oldCopy, name);
     } catch (Failure const&) {
-        // Back as it was; when even that fails, the ready copy stands for the name.
-        if (renameat(folder.fd, old.c_str(), folder.fd, name.c_str()) == 0)
-            Discard(folder, ready);
+        Discard(folder, old);
+        Discard(folder, ready);
         throw;
     }
-    ExpectItem(folder, name, made);
+    try {
+        Rename(stage, name, folder, name);
+    } catch (Failure const&) {
+        // Back as it was; when even that fails, the ready copy stands for the name.
+        if (renameat(aside.fd, name.c_str(), folder.fd, name.c_str()) == 0) {
+            Discard(folder, old);
+            Discard(folder, ready);
+        }
+        throw;
+    }
     Sync(folder.fd, folder.path);
     Discard(folder, old);
+    Discard(folder, ready);
 }
 
-// Puts the staged item in place of NAME in FOLDER, checked to be the item the copy made, before
-// and after.
-void SwapIntoPlace(Folder const& folder, std::string const& staged, std::string const& name, bool exists,
-                   bool isFolder, struct stat const& made)
+// Puts the item staged as NAME in the private folder STAGE (named stageName in FOLDER) in place
+// of NAME in FOLDER: one rename when NAME does not exist or the item is no folder, else one
+// exchange (the old item then sits in STAGE), else two renames.
+void PutInPlace(Folder const& folder, std::string const& stageName, Folder const& stage, std::string const& name,
+                bool exists, bool isFolder)
 {
     std::string const path = Join(folder.path, name);
-    ExpectItem(folder, staged, made);
+    Step(path);
+    // Someone who changed the staging folder's name is at work in the destination: the old
+    // item stays.
+    struct stat opened, now;
+    if (fstat(stage.fd, &opened) != 0)
+        Fail(stage.path);
+    if (!LookAt(folder, stageName, now) || !SameItem(now, opened))
+        FailReplaced(stage.path);
     if (!exists) {
-        Step(path);
-        if (renameat2(folder.fd, staged.c_str(), folder.fd, name.c_str(), RENAME_NOREPLACE) != 0) {
-            if (!Unsupported(errno))
-                Fail(path);
-            struct stat st;
-            if (LookAt(folder, name, st))
-                Fail(path, EEXIST);
-            if (renameat(folder.fd, staged.c_str(), folder.fd, name.c_str()) != 0)
-                Fail(path);
-        }
-        ExpectItem(folder, name, made);
+        if (renameat2(stage.fd, name.c_str(), folder.fd, name.c_str(), RENAME_NOREPLACE) == 0)
+            return;
+        if (!Unsupported(errno))
+            Fail(path);
+        struct stat st;
+        if (LookAt(folder, name, st))
+            Fail(path, EEXIST);
+        if (renameat(stage.fd, name.c_str(), folder.fd, name.c_str()) != 0)
+            Fail(path);
         return;
     }
     if (!isFolder) {
         // A rename replaces a file in one step on every file system.
-        Step(path);
-        if (renameat(folder.fd, staged.c_str(), folder.fd, name.c_str()) != 0)
+        if (renameat(stage.fd, name.c_str(), folder.fd, name.c_str()) != 0)
             Fail(path);
-        ExpectItem(folder, name, made);
         return;
     }
-    Step(path);
-    if (!gNoExchange && renameat2(folder.fd, staged.c_str(), folder.fd, name.c_str(), RENAME_EXCHANGE) == 0) {
-        ExpectItem(folder, name, made);
-        Sync(folder.fd, folder.path);
-        Discard(folder, staged);
+    if (!gNoExchange && renameat2(stage.fd, name.c_str(), folder.fd, name.c_str(), RENAME_EXCHANGE) == 0)
         return;
-    }
     if (!gNoExchange && !Unsupported(errno))
         Fail(path);
-    ReplaceInTwoRenames(folder, staged, name, made);
+    ReplaceInTwoRenames(folder, stageName, stage, name);
 }
 
-// Copies SOURCE to NAME in FOLDER through a staging name, replacing what is there. A folder may
-// only replace a folder, and a non-folder a non-folder.
+// Copies SOURCE to NAME in FOLDER, replacing what is there: whole, into a private staging
+// folder in FOLDER, and from there into place. A folder may only replace a folder, and a
+// non-folder a non-folder.
 void Install(Source const& source, Folder const& folder, std::string const& name)
 {
     std::string const path = Join(folder.path, name);
@@ -634,17 +667,20 @@ void Install(Source const& source, Folder const& folder, std::string const& name
     bool const isFolder = S_ISDIR(source.st.st_mode);
     if (exists && S_ISDIR(existing.st_mode) != isFolder)
         Fail(path, S_ISDIR(existing.st_mode) ? EISDIR : ENOTDIR);
-    std::string const staged = PartialName();
+    std::string const stageName = PartialName();
+    Fd stageFd(MakeFolder(folder, stageName));
+    Folder const stage{stageFd.fd, Join(folder.path, stageName)};
     try {
-        struct stat const made = CopyItem(source, folder, staged);
+        CopyItem(source, stage, name);
+        Sync(stage.fd, stage.path);
         Sync(folder.fd, folder.path);
-        SwapIntoPlace(folder, staged, name, exists, isFolder, made);
+        PutInPlace(folder, stageName, stage, name, exists, isFolder);
         Sync(folder.fd, folder.path);
     } catch (...) {
-        // Only what is still the copy's own goes; something put in its place is left alone.
-        RemoveTree(folder, staged);
+        RemoveStage(folder, stageName, stage);
         throw;
     }
+    RemoveStage(folder, stageName, stage);
 }
 
 // Opens the folder at PATH, creating it and its missing parents private to the user. The path
@@ -681,9 +717,9 @@ int OpenOrMakeFolders(std::string const& path)
     return fd;
 }
 
-// Before a run changes anything: a name that a broken run left without its item gets back a
-// complete copy that stood for it (the newer, ready one first); then whatever else a broken
-// run left is removed.
+// Before a run changes anything: a name that a broken run left without its item gets back the
+// complete copy that stood for it (the newer, ready one first), moved out of its private
+// folder; then whatever else a broken run left is removed.
 void RepairAndClear(Folder const& folder)
 {
     std::vector<std::string> const names = FolderNames(folder);
@@ -691,9 +727,14 @@ void RepairAndClear(Folder const& folder)
         for (std::string const& name : names) {
             std::string standsFor;
             struct stat st;
-            if (staged::KindOf(name, &standsFor) != wanted || !LookAt(folder, name, st) || LookAt(folder, standsFor, st))
+            if (staged::KindOf(name, &standsFor) != wanted || LookAt(folder, standsFor, st))
                 continue;
-            Rename(folder, name, standsFor);
+            Fd copy(OpenFolderAt(folder, name));
+            struct stat opened;
+            if (copy.fd < 0 || fstat(copy.fd, &opened) != 0 || opened.st_uid != geteuid() ||
+                (opened.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !LookAt({copy.fd, name}, standsFor, st))
+                continue;
+            Rename({copy.fd, Join(folder.path, name)}, standsFor, folder, standsFor);
         }
     }
     for (std::string const& name : FolderNames(folder)) {

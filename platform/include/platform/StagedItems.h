@@ -1,18 +1,19 @@
 #pragma once
-// The names the copy tool gives an item of a destination folder while it replaces it, shared by
-// the tool, the plug-in host's loader and cmhost's uninstall. Every such name is a dot name, so
-// no folder listing of ours shows it.
+// The names of the private folders (0700, the user's) in which the copy tool stages an item of a
+// destination folder while it replaces it, shared by the tool, the plug-in host's loader and
+// cmhost's uninstall. Every such name is a dot name, so no folder listing of ours shows it.
 //
-//   .ditto-partial-XXXXXX        being written, or being removed: never complete, never loaded
-//   .ditto-ready-XXXXXX-NAME     a complete, synced new copy of NAME, waiting to take its place
-//   .ditto-old-XXXXXX-NAME       the complete old NAME, moved aside a moment before the ready
-//                                copy takes its place
+//   .ditto-partial-XXXXXX/NAME        being written, or being removed: never complete, never loaded
+//   .ditto-ready-XXXXXX-NAME/NAME     a complete, synced new copy of NAME, waiting to take its place
+//   .ditto-old-XXXXXX-NAME/NAME       the complete old NAME, moved aside a moment before the ready
+//                                     copy takes its place
 //
 // Where the file system cannot exchange two names in one step, a folder NAME is replaced by two
-// renames (NAME to old, ready to NAME), and in between NAME does not exist. A reader that finds
-// no NAME takes its ready copy in its place, else its old copy: at every moment one complete
-// item stands for NAME. The tool's next run puts one of them back under NAME before anything
-// else.
+// renames (NAME into the old copy's folder, the ready copy out of its folder to NAME), and in
+// between NAME does not exist. A reader that finds no NAME takes its ready copy in its place,
+// else its old copy: at every moment one complete item stands for NAME. The tool's next run
+// puts one of them back under NAME before anything else. An item always moves into place from
+// inside a private folder, which nobody else can change, so what lands under NAME is the tool's.
 #include <string>
 
 namespace platform::staged {
