@@ -10,17 +10,17 @@
 // opened and checked to be the one it made (a folder of ours, private and empty) before anything
 // goes into it. DST may be a folder others can write: whatever they put in place of an item
 // while the copy runs (a link to someone's private folder, another folder) is never written or
-// changed; the copy fails saying what was replaced.
+// changed, and a staging folder whose name they changed stops the copy, which says so.
 //
 // An update never leaves a half-written item where a reader could load it: each top-level item
-// is copied whole under a staging name in DST (see platform/StagedItems.h), every file synced,
-// and then swapped into place in one step (an exchange of the two names; a file, or a folder
-// that replaces nothing, by one rename). Where the file system has no exchange, a folder is
-// replaced by two renames with a complete copy standing for it in between (the ready copy, then
-// the old one), which the host's loader takes when the name itself is missing; the next run puts
-// one back under the name before anything else. New files are always new inodes, so a hard link
-// to an old file elsewhere is never written through. Runs into one DST are serialized by a lock
-// on DST.
+// is copied whole into a private staging folder in DST (see platform/StagedItems.h), every file
+// synced, and then moved from there into place in one step (an exchange of the two names; a
+// file, or a folder that replaces nothing, by one rename). Where the file system has no
+// exchange, a folder is replaced by two renames with a complete copy standing for it in between
+// (the ready copy, then the old one), which the host's loader takes when the name itself is
+// missing; the next run puts one back under the name before anything else. New files are always
+// new inodes, so a hard link to an old file elsewhere is never written through. Runs into one
+// DST are serialized by a lock on DST.
 //
 // Any failure ends the copy with a one-line message on stderr and exit status 1; bad usage exits
 // with 2. For tests only: DITTO_TEST_FAULT=fail:N, kill:N or stop:N makes the Nth step that
@@ -376,9 +376,8 @@ int OpenSource(Source const& source, int flags)
 }
 
 // Copies into a new file (never an existing one: it is made here, so no link is followed) and
-// syncs it; everything after its making is done on the descriptor it was made with. Answers
-// the new file's identity.
-struct stat CopyFile(Source const& source, Folder const& to, std::string const& name)
+// syncs it; everything after its making is done on the descriptor it was made with.
+void CopyFile(Source const& source, Folder const& to, std::string const& name)
 {
     std::string const path = Join(to.path, name);
     Fd in(OpenSource(source, 0));
@@ -410,18 +409,14 @@ struct stat CopyFile(Source const& source, Folder const& to, std::string const& 
     CopyAttributes({in.fd, {}}, source.Path(), {out.fd, {}}, path, false);
     Sync(out.fd, path);
     SetTimes(out.fd, path, source.st);
-    struct stat made;
-    if (fstat(out.fd, &made) != 0)
-        Fail(path);
     int const closed = close(out.fd);
     out.fd = -1;
     if (closed != 0)
         Fail(path);
-    return made;
 }
 
-// Makes the link NAME in TO; answers what it made as it was looked at right after.
-struct stat CopyLink(Source const& source, Folder const& to, std::string const& name)
+// Makes the link NAME in TO.
+void CopyLink(Source const& source, Folder const& to, std::string const& name)
 {
     std::string const path = Join(to.path, name);
     std::vector<char> target(size_t(source.st.st_size > 0 ? source.st.st_size : 255) + 1);
@@ -437,18 +432,14 @@ struct stat CopyLink(Source const& source, Folder const& to, std::string const& 
     Step(path);
     if (symlinkat(std::string(target.data(), size_t(n)).c_str(), to.fd, name.c_str()) != 0)
         Fail(path);
-    struct stat made;
-    if (!LookAt(to, name, made) || !S_ISLNK(made.st_mode))
-        FailReplaced(path);
     CopyAttributes({-1, ThroughFolder(source.from, source.name)}, source.Path(), {-1, ThroughFolder(to, name)}, path,
                    true);
     struct timespec const times[2] = {source.st.st_atim, source.st.st_mtim};
     if (utimensat(to.fd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         Fail(path);
-    return made;
 }
 
-struct stat CopyItem(Source const& source, Folder const& to, std::string const& name);
+void CopyItem(Source const& source, Folder const& to, std::string const& name);
 
 // The items of a folder, by name, leaving out the destination: when it lies inside the source,
 // it is not copied into itself.
@@ -501,7 +492,7 @@ int MakeFolder(Folder const& to, std::string const& name)
 }
 
 // Copies a folder into a new folder; its own metadata is applied after its contents.
-struct stat CopyFolder(Source const& source, Folder const& to, std::string const& name)
+void CopyFolder(Source const& source, Folder const& to, std::string const& name)
 {
     std::string const path = Join(to.path, name);
     Fd in(OpenSource(source, O_DIRECTORY));
@@ -515,13 +506,9 @@ struct stat CopyFolder(Source const& source, Folder const& to, std::string const
         Fail(path);
     CopyAttributes({in.fd, {}}, source.Path(), {out.fd, {}}, path, false);
     SetTimes(out.fd, path, source.st);
-    struct stat made;
-    if (fstat(out.fd, &made) != 0)
-        Fail(path);
-    return made;
 }
 
-struct stat CopyItem(Source const& source, Folder const& to, std::string const& name)
+void CopyItem(Source const& source, Folder const& to, std::string const& name)
 {
     if (S_ISDIR(source.st.st_mode))
         return CopyFolder(source, to, name);
@@ -542,7 +529,7 @@ struct stat CopyItem(Source const& source, Folder const& to, std::string const& 
         if (fchmod(fifo.fd, source.st.st_mode & kKeptModeBits) != 0)
             Fail(path);
         SetTimes(fifo.fd, path, source.st);
-        return made;
+        return;
     }
     Fail(source.Path(), ENOTSUP);
 }
