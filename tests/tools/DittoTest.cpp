@@ -24,7 +24,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -480,7 +479,13 @@ TEST_P(DittoSwap, AStagedItemSwappedByAnotherUserIsNeverWrittenThrough)
     // The other user, until told to stop: on each request, the swap ('s') or clearing what is
     // left of its own ('c'), then an answer.
     Channel requests, answers;
-    std::thread attacker([&] {
+    // It runs beside the piece below, so it is started from a child of its own, which reports
+    // through its exit status what the other user's piece recorded (no thread: a fork beside a
+    // running thread may inherit a lock held).
+    std::fflush(nullptr);
+    pid_t const attacker = fork();
+    ASSERT_GE(attacker, 0);
+    if (attacker == 0) {
         RunAsUser(OtherUser(), [&] {
             for (char request; (request = requests.Receive()) == 's' || request == 'c';) {
                 if (request == 'c') {
@@ -504,7 +509,8 @@ TEST_P(DittoSwap, AStagedItemSwappedByAnotherUserIsNeverWrittenThrough)
                 answers.Send('a');
             }
         });
-    });
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
     RunAsOrdinaryUser([&] {
         auto const victimTree = Tree(victim);
         bool stopped = false;
@@ -556,7 +562,9 @@ TEST_P(DittoSwap, AStagedItemSwappedByAnotherUserIsNeverWrittenThrough)
         EXPECT_GT(refused, 0) << "no step met a swapped item";
     });
     requests.Send('q');
-    attacker.join();
+    int status = 0;
+    ASSERT_EQ(waitpid(attacker, &status, 0), attacker);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's piece failed: " << status;
 }
 
 INSTANTIATE_TEST_SUITE_P(Swap, DittoSwap,
