@@ -1,6 +1,7 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
 #include "tests/support/OrdinaryUser.h"
+#include "platform/StagedItems.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -262,16 +263,40 @@ std::map<std::string, std::string> Tree(std::string const& root)
     return items;
 }
 
-// What a plug-in host would load from a plug-ins folder: the names ending in ".plugin".
+bool IsBundleName(std::string const& name)
+{
+    return name.size() > 7 && name[0] != '.' && name.compare(name.size() - 7, 7, ".plugin") == 0;
+}
+
+// What a plug-in host would load from a plug-ins folder: for each name ending in ".plugin", the
+// item under that name, or while the name is missing, the copy standing for it (its ready copy,
+// else its old one), as a path relative to the folder.
+std::map<std::string, std::string> Loadable(std::string const& folder)
+{
+    std::map<std::string, std::string> ready, old, loadable;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        std::string const name = entry.path().filename().string();
+        std::string standsFor;
+        platform::staged::Kind const kind = platform::staged::KindOf(name, &standsFor);
+        if (IsBundleName(name))
+            loadable[name] = name;
+        else if (kind == platform::staged::Kind::ready && IsBundleName(standsFor))
+            ready[standsFor] = name + "/" + standsFor;
+        else if (kind == platform::staged::Kind::old && IsBundleName(standsFor))
+            old[standsFor] = name + "/" + standsFor;
+    }
+    for (auto const* copies : {&ready, &old})
+        for (auto const& [name, path] : *copies)
+            loadable.emplace(name, path);
+    return loadable;
+}
+
+// The names a host would load a bundle for, whether from the name itself or a copy standing for it.
 std::vector<std::string> LoadableNames(std::string const& folder)
 {
     std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder)) {
-        std::string const name = entry.path().filename().string();
-        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".plugin") == 0)
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
+    for (auto const& [name, path] : Loadable(folder))
+        names.push_back(name);
     return names;
 }
 
@@ -299,8 +324,13 @@ class DittoFault : public Ditto, public ::testing::WithParamInterface<char const
 
 // Whatever step fails or is killed, the installed bundle is either the old one or the new one,
 // whole, and nothing half-made carries a name a host loads; the next run finishes the update.
+// Where the file system cannot exchange names, what a host loads while the name is missing is
+// the copy standing for it, as whole.
 TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
 {
+    std::string const param = GetParam();
+    std::string const kind = param.substr(0, param.find(','));
+    ScopedEnv noExchange("DITTO_TEST_NO_EXCHANGE", param.find("no exchange") != std::string::npos ? "1" : "0");
     MakeBundle(mDir, "dst", "1");
     MakeBundle(mDir, "src", "2");
     mDir.WriteFile("elsewhere/linked", "not part of the install");
@@ -318,17 +348,17 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
         SInt32 status;
         std::string error;
         {
-            ScopedEnv fault("DITTO_TEST_FAULT", std::string(GetParam()) + ":" + std::to_string(step));
+            ScopedEnv fault("DITTO_TEST_FAULT", kind + ":" + std::to_string(step));
             status = RunDitto(mDir / "src", mDir / "dst", &error);
         }
         if (status == 0)
             break;
-        if (std::string(GetParam()) == "kill")
+        if (kind == "kill")
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         else
             EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-        EXPECT_EQ(LoadableNames(mDir / "dst"), std::vector<std::string>{"Delvetree.plugin"}) << "step " << step;
-        std::map<std::string, std::string> now = Tree(mDir / "dst/Delvetree.plugin");
+        ASSERT_EQ(LoadableNames(mDir / "dst"), std::vector<std::string>{"Delvetree.plugin"}) << "step " << step;
+        std::map<std::string, std::string> now = Tree(mDir / ("dst/" + Loadable(mDir / "dst")["Delvetree.plugin"]));
         std::map<std::string, std::string> oldBundle, newBundle;
         for (auto const& [path, content] : oldTree)
             if (path.compare(0, 17, "Delvetree.plugin/") == 0)
@@ -345,7 +375,8 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
     EXPECT_EQ(mDir.ReadFile("elsewhere/linked"), "not part of the install");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, DittoFault, ::testing::Values("fail", "kill"));
+INSTANTIATE_TEST_SUITE_P(Fault, DittoFault,
+                         ::testing::Values("fail", "kill", "fail, no exchange", "kill, no exchange"));
 
 TEST_F(Ditto, AFullDiskLeavesTheOldInstall)
 {
