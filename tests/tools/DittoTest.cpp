@@ -1,5 +1,6 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
+#include "platform/StagedItems.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OrdinaryUser.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -269,16 +271,40 @@ std::map<std::string, std::string> Tree(std::string const& root)
     return items;
 }
 
-// What a plug-in host would load from a plug-ins folder: the names ending in ".plugin".
+bool IsBundleName(std::string const& name)
+{
+    return name.size() > 7 && name[0] != '.' && name.compare(name.size() - 7, 7, ".plugin") == 0;
+}
+
+// What a plug-in host would load from a plug-ins folder: for each name ending in ".plugin", the
+// item under that name, or while the name is missing, the copy standing for it (its ready copy,
+// else its old one), as a path relative to the folder.
+std::map<std::string, std::string> Loadable(std::string const& folder)
+{
+    std::map<std::string, std::string> ready, old, loadable;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        std::string const name = entry.path().filename().string();
+        std::string standsFor;
+        platform::staged::Kind const kind = platform::staged::KindOf(name, &standsFor);
+        if (IsBundleName(name))
+            loadable[name] = name;
+        else if (kind == platform::staged::Kind::ready && IsBundleName(standsFor))
+            ready[standsFor] = name + "/" + standsFor;
+        else if (kind == platform::staged::Kind::old && IsBundleName(standsFor))
+            old[standsFor] = name + "/" + standsFor;
+    }
+    for (auto const* copies : {&ready, &old})
+        for (auto const& [name, path] : *copies)
+            loadable.emplace(name, path);
+    return loadable;
+}
+
+// The names a host would load a bundle for, whether from the name itself or a copy standing for it.
 std::vector<std::string> LoadableNames(std::string const& folder)
 {
     std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder)) {
-        std::string const name = entry.path().filename().string();
-        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".plugin") == 0)
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
+    for (auto const& [name, path] : Loadable(folder))
+        names.push_back(name);
     return names;
 }
 
@@ -306,8 +332,13 @@ class DittoFault : public Ditto, public ::testing::WithParamInterface<char const
 
 // Whatever step fails or is killed, the installed bundle is either the old one or the new one,
 // whole, and nothing half-made carries a name a host loads; the next run finishes the update.
+// Where the file system cannot exchange names, what a host loads while the name is missing is
+// the copy standing for it, as whole.
 TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
 {
+    std::string const param = GetParam();
+    std::string const kind = param.substr(0, param.find(','));
+    ScopedEnv noExchange("DITTO_TEST_NO_EXCHANGE", param.find("no exchange") != std::string::npos ? "1" : "0");
     MakeBundle(mDir, "dst", "1");
     MakeBundle(mDir, "src", "2");
     mDir.WriteFile("elsewhere/linked", "not part of the install");
@@ -325,17 +356,17 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
         SInt32 status;
         std::string error;
         {
-            ScopedEnv fault("DITTO_TEST_FAULT", std::string(GetParam()) + ":" + std::to_string(step));
+            ScopedEnv fault("DITTO_TEST_FAULT", kind + ":" + std::to_string(step));
             status = RunDitto(mDir / "src", mDir / "dst", &error);
         }
         if (status == 0)
             break;
-        if (std::string(GetParam()) == "kill")
+        if (kind == "kill")
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         else
             EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-        EXPECT_EQ(LoadableNames(mDir / "dst"), std::vector<std::string>{"Delvetree.plugin"}) << "step " << step;
-        std::map<std::string, std::string> now = Tree(mDir / "dst/Delvetree.plugin");
+        ASSERT_EQ(LoadableNames(mDir / "dst"), std::vector<std::string>{"Delvetree.plugin"}) << "step " << step;
+        std::map<std::string, std::string> now = Tree(mDir / ("dst/" + Loadable(mDir / "dst")["Delvetree.plugin"]));
         std::map<std::string, std::string> oldBundle, newBundle;
         for (auto const& [path, content] : oldTree)
             if (path.compare(0, 17, "Delvetree.plugin/") == 0)
@@ -352,7 +383,8 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
     EXPECT_EQ(mDir.ReadFile("elsewhere/linked"), "not part of the install");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, DittoFault, ::testing::Values("fail", "kill"));
+INSTANTIATE_TEST_SUITE_P(Fault, DittoFault,
+                         ::testing::Values("fail", "kill", "fail, no exchange", "kill, no exchange"));
 
 std::string Strace()
 {
@@ -722,5 +754,175 @@ TEST_F(Ditto, TheDestinationFolderStaysTheUsersOwn)
         EXPECT_EQ(Stat(mDir / "new/parent").st_mode & 07777, 0700u);
     });
 }
+
+} // namespace
+
+namespace {
+
+// Runs the copy tool with DITTO_TEST_FAULT=stop:STEP and, while it is stopped there, lets
+// SWAP act on the destination before it goes on. Answers its wait status; its stderr goes to
+// errorText.
+int RunDittoStoppedAt(unsigned step, std::string const& source, std::string const& destination,
+                      std::function<void()> const& swap, std::string& errorText)
+{
+    std::string const tool = CopyTool();
+    ScopedEnv stop("DITTO_TEST_FAULT", "stop:" + std::to_string(step));
+    TempDir errorDir;
+    std::string const errorPath = errorDir / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char const* argv[] = {tool.c_str(), "-rsrcFork", source.c_str(), destination.c_str(), nullptr};
+    pid_t pid = -1;
+    int const spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+        swap();
+        kill(pid, SIGCONT);
+    }
+    errorText = errorDir.ReadFile("stderr");
+    return status;
+}
+
+// A one-byte message between two pieces running as different users (each in its own process):
+// the pipe is made before both, so that both inherit it.
+struct Channel {
+    int fds[2] = {-1, -1};
+    Channel() { EXPECT_EQ(pipe(fds), 0); }
+    ~Channel()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    void Send(char c) const { EXPECT_EQ(write(fds[1], &c, 1), 1); }
+    char Receive() const
+    {
+        char c = 0;
+        return read(fds[0], &c, 1) == 1 ? c : 0;
+    }
+};
+
+// The destination folder is one that another user can write. At every step of the copy in turn
+// the copy stops, and the other user puts something in place of each item the copy is staging:
+// a link to the running user's private folder, or a folder of the other user's that anyone may
+// write; with an exchange of names and without. Nothing is ever written through it or into it:
+// the private folder keeps its mode and contents, the other user's folders stay empty, no item
+// of the other user's takes an installed item's place, and the copy either did not meet the
+// swap or fails saying that its item was replaced.
+class DittoSwap : public Ditto, public ::testing::WithParamInterface<char const*> {};
+
+TEST_P(DittoSwap, AStagedItemSwappedByAnotherUserIsNeverWrittenThrough)
+{
+    std::string const param = GetParam();
+    bool const swapsInALink = param.rfind("link", 0) == 0;
+    // Where the file system cannot exchange, the copy's ready and old copies are swapped too.
+    ScopedEnv noExchange("DITTO_TEST_NO_EXCHANGE", param.find("no exchange") != std::string::npos ? "1" : "0");
+    MakeBundle(mDir, "src", "2");
+    mDir.WriteFile("private/secret", "mine");
+    mDir.MakeDir("shared");
+    std::string const victim = mDir / "private";
+    std::string const shared = mDir / "shared";
+    GiveTo(OrdinaryUser(), mDir.Path());
+    ASSERT_EQ(chmod(mDir.Path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(victim.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+
+    // The other user, until told to stop: on each request, the swap ('s') or clearing what is
+    // left of its own ('c'), then an answer.
+    Channel requests, answers;
+    // It runs beside the piece below, so it is started from a child of its own, which reports
+    // through its exit status what the other user's piece recorded (no thread: a fork beside a
+    // running thread may inherit a lock held).
+    std::fflush(nullptr);
+    pid_t const attacker = fork();
+    ASSERT_GE(attacker, 0);
+    if (attacker == 0) {
+        RunAsUser(OtherUser(), [&] {
+            for (char request; (request = requests.Receive()) == 's' || request == 'c';) {
+                if (request == 'c') {
+                    for (auto const& entry : fs::directory_iterator(shared))
+                        fs::remove_all(entry.path());
+                    answers.Send('a');
+                    continue;
+                }
+                for (auto const& entry : fs::directory_iterator(shared)) {
+                    std::string const name = entry.path().filename().string();
+                    if (name.rfind(".ditto-", 0) != 0)
+                        continue;
+                    EXPECT_EQ(rename(entry.path().c_str(), (shared + "/taken" + name).c_str()), 0) << name;
+                    if (swapsInALink) {
+                        EXPECT_EQ(symlink(victim.c_str(), entry.path().c_str()), 0) << name;
+                    } else {
+                        EXPECT_EQ(mkdir(entry.path().c_str(), 0777), 0) << name;
+                        EXPECT_EQ(chmod(entry.path().c_str(), 0777), 0) << name;
+                    }
+                }
+                answers.Send('a');
+            }
+        });
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    RunAsOrdinaryUser([&] {
+        auto const victimTree = Tree(victim);
+        bool stopped = false;
+        auto swap = [&] {
+            stopped = true;
+            requests.Send('s');
+            EXPECT_EQ(answers.Receive(), 'a');
+        };
+        int refused = 0;
+        for (unsigned step = 1;; ++step) {
+            ASSERT_LT(step, 500u) << "the copy never got to the end";
+            std::string error;
+            stopped = false;
+            int const status = RunDittoStoppedAt(step, mDir / "src", shared, swap, error);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(Stat(victim).st_mode & 07777, 0700u) << "step " << step;
+            EXPECT_EQ(Tree(victim), victimTree) << "step " << step;
+            // Whatever the other user put there holds nothing, and nothing of the other user's
+            // took the place of an installed item.
+            for (auto const& entry : fs::directory_iterator(shared)) {
+                std::string const name = entry.path().filename().string();
+                bool const others = Stat(entry.path()).st_uid != geteuid() && !fs::is_symlink(entry.path());
+                if (others) {
+                    EXPECT_TRUE(fs::is_empty(entry.path())) << "step " << step << ": " << name;
+                }
+                if (name == "Delvetree.plugin" || name == "ReadMe") {
+                    EXPECT_FALSE(others || fs::is_symlink(entry.path())) << "step " << step << ": " << name;
+                }
+            }
+            if (!stopped) {
+                // Past the last step: the copy ran through untouched.
+                EXPECT_EQ(WEXITSTATUS(status), 0) << error;
+                break;
+            }
+            if (WEXITSTATUS(status) != 0) {
+                EXPECT_EQ(WEXITSTATUS(status), 1) << error;
+                EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+                if (error.find("replaced by someone else") != std::string::npos)
+                    ++refused;
+            }
+            // What is the running user's goes; the other user's folders are cleared by their owner.
+            for (auto const& entry : fs::directory_iterator(shared))
+                if (fs::symlink_status(entry.path()).type() != fs::file_type::directory ||
+                    Stat(entry.path()).st_uid == geteuid())
+                    fs::remove_all(entry.path());
+            requests.Send('c');
+            EXPECT_EQ(answers.Receive(), 'a');
+        }
+        EXPECT_GT(refused, 0) << "no step met a swapped item";
+    });
+    requests.Send('q');
+    int status = 0;
+    ASSERT_EQ(waitpid(attacker, &status, 0), attacker);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's piece failed: " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, DittoSwap,
+                         ::testing::Values("link", "folder", "link, no exchange", "folder, no exchange"));
 
 } // namespace
