@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::string const& input,
                                std::map<std::string, std::string> environment) const
 {
-    std::vector<std::string> command{CMHOST_PATH};
+    std::vector<std::string> command{cmhost};
     command.insert(command.end(), arguments.begin(), arguments.end());
     environment.emplace("XDG_DATA_HOME", temp / ".xdg-data");
     environment.emplace("XDG_CONFIG_HOME", temp / ".xdg-config");
@@ -24,6 +24,14 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
     environment.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / ".no-session-bus"));
     environment.emplace("XDG_DATA_DIRS", temp / ".xdg-data-dirs");
     return RunChild(command, input, environment);
+}
+
+std::string CmhostTest::UseCmhostInPrefix(std::string const& prefix)
+{
+    temp.MakeDir(prefix + "/bin");
+    fs::copy_file(CMHOST_PATH, temp / (prefix + "/bin/cmhost"));
+    cmhost = temp / (prefix + "/bin/cmhost");
+    return temp / (prefix + "/lib/Contextual Menu Items");
 }
 
 std::string CmhostTest::BuildPlugInsFolder()

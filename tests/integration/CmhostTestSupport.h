@@ -37,7 +37,12 @@ protected:
     // The real path of an item in the temporary folder (the catalog reports real paths).
     std::string RealPath(std::string const& relative) const;
 
+    // Makes cmhost run as a copy in a prefix of its own, temp/prefix/bin/cmhost, whose system
+    // plug-ins folder is temp/prefix/lib/Contextual Menu Items; answers that folder's path.
+    std::string UseCmhostInPrefix(std::string const& prefix);
+
     TempDir temp;
+    std::string cmhost = CMHOST_PATH;
 };
 
 // Lines of text, for readable comparisons.

@@ -63,12 +63,13 @@ CommandHelp const kCommands[] = {
 
 char const kEnvironment[] =
     "Plug-ins: the *.plugin bundles of $XDG_DATA_HOME/Contextual Menu Items, then of\n"
-    "\"Contextual Menu Items\" in each $XDG_DATA_DIRS entry; a user's bundle wins over a system\n"
-    "one with the same identifier.\n"
+    "\"lib/Contextual Menu Items\" in cmhost's own prefix, /usr/local and /usr; a user's bundle\n"
+    "wins over a system one with the same identifier.\n"
     "\n"
     "Environment:\n"
     "  XDG_DATA_HOME            the user's data folder (default ~/.local/share)\n"
-    "  XDG_DATA_DIRS            the system's data folders (default /usr/local/share:/usr/share)\n"
+    "  XDG_DATA_DIRS            the system's data folders (default /usr/local/share:/usr/share),\n"
+    "                           where integrate looks for the file managers' system-wide entries\n"
     "  XDG_CONFIG_HOME          the user's configuration folder (default ~/.config; Thunar's entry)\n"
     "  DISPLAY, WAYLAND_DISPLAY the desktop for popup menus, alerts and folder windows\n"
     "  PLATFORM_ALERT_ANSWERS   comma-separated buttons (1 default, 2 cancel) that the next alerts\n"
