@@ -5,10 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every byte as a \xNN escape, as the install writes cmhost's path into a Python bytes literal.
+std::string HexEscaped(std::string const& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        char buffer[5];
+        std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+        out += buffer;
+    }
+    return out;
+}
+
+} // namespace
 
 class PackageTest : public ::testing::Test {
 protected:
@@ -128,7 +145,7 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
         ASSERT_TRUE(fs::exists(installed)) << installed;
         std::string const text = temp.ReadFile(folder + "delvetree.py");
         EXPECT_NE(text.find("delvetree_menu.claim('" + std::string(binding) + "')"), std::string::npos) << installed;
-        EXPECT_NE(text.find("b'/usr/bin/cmhost'"), std::string::npos) << installed;
+        EXPECT_NE(text.find("b'" + HexEscaped("/usr/bin/cmhost") + "'"), std::string::npos) << installed;
         EXPECT_EQ(text.find("@CMHOST@"), std::string::npos) << installed;
         EXPECT_EQ(text.find("@MARK@"), std::string::npos) << installed;
         EXPECT_TRUE(fs::exists(temp / (folder + "delvetree_menu.py")));
