@@ -160,6 +160,7 @@ TEST_F(CmhostSetUpTest, RunScriptRefusesAFileOrASecondFolder)
         {{temp / "file.txt"}, "run: " + (temp / "file.txt") + " is not a folder"},
         {{temp / "One", temp / "Two"}, "run: one folder at a time"},
         {{temp / "missing"}, "run: " + (temp / "missing") + ": no such folder"},
+        {{"--bogus"}, "run: unknown option --bogus (usage: scripts/run [FOLDER])"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.message);
@@ -170,5 +171,16 @@ TEST_F(CmhostSetUpTest, RunScriptRefusesAFileOrASecondFolder)
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
         EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+    }
+}
+
+// scripts/run --help answers with its usage and builds nothing.
+TEST_F(CmhostSetUpTest, RunScriptAnswersHelp)
+{
+    for (char const* option : {"--help", "-h"}) {
+        ChildResult const result = RunChild({"/bin/bash", std::string(TEST_SOURCE_DIR) + "/scripts/run", option});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out.find("usage: scripts/run [FOLDER]\n"), 0u) << result.out;
+        EXPECT_EQ(result.err, "");
     }
 }
