@@ -14,6 +14,8 @@ protected:
     // cmhost with these arguments, its environment kept away from the user's own folders.
     ChildResult Cmhost(std::vector<std::string> const& arguments, std::string const& input = std::string(),
                        std::map<std::string, std::string> environment = {}) const;
+    // The environment Cmhost runs with, plus these settings.
+    std::map<std::string, std::string> CmhostEnvironment(std::map<std::string, std::string> environment = {}) const;
 
     // The build folder, which holds Delvetree.plugin.
     static std::string BuildPlugInsFolder();
