@@ -136,6 +136,12 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
         RunChild({root + "/usr/lib/delvetree/Installer.app/Contents/MacOS/Installer"}, "", answered);
     EXPECT_EQ(installed.exitStatus, 0) << installed.err;
     EXPECT_TRUE(fs::exists(temp / "data/Contextual Menu Items/Delvetree.plugin/Contents/MacOS/Delvetree"));
+    // Its cmhost integrate finds the package's extensions for every user and makes no copies.
+    for (char const* binding : {"nautilus", "nemo", "caja", "thunarx"}) {
+        std::string const system = temp / ("root/usr/share/" + std::string(binding) + "-python/extensions/delvetree.py");
+        EXPECT_NE(installed.out.find("already installed " + system + "\n"), std::string::npos) << installed.out;
+        EXPECT_FALSE(fs::exists(temp / ("data/" + std::string(binding) + "-python/extensions/delvetree.py")));
+    }
 
     // The file managers' Python extensions for every user call the packaged cmhost, under the
     // name a user's own copy has.
