@@ -184,3 +184,43 @@ TEST_F(CmhostSetUpTest, RunScriptAnswersHelp)
         EXPECT_EQ(result.err, "");
     }
 }
+
+// The bash completion installed for cmhost, run by bash-completion as an interactive shell would:
+// commands, each command's options, and folders (not files) for the paths.
+TEST_F(CmhostSetUpTest, BashCompletionOffersCommandsOptionsAndFolders)
+{
+    temp.MakeDir("tree/Alpha");
+    temp.MakeDir("tree/Beta");
+    temp.WriteFile("tree/file.txt", "x");
+    // Completes the words of $1 (the line so far) with cmhost's completion and prints the answers.
+    std::string const complete = R"sh(
+source /usr/share/bash-completion/bash_completion
+source "$0"
+COMP_LINE=$1; COMP_POINT=${#COMP_LINE}
+read -ra COMP_WORDS <<< "$COMP_LINE"
+[[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+_cmhost cmhost "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+printf '%s\n' "${COMPREPLY[@]}" | sort
+)sh";
+    struct Case {
+        std::string line;
+        std::string answers;
+    } const cases[] = {
+        {"cmhost ", "--help\n--version\n-h\nchoose\nintegrate\nmenu\npopup\nuninstall\n"},
+        {"cmhost po", "popup\n"},
+        {"cmhost menu --", "--help\n--json\n--plugins\n"},
+        {"cmhost choose --d", "--dry-run\n"},
+        {"cmhost integrate --", "--help\n--remove\n"},
+        {"cmhost menu " + (temp / "tree/"), (temp / "tree/Alpha") + "\n" + (temp / "tree/Beta") + "\n"},
+        {"cmhost popup --title ", "\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.line);
+        ChildResult const result = RunChild({"/bin/bash", "-c", complete,
+                                             std::string(TEST_SOURCE_DIR) + "/tools/cmhost/cmhost.bash-completion",
+                                             c.line});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, c.answers);
+    }
+}

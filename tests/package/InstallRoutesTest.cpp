@@ -152,8 +152,8 @@ TEST_F(InstallRoutesTest, APrefixInstallIntoTheUsersOwnFolderWorksWithIntegrate)
     EXPECT_EQ(Tree(temp / "home"), homeBefore);
 }
 
-// Installing twice and removing once leaves nothing; the removal without its record removes
-// nothing and says so.
+// Installing twice and removing once leaves nothing; a prefix that cannot be recorded is
+// refused; the removal without its record removes nothing and says so.
 TEST_F(InstallRoutesTest, AReinstallIsRemovedWholeAndAMissingRecordRemovesNothing)
 {
     temp.MakeDir("p");
@@ -163,6 +163,15 @@ TEST_F(InstallRoutesTest, AReinstallIsRemovedWholeAndAMissingRecordRemovesNothin
     ASSERT_EQ(Install(prefix).exitStatus, 0);
     Succeeds({prefix + "/lib/delvetree/uninstall"}, true);
     EXPECT_EQ(Tree(prefix), before);
+
+    // A prefix whose name the record cannot hold is refused before anything is written.
+    std::string const broken = temp / "line\nbreak";
+    ChildResult const refusedPrefix = Install(broken);
+    EXPECT_NE(refusedPrefix.exitStatus, 0);
+    EXPECT_NE(refusedPrefix.err.find("cannot install into a prefix whose name holds a line break"),
+              std::string::npos)
+        << refusedPrefix.err;
+    EXPECT_FALSE(fs::exists(broken));
 
     ASSERT_EQ(Install(prefix).exitStatus, 0);
     fs::remove(prefix + "/lib/delvetree/installed-files");

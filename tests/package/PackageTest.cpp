@@ -114,6 +114,7 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
                              "/usr/share/man/man1/cmhost.1.gz",
                              "/usr/lib/Contextual Menu Items/Delvetree.plugin/Contents/Info.plist",
                              "/usr/share/doc/delvetree/copyright", "/usr/share/doc/delvetree/changelog.gz",
+                             "/usr/share/bash-completion/completions/cmhost",
                              "/usr/lib/delvetree/Installer.app/Contents/MacOS/Installer"})
         EXPECT_TRUE(fs::exists(root + file)) << file;
 
