@@ -369,20 +369,29 @@ bool RemoveFiles(std::vector<EntryFile> const& files, MadeFolders& folders)
     return ok;
 }
 
+// The absolute folders of a colon-separated search path such as $XDG_CONFIG_DIRS, in order;
+// those of fallback when it is unset or empty.
+std::vector<std::string> SearchPath(char const* variable, char const* fallback)
+{
+    char const* set = std::getenv(variable);
+    std::string const dirs = set != nullptr && set[0] != '\0' ? set : fallback;
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t const end = std::min(dirs.find(':', start), dirs.size());
+        std::string dir = dirs.substr(start, end - start);
+        start = end + 1;
+        if (!dir.empty() && dir[0] == '/')
+            folders.push_back(std::move(dir));
+    }
+    return folders;
+}
+
 // The system's Thunar actions (the first $XDG_CONFIG_DIRS/Thunar/uca.xml), which Thunar shows
 // only while the user has no uca.xml of their own.
 bool SystemThunarActions(std::string& text)
 {
-    std::string dirs = std::getenv("XDG_CONFIG_DIRS") != nullptr ? std::getenv("XDG_CONFIG_DIRS") : "";
-    if (dirs.empty())
-        dirs = "/etc/xdg";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t const end = std::min(dirs.find(':', start), dirs.size());
-        std::string const dir = dirs.substr(start, end - start);
-        start = end + 1;
-        if (dir.empty() || dir[0] != '/')
-            continue;
+    for (std::string const& dir : SearchPath("XDG_CONFIG_DIRS", "/etc/xdg")) {
         bool exists = false;
         if (Read(dir + "/Thunar/uca.xml", text, exists) && exists)
             return true;
@@ -503,15 +512,7 @@ std::vector<EntryFile> ExtensionFiles(FileManager const& manager)
 // binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none.
 std::string SystemExtension(FileManager const& manager)
 {
-    char const* set = std::getenv("XDG_DATA_DIRS");
-    std::string const dirs = set != nullptr && set[0] != '\0' ? set : "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t const end = std::min(dirs.find(':', start), dirs.size());
-        std::string const dir = dirs.substr(start, end - start);
-        start = end + 1;
-        if (dir.empty() || dir[0] != '/')
-            continue;
+    for (std::string const& dir : SearchPath("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
         std::string const path = dir + "/" + manager.extensions + "/delvetree.py";
         std::string text;
         bool exists = false;
