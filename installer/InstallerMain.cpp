@@ -31,9 +31,11 @@ constexpr unsigned short kFirstSupportedSystem = 0x1040;
 constexpr long kPathBufferSize = 1024;
 constexpr short kRelaunchScriptID = 1000;
 
-constexpr int kInstalled = 0;
-constexpr int kNotInstalled = 1;
-constexpr int kBadUsage = 2;
+// Exit statuses: done (installed, the user cancelled, or the help shown), nothing installed, bad
+// usage.
+constexpr int kExitDone = 0;
+constexpr int kExitNotInstalled = 1;
+constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: Installer [--help]\n"
@@ -131,11 +133,11 @@ int Run()
 
     if (UMacFeatures::GetSystemVersion() < kFirstSupportedSystem) {
         UAlerts::DisplayWarning(Text(str_InvalidOS), true, nullptr);
-        return kNotInstalled;
+        return kExitNotInstalled;
     }
     if (!CheckInstallData()) {
         UAlerts::DisplayWarning(Text(str_NoDataFolder), true, nullptr);
-        return kNotInstalled;
+        return kExitNotInstalled;
     }
 
     CString intro = Text(str_InstallIntro);
@@ -148,15 +150,15 @@ int Run()
     // platform has said so on stderr) installs nothing and is a failure.
     if (!UAlerts::DisplayAlert(UAlerts::kNoteAlert, intro, message, Text(str_InstallButton), CString(), true, false,
                                nullptr))
-        return PlatformLastAlertAnswered() ? kInstalled : kNotInstalled;
+        return PlatformLastAlertAnswered() ? kExitDone : kExitNotInstalled;
 
     try {
         Install();
     } catch (CException const& e) {
         UErrors::DisplayError(e, Text(str_InstallError), nullptr);
-        return kNotInstalled;
+        return kExitNotInstalled;
     }
-    return kInstalled;
+    return kExitDone;
 }
 
 } // namespace
@@ -166,11 +168,11 @@ int main(int argc, char** argv)
     if (argc > 1) {
         if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
             std::fputs(kUsage, stdout);
-            return kInstalled;
+            return kExitDone;
         }
         std::fputs("Installer: it takes no arguments but --help; nothing was installed (usage: Installer [--help])\n",
                    stderr);
-        return kBadUsage;
+        return kExitUsage;
     }
     try {
         return Run();
@@ -185,5 +187,5 @@ int main(int argc, char** argv)
         } catch (...) {
         }
     }
-    return kNotInstalled;
+    return kExitNotInstalled;
 }
