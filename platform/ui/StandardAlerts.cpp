@@ -34,7 +34,7 @@ struct AlertState {
     ScriptedAnswers answers;
 };
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 AlertState& State()
 {
     static auto* state = new AlertState;
