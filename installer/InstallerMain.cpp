@@ -9,6 +9,7 @@
 #include "installer/FileManagers.h"
 #include "framework/resources/FWStringKeys.h"
 #include "installer/InstallerKeys.h"
+#include "installer/PlugInsFolder.h"
 #include "framework/resources/UAlerts.h"
 #include "framework/system/UCursor.h"
 #include "framework/core/UErrors.h"
@@ -102,7 +103,8 @@ std::string BundlePath()
     return converted ? std::string(reinterpret_cast<char const*>(path)) : std::string();
 }
 
-void Install()
+// Copies the plug-in and reports it; false when nothing was installed and the user was told why.
+bool Install()
 {
     UCursor::SetCursor(kWatchCursor);
 
@@ -112,8 +114,16 @@ void Install()
     UErrors::ThrowIfError(FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kCreateFolder, &destinationFolder));
     UInt8 destination[kPathBufferSize];
     UErrors::ThrowIfError(FSRefMakePath(&destinationFolder, destination, kPathBufferSize));
+    // Nothing goes into a folder whose plug-ins the host would refuse.
+    char const* const destinationPath = reinterpret_cast<char const*>(destination);
+    if (!HostLoadsPlugInsFrom(destinationPath)) {
+        CString reason = Text(str_FolderRefused);
+        reason.Format(CString(destination, static_cast<long>(std::strlen(destinationPath))));
+        UErrors::DisplayError(Text(str_InstallError), reason, nullptr);
+        return false;
+    }
 
-    long status = RunCopyTool(reinterpret_cast<char const*>(source), reinterpret_cast<char const*>(destination));
+    long status = RunCopyTool(reinterpret_cast<char const*>(source), destinationPath);
     if (status != 0)
         UErrors::ThrowError(status);
 
@@ -125,6 +135,7 @@ void Install()
                               Text(integrated ? str_GoodMessage : str_GoodMessageManual), Text(str_Relaunch),
                               Text(str_Continue), true, false, nullptr))
         UMacAppleScript::ExecuteScript(kRelaunchScriptID);
+    return true;
 }
 
 int Run()
@@ -153,12 +164,11 @@ int Run()
         return PlatformLastAlertAnswered() ? kExitDone : kExitNotInstalled;
 
     try {
-        Install();
+        return Install() ? kExitDone : kExitNotInstalled;
     } catch (CException const& e) {
         UErrors::DisplayError(e, Text(str_InstallError), nullptr);
         return kExitNotInstalled;
     }
-    return kExitDone;
 }
 
 } // namespace
