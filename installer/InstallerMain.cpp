@@ -103,8 +103,7 @@ std::string BundlePath()
     return converted ? std::string(reinterpret_cast<char const*>(path)) : std::string();
 }
 
-// Copies the plug-in and sets up the file managers; false when the destination was refused and
-// nothing was written (the error alert has said why).
+// Copies the plug-in and reports it; false when nothing was installed and the user was told why.
 bool Install()
 {
     UCursor::SetCursor(kWatchCursor);
@@ -165,13 +164,11 @@ int Run()
         return PlatformLastAlertAnswered() ? kExitDone : kExitNotInstalled;
 
     try {
-        if (!Install())
-            return kExitNotInstalled;
+        return Install() ? kExitDone : kExitNotInstalled;
     } catch (CException const& e) {
         UErrors::DisplayError(e, Text(str_InstallError), nullptr);
         return kExitNotInstalled;
     }
-    return kExitDone;
 }
 
 } // namespace

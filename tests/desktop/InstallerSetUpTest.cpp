@@ -3,6 +3,7 @@
 // manager's own binding, played by the host in tests/desktop/bindings, shows our entry on the
 // next right-click of a folder.
 #include "tests/desktop/DesktopTest.h"
+#include "tests/support/ExtensionPython.h"
 
 #include <filesystem>
 
@@ -10,12 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kPython[] = "/usr/bin/python3";
-
 class InstallerSetUpTest : public DesktopTest {};
 
 TEST_F(InstallerSetUpTest, AfterTheInstallerEveryFileManagerShowsTheEntry)
 {
+    ASSERT_EQ(ExtensionPythonProblem(), "");
     for (char const* folder : {"Projects/beta", "Projects/Alpha/Docs"})
         temp.MakeDir(folder);
     // No system-wide extensions: the user's own are what the file managers load.
@@ -38,7 +38,7 @@ TEST_F(InstallerSetUpTest, AfterTheInstallerEveryFileManagerShowsTheEntry)
         std::string const folder = data + "/" + binding + "-python/extensions";
         ASSERT_TRUE(fs::exists(folder + "/delvetree.py")) << "the binding is not installed (scripts/bootstrap --test)";
         std::optional<std::string> const shown =
-            RunToEnd({kPython, std::string(TEST_SOURCE_DIR) + "/tests/desktop/bindings/extension_host.py", binding,
+            RunToEnd({ExtensionPython(), std::string(TEST_SOURCE_DIR) + "/tests/desktop/bindings/extension_host.py", binding,
                       folder, "menu", "files", temp / "Projects"},
                      environment, 30000);
         ASSERT_TRUE(shown.has_value());

@@ -302,6 +302,7 @@ TEST_F(InstallerFlow, InstallsOnlyWhereTheHostLoadsPlugIns)
         GiveTo(c.owner, real);
         fs::permissions(real, c.mode);
         RunAsOrdinaryUser([&] {
+            // Nothing installed: the exit status says so.
             expectedStatus = 1;
             auto const alerts = Run("1,1");
             ASSERT_EQ(alerts.size(), 2u);
