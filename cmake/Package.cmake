@@ -22,4 +22,5 @@ set(CPACK_STRIP_FILES ON)
 # xdg-open is the last way cmhost opens a folder.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_GENERATOR DEB)
+include(cmake/DolphinPackage.cmake)
 include(CPack)
