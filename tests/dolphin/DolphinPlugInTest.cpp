@@ -19,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -67,10 +66,17 @@ std::string FileURI(std::string const& path)
     return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
 }
 
-// What a label shows: a doubled ampersand is one.
-std::string Shown(QString label)
+// What a label shows: an ampersand marks the access key and is not shown; a doubled one shows
+// as one.
+std::string Shown(QString const& label)
 {
-    return label.replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString();
+    QString shown;
+    for (int n = 0; n < label.size(); ++n) {
+        if (label[n] == QLatin1Char('&') && ++n == label.size())
+            break;
+        shown += label[n];
+    }
+    return shown.toStdString();
 }
 
 // The one line of a menu that is still being read, or nothing.
@@ -173,7 +179,8 @@ protected:
         fs::create_directories(temp / "data/Contextual Menu Items");
         fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin", temp / "data/Contextual Menu Items/Delvetree.plugin",
                  fs::copy_options::recursive);
-        for (char const* folder : {"Projects/Alpha/Docs", "Projects/Alpha/Src/lib", "Projects/Archive", "Projects/beta"})
+        for (char const* folder :
+             {"Projects/Alpha/Docs", "Projects/Alpha/Src/lib", "Projects/Archive", "Projects/beta", "Projects/R&D"})
             temp.MakeDir(folder);
         temp.WriteFile("Projects/notes.txt", "x");
         fs::create_directory_symlink(temp / "Projects/Alpha", temp / "Projects/link-to-Alpha");
@@ -256,6 +263,7 @@ TEST_F(DolphinPlugInTest, ShowsTheMenuOfOneFolderAsNativeSubmenusReadWithoutWait
         "    Open \u201CSrc\u201D",
         "    -",
         "    lib",
+        "R&D",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -434,7 +442,7 @@ TEST_F(DolphinPlugInTest, DolphinShowsOneEntryWithTheServiceMenuOrThePlugIn)
         actions.addActionsTo(&menu, sources);
         std::vector<std::string> ours;
         for (QAction* action : menu.actions()) {
-            std::string const text = Shown(action->text().remove(QRegularExpression(QStringLiteral("&(?!&)"))));
+            std::string const text = Shown(action->text());
             if (text == "Delvetree" || text == kOpenSubfolder)
                 ours.push_back(text);
         }
