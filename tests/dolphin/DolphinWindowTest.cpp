@@ -1,7 +1,8 @@
 // The real Dolphin with the plug-in from the build (found through QT_PLUGIN_PATH), on an X
 // server and session bus of its own, all run as an ordinary user as on a desktop: its context
-// menu of a folder holds the entry, whose submenus fill as they open; choosing an entry asks the
-// file manager on the bus for the folder; the screen is kept for the README. The Installer's
+// menu of a folder holds the entry, whose submenus fill as they open, and the background's holds
+// none; choosing an entry asks the file manager on the bus for the folder; the screen is kept
+// for the README. The Installer's
 // relaunch script asks the running Dolphin to quit over the session bus and starts it again as
 // it was started.
 #include "tests/desktop/DesktopSession.h"
@@ -170,6 +171,30 @@ TEST_F(DolphinWindowTest, DolphinsContextMenuHoldsTheSubmenusAndOpensTheChosenFo
     // Kept beside the other tests' screenshots, where scripts/screenshots takes the README's.
     fs::copy_file(temp / "dolphin-menu.png", ScreenshotFolder() + "/dolphin-menu.png",
                   fs::copy_options::overwrite_existing);
+}
+
+// The background of the folder's view is no selection: its context menu has no entry. From its
+// bottom, past Properties, is Open Terminal Here, which opens no submenu.
+TEST_F(DolphinWindowTest, TheBackgroundsContextMenuHasNoEntry)
+{
+    RunAsOrdinaryUser([&] {
+        DesktopSession session;
+        std::string whyNot;
+        ASSERT_TRUE(session.Start(temp / "session", whyNot)) << whyNot;
+        BackgroundProcess dolphin;
+        ASSERT_TRUE(dolphin.Start({"dolphin", projects}, DolphinEnvironment(session), temp / "dolphin.out",
+                                  temp / "dolphin.err"));
+        ASSERT_TRUE(session.WaitForWindows(dolphin.Pid(), 1, 30000)) << temp.ReadFile("dolphin.err");
+        std::string const window = Words(session.Xdotool({"search", "--onlyvisible", "--pid",
+                                                          std::to_string(dolphin.Pid())})
+                                             .value_or(""))
+                                       .at(0);
+        // Below the folders, in the empty part of the view.
+        ASSERT_TRUE(session.Xdotool({"mousemove", "--window", window, "450", "400", "click", "3"}));
+        ASSERT_TRUE(session.WaitForWindows(dolphin.Pid(), 2));
+        ASSERT_TRUE(session.Xdotool({"key", "Up", "Up", "Right"}));
+        EXPECT_FALSE(session.WaitForWindows(dolphin.Pid(), 3, 1500));
+    });
 }
 
 TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)

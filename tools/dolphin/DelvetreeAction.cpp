@@ -13,6 +13,33 @@
 #include <QIcon>
 #include <QMenu>
 
+namespace {
+
+// Dolphin asks for file-item actions for the background of a folder's view too, handing over the
+// folder shown; like the other file managers, Delvetree offers its entry for a selected folder
+// only. Dolphin builds its context menu as a child of its window (the parent widget here), and
+// the background's menu holds the view's "Sort By" and "View Mode" actions, which an item's
+// does not (their names, not their texts, which are translated).
+bool BuildingBackgroundMenu(QWidget* window)
+{
+    if (window == nullptr)
+        return false;
+    QMenu* building = nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (qstrcmp(menu->metaObject()->className(), "DolphinContextMenu") == 0 && !menu->isVisible())
+            building = menu;
+    }
+    if (building == nullptr)
+        return false;
+    for (QAction const* action : building->actions()) {
+        if (action->objectName() == QLatin1String("sort") || action->objectName() == QLatin1String("view_mode"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 class DelvetreeAction : public KAbstractFileItemActionPlugin {
     Q_OBJECT
 public:
@@ -27,6 +54,8 @@ public:
         // A folder with a local path (file: or a KIO folder backed by one); links to folders too.
         QString const folder = item.localPath();
         if (!item.isDir() || folder.isEmpty())
+            return {};
+        if (BuildingBackgroundMenu(parentWidget))
             return {};
         QString const cmhost = CmhostPath();
         if (cmhost.isEmpty())
