@@ -17,9 +17,12 @@ if(CPACK_DEBIAN_PACKAGE_RELEASE)
 endif()
 set(CPACK_DEBIAN_DOLPHIN_PACKAGE_DEPENDS "${CPACK_PACKAGE_NAME} (= ${dolphin_needs_version})")
 set(CPACK_DEBIAN_DOLPHIN_PACKAGE_ENHANCES dolphin)
+# A KDE user's package manager points at it from delvetree.
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS ${CPACK_DEBIAN_DOLPHIN_PACKAGE_NAME})
 set(CPACK_DEBIAN_DOLPHIN_PACKAGE_SECTION kde)
 # CPack puts the package's summary line in front of each description.
 set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_DEBIAN_DOLPHIN_DESCRIPTION "Delvetree's entry in the context menu of one folder in Dolphin: the folder's visible
-subfolders, three levels deep, as nested submenus, read without holding Dolphin up;
-choosing one opens it. A KIO file-item-action plug-in running cmhost from delvetree.")
+set(CPACK_DEBIAN_DOLPHIN_DESCRIPTION "Delvetree's entry in the context menu of one folder in Dolphin: the
+folder's visible subfolders, three levels deep, as nested submenus, read
+without holding Dolphin up; choosing one opens it. A KIO file-item-action
+plug-in running cmhost from delvetree.")

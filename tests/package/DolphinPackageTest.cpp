@@ -1,6 +1,7 @@
 // The Dolphin plug-in's Debian package, made by the same cpack run as delvetree: a package of its
 // own that needs delvetree and the KIO libraries, while delvetree needs no KDE or Qt library; its
-// plug-in lies in Qt's plug-in folder, where it finds the packaged cmhost.
+// plug-in lies in Qt's plug-in folder, where it finds the packaged cmhost; its documentation is
+// delvetree's.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -44,6 +45,8 @@ TEST(DolphinPackageTest, ThePlugInIsAPackageOfItsOwnThatOnlyItNeedsKDEFor)
     std::string const plugIns = temp / ("root/usr/" DOLPHIN_PLUGIN_DIR);
     EXPECT_TRUE(fs::is_regular_file(plugIns + "/delvetree.so"));
     EXPECT_EQ(fs::canonical(plugIns + "/" CMHOST_FROM_DOLPHIN_PLUGIN), fs::canonical(temp / "root/usr/bin/cmhost"));
+    // Its copyright and changelog are delvetree's: its doc folder is a link to delvetree's.
+    EXPECT_EQ(fs::read_symlink(temp / "root/usr/share/doc/delvetree-dolphin"), "delvetree");
     ChildResult const contents = RunChild({DPKG_DEB_PATH, "--contents", main});
     EXPECT_EQ(contents.out.find("kfileitemaction"), std::string::npos) << contents.out;
 }
