@@ -105,6 +105,18 @@ protected:
         return environment;
     }
 
+    // Starts Dolphin on the Projects folder; its window, once shown (empty when it is not).
+    std::string StartDolphin(DesktopSession const& session, BackgroundProcess& dolphin) const
+    {
+        if (!dolphin.Start({"dolphin", projects}, DolphinEnvironment(session), temp / "dolphin.out",
+                           temp / "dolphin.err") ||
+            !session.WaitForWindows(dolphin.Pid(), 1, 30000))
+            return std::string();
+        std::vector<std::string> const windows =
+            Words(session.Xdotool({"search", "--onlyvisible", "--pid", std::to_string(dolphin.Pid())}).value_or(""));
+        return windows.empty() ? std::string() : windows[0];
+    }
+
     // The process IDs of this user's Dolphins.
     static std::vector<std::string> Dolphins()
     {
@@ -124,13 +136,8 @@ TEST_F(DolphinWindowTest, DolphinsContextMenuHoldsTheSubmenusAndOpensTheChosenFo
         StandInFileManager fileManager;
         ASSERT_TRUE(fileManager.Start(session.BusAddress()));
         BackgroundProcess dolphin;
-        ASSERT_TRUE(dolphin.Start({"dolphin", projects}, DolphinEnvironment(session), temp / "dolphin.out",
-                                  temp / "dolphin.err"));
-        ASSERT_TRUE(session.WaitForWindows(dolphin.Pid(), 1, 30000)) << temp.ReadFile("dolphin.err");
-        std::string const window = Words(session.Xdotool({"search", "--onlyvisible", "--pid",
-                                                          std::to_string(dolphin.Pid())})
-                                             .value_or(""))
-                                       .at(0);
+        std::string const window = StartDolphin(session, dolphin);
+        ASSERT_FALSE(window.empty()) << temp.ReadFile("dolphin.err");
         // Typing a name selects that item; the menu key opens its context menu at the pointer,
         // which is beside it. From the bottom of the menu: past Properties to the entry, into
         // it, and down to Src, whose submenu opens too.
@@ -182,13 +189,8 @@ TEST_F(DolphinWindowTest, TheBackgroundsContextMenuHasNoEntry)
         std::string whyNot;
         ASSERT_TRUE(session.Start(temp / "session", whyNot)) << whyNot;
         BackgroundProcess dolphin;
-        ASSERT_TRUE(dolphin.Start({"dolphin", projects}, DolphinEnvironment(session), temp / "dolphin.out",
-                                  temp / "dolphin.err"));
-        ASSERT_TRUE(session.WaitForWindows(dolphin.Pid(), 1, 30000)) << temp.ReadFile("dolphin.err");
-        std::string const window = Words(session.Xdotool({"search", "--onlyvisible", "--pid",
-                                                          std::to_string(dolphin.Pid())})
-                                             .value_or(""))
-                                       .at(0);
+        std::string const window = StartDolphin(session, dolphin);
+        ASSERT_FALSE(window.empty()) << temp.ReadFile("dolphin.err");
         // Below the folders, in the empty part of the view.
         ASSERT_TRUE(session.Xdotool({"mousemove", "--window", window, "450", "400", "click", "3"}));
         ASSERT_TRUE(session.WaitForWindows(dolphin.Pid(), 2));
