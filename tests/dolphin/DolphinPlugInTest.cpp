@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 
@@ -413,16 +414,20 @@ TEST_F(StalledCmhostTest, DolphinGoesOnWhileCmhostReadsAndASubmenuHoldsAScreenfu
                                                 "s001", "ID", "--", wide}));
 }
 
-// The context menu closes while cmhost still reads: the menu goes at once, and the read it no
-// longer needs is stopped rather than waited for.
-TEST_F(StalledCmhostTest, ClosingTheMenuWhileCmhostReadsStopsTheRead)
+// Dolphin keeps the plug-in and its window for as long as it runs. The next context menu takes
+// the last one's entry away, with its menus, and stops the read that entry no longer needs
+// rather than waiting for it: menus do not pile up in the window.
+TEST_F(StalledCmhostTest, TheNextContextMenuStopsTheLastOnesReadAndTakesItsMenusAway)
 {
-    QAction* entry = Entry({Local(temp / "Projects")});
+    QPointer<QAction> entry = Entry({Local(temp / "Projects")});
     ASSERT_NE(entry, nullptr);
     pid_t const held = HeldMenu();
     ASSERT_GT(held, 0);
-    parent.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return kill(held, 0) != 0; }, 20000));
+    for (char const* folder : {"Projects/Alpha", "Projects/beta", "Projects/Archive"})
+        EXPECT_EQ(plugIn->actions(Selection({Local(temp / folder)}), parent.get()).size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kill(held, 0) != 0; }, 20000)) << "the first read goes on";
+    EXPECT_TRUE(entry.isNull());
+    EXPECT_EQ(parent->findChildren<QMenu*>().size(), 1);
 }
 
 // Dolphin's own way of building its context menu (KFileItemActions): the service menu that

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -61,13 +62,20 @@ public:
         if (cmhost.isEmpty())
             return {};
         HostTexts::Load(cmhost);
-        QObject* owner = parentWidget != nullptr ? static_cast<QObject*>(parentWidget) : this;
-        auto* entry = new QAction(QIcon::fromTheme(QStringLiteral("folder")), QString(), owner);
+        // Dolphin keeps this object and its window (the parent widget) for as long as it runs,
+        // and shows one context menu at a time: the entry of the menu before, with its menus and
+        // any read still running, goes when the next one is made.
+        if (mEntry != nullptr)
+            mEntry->deleteLater();
+        mEntry = new QAction(QIcon::fromTheme(QStringLiteral("folder")), QString(), this);
         auto* menu = new QMenu(parentWidget);
-        entry->setMenu(menu);
-        new EntryMenus(cmhost, folder, entry, menu);
-        return {entry};
+        mEntry->setMenu(menu);
+        new EntryMenus(cmhost, folder, mEntry, menu);
+        return {mEntry};
     }
+
+private:
+    QPointer<QAction> mEntry;
 };
 
 K_PLUGIN_CLASS_WITH_JSON(DelvetreeAction, "delvetree.json")

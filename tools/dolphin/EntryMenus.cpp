@@ -50,8 +50,9 @@ EntryMenus::~EntryMenus()
         disconnect(mProcess, nullptr, this, nullptr);
         mProcess->kill();
     }
-    if (mMenu != nullptr && mMenu->parent() == nullptr)
-        delete mMenu;
+    // The menu belongs to Dolphin's window only so that it pops up as the window's; it goes
+    // with the entry.
+    delete mMenu;
 }
 
 void EntryMenus::Read()

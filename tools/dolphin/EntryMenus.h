@@ -21,7 +21,8 @@ public:
     // Items per submenu, a context menu's page on a screen (as in the other file managers).
     static constexpr int kScreenful = 25;
 
-    // entry is the context menu's item, holding menu; this object belongs to entry.
+    // entry is the context menu's item, holding menu; this object belongs to entry, and menu
+    // goes with it.
     EntryMenus(QString cmhost, QString folder, QAction* entry, QMenu* menu);
     ~EntryMenus() override;
 
