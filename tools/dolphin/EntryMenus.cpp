@@ -44,8 +44,8 @@ EntryMenus::EntryMenus(QString cmhost, QString folder, QAction* entry, QMenu* me
 
 EntryMenus::~EntryMenus()
 {
-    // A read still running is left to end on its own (a folder that does not answer ends
-    // within cmhost's budget); killing and waiting for it here would hold Dolphin up.
+    // A read still running is no longer needed: it is stopped without waiting for it (a process
+    // in a stalled mount may take a while to end), and its process object goes once it has.
     if (mProcess != nullptr) {
         disconnect(mProcess, nullptr, this, nullptr);
         mProcess->kill();
