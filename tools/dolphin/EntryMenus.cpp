@@ -4,10 +4,12 @@
 #include "tools/dolphin/HostTexts.h"
 
 #include <QAction>
+#include <QFutureWatcher>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -30,6 +32,12 @@ QString Label(QString title)
 QIcon FolderIcon()
 {
     return QIcon::fromTheme(QStringLiteral("folder"));
+}
+
+// The items of "cmhost menu --json" output; none when it is not such output.
+QJsonArray MenuItems(QByteArray const& json)
+{
+    return QJsonDocument::fromJson(json).object().value(QStringLiteral("items")).toArray();
 }
 
 } // namespace
@@ -71,25 +79,31 @@ void EntryMenus::Read()
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, process](int code, QProcess::ExitStatus status) {
                 mProcess = nullptr;
-                ReadingDone(status == QProcess::NormalExit && code == 0, process->readAllStandardOutput());
+                if (status != QProcess::NormalExit || code != 0) {
+                    ReadingDone(QJsonArray());
+                    return;
+                }
+                // A large tree's menu takes a while to parse: not on Dolphin's thread. The
+                // watcher goes with this object; a parse it no longer waits for ends on its own.
+                auto* parsed = new QFutureWatcher<QJsonArray>(this);
+                connect(parsed, &QFutureWatcherBase::finished, this, [this, parsed]() {
+                    ReadingDone(parsed->result());
+                    parsed->deleteLater();
+                });
+                parsed->setFuture(QtConcurrent::run(MenuItems, process->readAllStandardOutput()));
             });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             mProcess = nullptr;
-            ReadingDone(false, QByteArray());
+            ReadingDone(QJsonArray());
         }
     });
     process->start(mCmhost, {QStringLiteral("menu"), QStringLiteral("--json"), QStringLiteral("--"), mFolder});
 }
 
-void EntryMenus::ReadingDone(bool ok, QByteArray const& json)
+void EntryMenus::ReadingDone(QJsonArray const& items)
 {
     mRead = true;
-    QJsonArray items;
-    if (ok) {
-        QJsonDocument const document = QJsonDocument::fromJson(json);
-        items = document.object().value(QStringLiteral("items")).toArray();
-    }
     if (items.isEmpty()) {
         // Nothing to offer (cmhost failed, or the plug-ins add nothing here): no entry.
         if (mMenu != nullptr)

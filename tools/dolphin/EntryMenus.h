@@ -28,7 +28,8 @@ public:
 
 private:
     void Read();
-    void ReadingDone(bool ok, QByteArray const& json);
+    // The menu's items once read; none when cmhost failed or added nothing.
+    void ReadingDone(QJsonArray const& items);
     void ShowingEntryMenu();
     void Fill(QMenu* menu, QJsonArray const& entries, QStringList const& titles);
     void Choose(QStringList const& titles, int command) const;
