@@ -199,53 +199,71 @@ TEST_F(DolphinWindowTest, TheBackgroundsContextMenuHasNoEntry)
     });
 }
 
+// Both ways the script has to ask: gdbus, and dbus-send where gdbus is missing (a PATH of its
+// own with the tools the script uses, dbus-send but no gdbus).
 TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
 {
     RunAsOrdinaryUser([&] {
         DesktopSession session;
         std::string whyNot;
         ASSERT_TRUE(session.Start(temp / "session", whyNot)) << whyNot;
-        std::map<std::string, std::string> const environment = DolphinEnvironment(session);
-        // Under a shell that waits for it, as a session starts it.
-        BackgroundProcess shell;
-        ASSERT_TRUE(shell.Start({"sh", "-c", "dolphin \"$0\"; :", projects}, environment, temp / "dolphin.out",
-                                temp / "dolphin.err"));
-        std::vector<std::string> before;
-        for (int n = 0; n < 300 && before.empty(); ++n) {
-            before = Dolphins();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_EQ(before.size(), 1u);
-        ASSERT_TRUE(session.WaitForWindows(std::atoi(before[0].c_str()), 1, 30000)) << temp.ReadFile("dolphin.err");
-
-        std::optional<std::string> out =
-            RunToEnd({"sh", std::string(TEST_SOURCE_DIR) + "/installer/resources/relaunch.sh"}, environment, 30000);
-        EXPECT_EQ(out.value_or("(failed)"), "");
-        EXPECT_TRUE(shell.Wait(10000).has_value()) << "the first Dolphin is still running";
-        // The Dolphin the script started is this test's to end, whatever is found wrong.
-        struct Ending {
-            ~Ending()
-            {
-                for (std::string const& pid : Dolphins())
-                    kill(std::atoi(pid.c_str()), SIGTERM);
+        temp.MakeDir("without-gdbus");
+        for (char const* tool : {"sh", "pgrep", "id", "mktemp", "cat", "rm", "sleep", "xargs", "setsid", "kill",
+                                 "dbus-send", "dolphin"}) {
+            for (char const* folder : {"/usr/bin/", "/bin/"}) {
+                if (access((std::string(folder) + tool).c_str(), X_OK) == 0) {
+                    fs::create_symlink(std::string(folder) + tool, temp / ("without-gdbus/" + std::string(tool)));
+                    break;
+                }
             }
-        } ending;
-        std::vector<std::string> after;
-        for (int n = 0; n < 300 && after.empty(); ++n) {
-            after = Dolphins();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ASSERT_EQ(after.size(), 1u);
-        EXPECT_NE(after[0], before[0]);
-        pid_t const again = std::atoi(after[0].c_str());
-        std::string const cmdline = RunToEnd({"cat", "/proc/" + after[0] + "/cmdline"}).value_or("");
-        EXPECT_EQ(cmdline, std::string("dolphin\0", 8) + projects + std::string(1, '\0'));
-        // Started in a session of its own, detached from the script.
-        EXPECT_EQ(getsid(again), again);
-        kill(again, SIGTERM);
-        for (int n = 0; n < 200 && kill(again, 0) == 0; ++n)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_NE(kill(again, 0), 0) << "the second Dolphin did not end";
+        std::map<std::string, std::string> const environment = DolphinEnvironment(session);
+        for (std::string const& path : {std::string(), temp / "without-gdbus"}) {
+            SCOPED_TRACE(path.empty() ? "with gdbus" : "with dbus-send");
+            // Under a shell that waits for it, as a session starts it.
+            BackgroundProcess shell;
+            ASSERT_TRUE(shell.Start({"sh", "-c", "dolphin \"$0\"; :", projects}, environment, temp / "dolphin.out",
+                                    temp / "dolphin.err"));
+            std::vector<std::string> before;
+            for (int n = 0; n < 300 && before.empty(); ++n) {
+                before = Dolphins();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ASSERT_EQ(before.size(), 1u);
+            ASSERT_TRUE(session.WaitForWindows(std::atoi(before[0].c_str()), 1, 30000)) << temp.ReadFile("dolphin.err");
+
+            std::map<std::string, std::string> script = environment;
+            if (!path.empty())
+                script["PATH"] = path;
+            std::optional<std::string> out =
+                RunToEnd({"/bin/sh", std::string(TEST_SOURCE_DIR) + "/installer/resources/relaunch.sh"}, script, 30000);
+            EXPECT_EQ(out.value_or("(failed)"), "");
+            EXPECT_TRUE(shell.Wait(10000).has_value()) << "the first Dolphin is still running";
+            // The Dolphin the script started is this test's to end, whatever is found wrong.
+            struct Ending {
+                ~Ending()
+                {
+                    for (std::string const& pid : Dolphins())
+                        kill(std::atoi(pid.c_str()), SIGTERM);
+                }
+            } ending;
+            std::vector<std::string> after;
+            for (int n = 0; n < 300 && after.empty(); ++n) {
+                after = Dolphins();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ASSERT_EQ(after.size(), 1u);
+            EXPECT_NE(after[0], before[0]);
+            pid_t const again = std::atoi(after[0].c_str());
+            std::string const cmdline = RunToEnd({"cat", "/proc/" + after[0] + "/cmdline"}).value_or("");
+            EXPECT_EQ(cmdline, std::string("dolphin\0", 8) + projects + std::string(1, '\0'));
+            // Started in a session of its own, detached from the script.
+            EXPECT_EQ(getsid(again), again);
+            kill(again, SIGTERM);
+            for (int n = 0; n < 200 && kill(again, 0) == 0; ++n)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_NE(kill(again, 0), 0) << "the second Dolphin did not end";
+        }
     });
 }
 
