@@ -292,6 +292,23 @@ TEST_F(DolphinPlugInTest, OffersNothingButForOneLocalFolder)
         EXPECT_EQ(plugIn->actions(Selection(c.items), parent.get()).size(), c.actions) << c.what;
 }
 
+// The entry is made before cmhost has answered; where cmhost has no menu (no plug-in installed,
+// or none that adds anything for the folder) it goes once that is known.
+TEST_F(DolphinPlugInTest, TheEntryGoesWhereCmhostHasNoMenu)
+{
+    plugIn = Create(FoundPlugIn());
+    ASSERT_TRUE(plugIn);
+    for (bool const installed : {true, false}) {
+        SCOPED_TRACE(installed ? "a folder without subfolders" : "no plug-in installed");
+        if (!installed)
+            fs::remove_all(temp / "data/Contextual Menu Items/Delvetree.plugin");
+        QAction* entry = Entry({Local(temp / (installed ? "Projects/beta" : "Projects"))});
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !entry->isVisible(); }, 20000));
+    }
+}
+
 // The menu is read, then the tree changes (a new first folder renumbers every entry after it),
 // then an entry is chosen: the folder it showed is what the file manager is asked for. An entry
 // whose folder went away opens nothing.
