@@ -7,21 +7,35 @@ if(NOT TARGET delvetree_dolphin)
   return()
 endif()
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-# Everything installed without a component is delvetree.
 set(CPACK_COMPONENTS_ALL Unspecified dolphin)
+
+# delvetree: everything installed without a component. Packaged by component, CPack takes a
+# package's description from its component's variable (and puts the summary line in front).
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME ${CPACK_PACKAGE_NAME})
+if(CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+else()
+  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+endif()
+# A KDE user's package manager points at the plug-in from delvetree.
 set(CPACK_DEBIAN_DOLPHIN_PACKAGE_NAME ${CPACK_PACKAGE_NAME}-dolphin)
+if(CPACK_DEBIAN_PACKAGE_SUGGESTS)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS "${CPACK_DEBIAN_PACKAGE_SUGGESTS}, ${CPACK_DEBIAN_DOLPHIN_PACKAGE_NAME}")
+else()
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS ${CPACK_DEBIAN_DOLPHIN_PACKAGE_NAME})
+endif()
+
+# delvetree-dolphin: the package-wide fields apply to every component unless it sets its own;
+# what delvetree recommends and suggests is delvetree's.
 set(dolphin_needs_version ${CPACK_PACKAGE_VERSION})
 if(CPACK_DEBIAN_PACKAGE_RELEASE)
   string(APPEND dolphin_needs_version "-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 endif()
 set(CPACK_DEBIAN_DOLPHIN_PACKAGE_DEPENDS "${CPACK_PACKAGE_NAME} (= ${dolphin_needs_version})")
+set(CPACK_DEBIAN_DOLPHIN_PACKAGE_RECOMMENDS "")
+set(CPACK_DEBIAN_DOLPHIN_PACKAGE_SUGGESTS "")
 set(CPACK_DEBIAN_DOLPHIN_PACKAGE_ENHANCES dolphin)
-# A KDE user's package manager points at it from delvetree.
-set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS ${CPACK_DEBIAN_DOLPHIN_PACKAGE_NAME})
 set(CPACK_DEBIAN_DOLPHIN_PACKAGE_SECTION kde)
-# CPack puts the package's summary line in front of each description.
-set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_DOLPHIN_DESCRIPTION "Delvetree's entry in the context menu of one folder in Dolphin: the
 folder's visible subfolders, three levels deep, as nested submenus, read
 without holding Dolphin up; choosing one opens it. A KIO file-item-action
