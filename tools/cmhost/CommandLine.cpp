@@ -50,11 +50,12 @@ CommandHelp const kCommands[] = {
      "  --title TITLE  show only the submenu at that path of titles, one option each\n"
      "  --from N       from its item N on (0 the first)\n"},
     {Command::Integrate, "integrate", "cmhost integrate [--remove]",
-     "put the menu into Nautilus, Nemo, Caja and Thunar",
-     "Puts the menu into Nautilus, Nemo, Caja and Thunar for this user, with entries that call\n"
-     "this cmhost: native submenus through each file manager's Python binding, else an action\n"
-     "that runs cmhost popup; restart the file managers afterwards. Where an install of\n"
-     "Delvetree (its package, cmake --install) put an extension, that one stays and no copy is made.\n"
+     "put the menu into Nautilus, Nemo, Caja, Thunar and Dolphin",
+     "Puts the menu into Nautilus, Nemo, Caja, Thunar and Dolphin for this user, with entries\n"
+     "that call this cmhost: native submenus through each file manager's Python binding (Dolphin:\n"
+     "Delvetree's plug-in for it), else an action that runs cmhost popup; restart the file\n"
+     "managers afterwards. Where an install of Delvetree (its package, cmake --install) put an\n"
+     "extension, that one stays and no copy is made.\n"
      "  --remove       take the entries out again\n"},
     {Command::Uninstall, "uninstall", "cmhost uninstall",
      "remove the Delvetree plug-in of this user",
