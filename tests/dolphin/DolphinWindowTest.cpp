@@ -208,7 +208,7 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
         std::string whyNot;
         ASSERT_TRUE(session.Start(temp / "session", whyNot)) << whyNot;
         temp.MakeDir("without-gdbus");
-        for (char const* tool : {"sh", "pgrep", "id", "mktemp", "cat", "rm", "sleep", "xargs", "setsid", "kill",
+        for (char const* tool : {"sh", "pgrep", "id", "mktemp", "cat", "rm", "sleep", "xargs", "setsid", "kill", "tr", "sed", "head",
                                  "dbus-send", "dolphin"}) {
             for (char const* folder : {"/usr/bin/", "/bin/"}) {
                 if (access((std::string(folder) + tool).c_str(), X_OK) == 0) {
