@@ -14,7 +14,9 @@
 // until it is gone.
 //
 // Usage: menu_probe --pid PID --window WINDOW [--rounds N] [--key shift+F10 | --click X,Y]
-//                   [--hold MS] [--timeout MS] [--quiet MS]
+//                   [--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]
+// --click right-clicks at X,Y on the screen instead of pressing keys; --deselect first clicks
+// an empty place at X,Y in each round, so that the right-click selects the item as well.
 //        menu_probe --pid PID --rounds 0 [--quiet MS] [--timeout MS]   only waits until it is idle
 // Prints one line per round: "round N MS WIDTHxHEIGHT TYPE" (TYPE is the window's
 // _NET_WM_WINDOW_TYPE without its prefix, "-" when it has none). Exits with 1 when a menu did not
@@ -54,12 +56,15 @@ struct Options {
     int holdMs = 150;
     int timeoutMs = 60000;
     int quietMs = 400;
+    bool deselect = false;
+    int deselectX = 0;
+    int deselectY = 0;
 };
 
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: menu_probe --pid PID --window WINDOW [--rounds N] [--key KEYS | --click X,Y] "
-                         "[--hold MS] [--timeout MS] [--quiet MS]\n");
+                         "[--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]\n");
     std::exit(2);
 }
 
@@ -82,6 +87,10 @@ Options Parse(int argc, char** argv)
         else if (arg == "--click") {
             o.click = true;
             if (std::sscanf(value, "%d,%d", &o.x, &o.y) != 2)
+                Usage();
+        } else if (arg == "--deselect") {
+            o.deselect = true;
+            if (std::sscanf(value, "%d,%d", &o.deselectX, &o.deselectY) != 2)
                 Usage();
         } else if (arg == "--hold")
             o.holdMs = std::atoi(value);
@@ -189,13 +198,23 @@ public:
     // One round: the input, the menu's window mapped, held, Escape, the window gone.
     bool Round(int number)
     {
+        if (mOptions.deselect) {
+            // A click on an empty place, so that the menu's input has to select the folder too.
+            XTestFakeMotionEvent(mDisplay, -1, mOptions.deselectX, mOptions.deselectY, CurrentTime);
+            XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+            XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+            XSync(mDisplay, False);
+        }
+        // The pointer rests on the item before the round, so that its hover is not timed.
+        if (mOptions.click) {
+            XTestFakeMotionEvent(mDisplay, -1, mOptions.x, mOptions.y, CurrentTime);
+            XSync(mDisplay, False);
+        }
         if (!WaitIdle(mOptions.pid, mOptions.quietMs, mOptions.timeoutMs)) {
             std::fprintf(stderr, "menu_probe: the file manager did not become idle before round %d\n", number);
             return false;
         }
         XSetInputFocus(mDisplay, mOptions.window, RevertToParent, CurrentTime);
-        if (mOptions.click)
-            XTestFakeMotionEvent(mDisplay, -1, mOptions.x, mOptions.y, CurrentTime);
         // Everything before the input has reached the server and what it caused is read.
         XSync(mDisplay, False);
         Drain();
