@@ -3,8 +3,9 @@
 // as a real keyboard or mouse would) and watches the root window's children (SubstructureNotify),
 // so the interval is read on one monotonic clock around the server's own ordering of events: no
 // program start and no polling sit inside it. The menu is the first override-redirect window
-// mapped after the input that is not a tooltip; its owner's _NET_WM_PID, when it carries one,
-// must be the file manager's.
+// mapped after the input whose _NET_WM_WINDOW_TYPE is a menu's (GTK 3 menus say POPUP_MENU, GTK 4
+// popovers MENU; tooltips, combo-box popups and the toolkits' helper windows do not count) and
+// whose _NET_WM_PID, when it carries one, is the file manager's.
 //
 // Before each round the file manager must be idle: its CPU time (/proc/PID/stat) unchanged for a
 // while and no child process of it running, so that work left from the last menu (an extension's
@@ -15,11 +16,10 @@
 //
 // Usage: menu_probe --pid PID --window WINDOW [--rounds N] [--key shift+F10 | --click X,Y]
 //                   [--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]
-// --click right-clicks at X,Y on the screen instead of pressing keys; --deselect first clicks
-// an empty place at X,Y in each round, so that the right-click selects the item as well.
 //        menu_probe --pid PID --rounds 0 [--quiet MS] [--timeout MS]   only waits until it is idle
-// Prints one line per round: "round N MS WIDTHxHEIGHT TYPE" (TYPE is the window's
-// _NET_WM_WINDOW_TYPE without its prefix, "-" when it has none). Exits with 1 when a menu did not
+// --click right-clicks at X,Y on the screen instead of pressing keys; --deselect first clicks an
+// empty place at X,Y in each round, so that the right-click selects the item as well.
+// Prints one line per round: "round N MS WIDTHxHEIGHT TYPE". Exits with 1 when a menu did not
 // show or did not go within the time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
