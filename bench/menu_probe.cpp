@@ -10,12 +10,14 @@
 // Before each round the file manager must be idle: its CPU time (/proc/PID/stat) unchanged for a
 // while and no child process of it running, so that work left from the last menu (an extension's
 // refresh, a cmhost run) is not counted in the next one. A key press goes down and up at once; a
-// click's button goes up 80 ms after it went down, or when the menu shows if that is sooner.
+// click's button stays down until the menu shows (Nautilus, Nemo and Caja open it on the press;
+// a release before Nautilus 43 shows its popover makes its next right-click show nothing), or
+// goes up after --click-ms if that is sooner (Thunar opens it on the release).
 // After the menu is mapped the probe holds it open for a moment, closes it with Escape and waits
 // until it is gone.
 //
 // Usage: menu_probe --pid PID --window WINDOW [--rounds N] [--key shift+F10 | --click X,Y]
-//                   [--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]
+//                   [--click-ms MS] [--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]
 //        menu_probe --pid PID --rounds 0 [--quiet MS] [--timeout MS]   only waits until it is idle
 // --click right-clicks at X,Y on the screen instead of pressing keys; --deselect first clicks an
 // empty place at X,Y in each round, so that the right-click selects the item as well.
@@ -56,6 +58,7 @@ struct Options {
     int holdMs = 150;
     int timeoutMs = 60000;
     int quietMs = 400;
+    int clickMs = -1;
     bool deselect = false;
     int deselectX = 0;
     int deselectY = 0;
@@ -64,7 +67,7 @@ struct Options {
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: menu_probe --pid PID --window WINDOW [--rounds N] [--key KEYS | --click X,Y] "
-                         "[--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]\n");
+                         "[--click-ms MS] [--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]\n");
     std::exit(2);
 }
 
@@ -92,7 +95,9 @@ Options Parse(int argc, char** argv)
             o.deselect = true;
             if (std::sscanf(value, "%d,%d", &o.deselectX, &o.deselectY) != 2)
                 Usage();
-        } else if (arg == "--hold")
+        } else if (arg == "--click-ms")
+            o.clickMs = std::atoi(value);
+        else if (arg == "--hold")
             o.holdMs = std::atoi(value);
         else if (arg == "--timeout")
             o.timeoutMs = std::atoi(value);
@@ -222,11 +227,10 @@ public:
         auto const deadline = start + std::chrono::milliseconds(mOptions.timeoutMs);
         std::optional<Window> menu;
         if (mOptions.click) {
-            // The button goes up as a hand's would, a short click after it went down, or when
-            // the menu shows if that is sooner.
             XTestFakeButtonEvent(mDisplay, 3, True, CurrentTime);
             XFlush(mDisplay);
-            menu = WaitForMenu(start + std::chrono::milliseconds(kClickMs));
+            // The button goes up when the menu shows, or after clickMs if that is sooner.
+            menu = WaitForMenu(mOptions.clickMs < 0 ? deadline : start + std::chrono::milliseconds(mOptions.clickMs));
             auto const mappedEarly = Clock::now();
             XTestFakeButtonEvent(mDisplay, 3, False, CurrentTime);
             XFlush(mDisplay);
@@ -249,8 +253,6 @@ public:
     }
 
 private:
-    static constexpr int kClickMs = 80;
-
     // Holds the menu open, closes it with Escape, waits until it is gone and prints the round.
     bool Report(int number, Clock::time_point start, Clock::time_point mapped, Window menu)
     {
