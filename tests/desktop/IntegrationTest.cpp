@@ -8,6 +8,7 @@
 #include "tests/support/ExtensionPython.h"
 
 #include <glib.h>
+#include <glob.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -165,6 +166,16 @@ protected:
     std::string NautilusScript() const { return Data("nautilus/scripts/Delvetree"); }
     std::string NemoAction() const { return Data("nemo/actions/delvetree.nemo_action"); }
     std::string ThunarActions() const { return temp / "home/.config/Thunar/uca.xml"; }
+    std::string DolphinServiceMenu() const { return Data("kio/servicemenus/delvetree.desktop"); }
+    // Dolphin's entry with the real bindings: none when Delvetree's plug-in for Dolphin is
+    // installed in the system's Qt plug-in folder, else the service menu.
+    std::string DolphinInstalled() const
+    {
+        glob_t found{};
+        bool const plugIn = glob("/usr/lib/*/qt5/plugins/kf5/kfileitemaction/delvetree.so", 0, nullptr, &found) == 0;
+        globfree(&found);
+        return plugIn ? "" : "installed " + DolphinServiceMenu() + "\n";
+    }
 
     // Lines the extension host prints, nothing when it failed.
     std::vector<std::string> Host(std::vector<std::string> arguments,
@@ -204,8 +215,9 @@ TEST_F(IntegrationTest, ExtensionSourcesAreWhatTheyClaimToBe)
     EXPECT_TRUE(RunToEnd({"sh", "-n", std::string(kSources) + "/nautilus-script"}).has_value());
 
     GKeyFile* keys = g_key_file_new();
-    EXPECT_TRUE(g_key_file_load_from_file(keys, (std::string(kSources) + "/delvetree.nemo_action").c_str(),
-                                          G_KEY_FILE_NONE, nullptr));
+    for (char const* entry : {"/delvetree.nemo_action", "/delvetree.desktop"})
+        EXPECT_TRUE(g_key_file_load_from_file(keys, (kSources + std::string(entry)).c_str(), G_KEY_FILE_NONE, nullptr))
+            << entry;
     g_key_file_free(keys);
     EXPECT_EQ(ReadThunarAction("<actions>" + ReadFile(std::string(kSources) + "/thunar-action.xml") + "</actions>",
                                "delvetree-cmhost")
@@ -222,6 +234,7 @@ TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
     for (char const* binding : kBindings)
         expected += "installed " + Extensions(binding) + "/delvetree.py\ninstalled " + Extensions(binding) +
                     "/delvetree_menu.py\n";
+    expected += DolphinInstalled();
     EXPECT_EQ(Integrate(), expected);
     EXPECT_FALSE(fs::exists(NautilusScript()));
     EXPECT_FALSE(fs::exists(NemoAction()));
@@ -256,8 +269,9 @@ TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
 // script), Nemo and Thunar; Thunar's starts from the system's actions, which it keeps showing.
 TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
 {
-    EXPECT_EQ(Integrate({}, nullptr, false),
-              "installed " + NautilusScript() + "\ninstalled " + NemoAction() + "\ninstalled " + ThunarActions() + "\n");
+    EXPECT_EQ(Integrate({}, nullptr, false), "installed " + NautilusScript() + "\ninstalled " + NemoAction() +
+                                                 "\ninstalled " + ThunarActions() + "\ninstalled " +
+                                                 DolphinServiceMenu() + "\n");
 
     GKeyFile* keys = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(keys, NemoAction().c_str(), G_KEY_FILE_NONE, nullptr));
@@ -271,6 +285,26 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
     g_free(selection);
     g_free(extensions);
     g_key_file_free(keys);
+
+    // Dolphin's service menu: folders only, one at a time, on local files; executable, or KIO
+    // would not show it from the user's folder.
+    keys = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(keys, DolphinServiceMenu().c_str(), G_KEY_FILE_NONE, nullptr));
+    exec = g_key_file_get_string(keys, "Desktop Action delvetree", "Exec", nullptr);
+    EXPECT_EQ(Split(exec != nullptr ? exec : ""), (std::vector<std::string>{cmhost, "popup", "--", "%f"}));
+    g_free(exec);
+    for (auto const& [key, value] : std::map<std::string, std::string>{{"MimeType", "inode/directory;"},
+                                                                        {"X-KDE-RequiredNumberOfUrls", "1"},
+                                                                        {"X-KDE-Protocols", "file"},
+                                                                        {"Actions", "delvetree"}}) {
+        gchar* read = g_key_file_get_string(keys, "Desktop Entry", key.c_str(), nullptr);
+        EXPECT_STREQ(read, value.c_str()) << key;
+        g_free(read);
+    }
+    g_key_file_free(keys);
+    struct stat serviceMenu;
+    ASSERT_EQ(stat(DolphinServiceMenu().c_str(), &serviceMenu), 0);
+    EXPECT_EQ(serviceMenu.st_mode & 0777, 0755u);
 
     std::string const actions = ReadFile(ThunarActions());
     ThunarAction const ours = ReadThunarAction(actions, "delvetree-cmhost");
@@ -363,6 +397,25 @@ TEST_F(IntegrationTest, ABindingInstalledLaterReplacesTheAction)
     EXPECT_FALSE(fs::exists(ThunarActions()));
     EXPECT_TRUE(fs::exists(Extensions("nemo") + "/delvetree.py"));
     Integrate({"--remove"});
+    EXPECT_EQ(Snapshot(temp / "home"), before);
+}
+
+// Delvetree's plug-in for Dolphin installed for every user after the service menu: the next
+// integrate takes the service menu out, so that Dolphin shows one entry.
+TEST_F(IntegrationTest, DolphinsPlugInReplacesTheServiceMenu)
+{
+    std::map<std::string, std::string> const before = Snapshot(temp / "home");
+    Integrate({}, nullptr, false);
+    ASSERT_TRUE(fs::exists(DolphinServiceMenu()));
+    temp.WriteFile("libs/qt5/plugins/kf5/kfileitemaction/delvetree.so", "");
+    std::map<std::string, std::string> environment = IntegrateEnvironment(false);
+    environment["CMHOST_BINDING_DIRS"] = temp / "libs";
+    std::optional<std::string> out = RunToEnd({cmhost, "integrate"}, environment);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_NE(out->find("removed " + DolphinServiceMenu() + "\n"), std::string::npos) << *out;
+    EXPECT_FALSE(fs::exists(DolphinServiceMenu()));
+    EXPECT_TRUE(fs::exists(NemoAction()));
+    Integrate({"--remove"}, nullptr, false);
     EXPECT_EQ(Snapshot(temp / "home"), before);
 }
 
