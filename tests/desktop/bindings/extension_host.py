@@ -11,6 +11,22 @@
 #   extension_host.py BINDING FOLDER started KIND PATH TITLE...
 #                       activates the item but prints what it would start (a JSON list of the
 #                       argument lists), starting nothing
+#   extension_host.py BINDING FOLDER steps PATH STEP...
+#                       plays a file manager step by step on the selection of PATH, printing
+#                       what each step shows:
+#     ask               asks for the items: "ask" and the menu, each line indented by two more
+#     settle            runs the main loop until the extension reads nothing and waits for no
+#                       change; "updated" for each items-updated the providers emitted
+#     notice            runs the main loop until the extension noticed a change, then settles
+#     mkdir:PATH, rmdir:PATH   makes or removes a folder
+#     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
+#     children          "children: R running, D defunct", the host's child processes
+#     limit:SECONDS     gives up reads after that long
+#
+# The menu and names modes ask, settle and ask again, as a file manager asks when its menu
+# opens again after the extension read the menu; activate and started act on that menu.
+# $HOST_CMHOST replaces the cmhost the extensions run. The main loop never runs longer than
+# a minute in one step.
 #
 # Between building the items and activating one, $HOST_MAKE_BEFORE_ACTIVATING names a folder to
 # make and $HOST_REMOVE_BEFORE_ACTIVATING one to remove: the tree changing while the menu is
@@ -34,7 +50,9 @@ import importlib
 import importlib.util
 import json
 import os
+import subprocess
 import sys
+import time
 
 import gi
 
@@ -159,14 +177,98 @@ def repeated_names(items, names, labels):
             repeated_names(children, names, labels)
 
 
-def wait_for_children():
-    statuses = []
-    while True:
-        try:
-            _, status = os.wait()
-        except ChildProcessError:
-            return statuses
-        statuses.append(os.waitstatus_to_exitcode(status))
+def shared_module():
+    return sys.modules['delvetree_menu']
+
+
+def run_main_loop_until(done):
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + 60
+    # Wakes the loop every 50 ms to look again.
+    timer = GLib.timeout_add(50, lambda: True)
+    while not done() and time.monotonic() < deadline:
+        context.iteration(True)
+    GLib.source_remove(timer)
+
+
+class Updates:
+    """Counts the items-updated signals of the providers whose binding has one."""
+
+    def __init__(self, providers):
+        self.count = 0
+        for provider in providers:
+            try:
+                provider.connect('items-updated', self.updated)
+            except TypeError:
+                pass
+
+    def updated(self, provider):
+        self.count += 1
+
+    def take(self):
+        count, self.count = self.count, 0
+        return count
+
+
+def settle():
+    run_main_loop_until(lambda: not shared_module().reading())
+
+
+def children():
+    running = defunct = 0
+    for task in os.listdir('/proc/self/task'):
+        with open('/proc/self/task/%s/children' % task) as listed:
+            for pid in listed.read().split():
+                try:
+                    with open('/proc/%s/stat' % pid) as stat:
+                        state = stat.read().rsplit(')', 1)[1].split()[0]
+                except OSError:
+                    continue
+                if state == 'Z':
+                    defunct += 1
+                else:
+                    running += 1
+    return 'children: %d running, %d defunct' % (running, defunct)
+
+
+def settled_items(binding, providers, info_class, kind, paths):
+    items_of(binding, providers, info_class, kind, paths)
+    settle()
+    return items_of(binding, providers, info_class, kind, paths)
+
+
+def steps(binding, providers, info_class, path, arguments):
+    updates = Updates(providers)
+    out = []
+    for step in arguments:
+        name, _, value = step.partition(':')
+        if name == 'ask':
+            out.append('ask')
+            print_menu(items_of(binding, providers, info_class, 'files', [path]), 1, out)
+        elif name in ('settle', 'notice'):
+            if name == 'notice':
+                run_main_loop_until(lambda: shared_module().reading())
+            settle()
+            out.extend(['updated'] * updates.take())
+        elif name == 'mkdir':
+            os.mkdir(value)
+        elif name == 'rmdir':
+            os.rmdir(value)
+        elif name == 'runs':
+            try:
+                with open(os.environ['HOST_RUN_LOG']) as log:
+                    out.append('runs: %d' % len(log.read().splitlines()))
+            except FileNotFoundError:
+                out.append('runs: 0')
+        elif name == 'children':
+            out.append(children())
+        elif name == 'limit':
+            shared_module().READ_LIMIT = float(value)
+        else:
+            raise ValueError('unknown step ' + step)
+    sys.stdout.write(''.join(line + '\n' for line in out))
+    return 0
 
 
 def main(arguments):
@@ -176,20 +278,25 @@ def main(arguments):
     from gi.repository import Gio, GObject
     module = importlib.import_module('gi.repository.' + binding.namespace)
     providers = load_providers(module, folder)
+    if os.environ.get('HOST_CMHOST'):
+        for provider in providers:
+            sys.modules[type(provider).__module__].CMHOST = os.environ['HOST_CMHOST']
     info_class = file_info_class(module, Gio, GObject)
+    if mode == 'steps':
+        return steps(binding, providers, info_class, kind, arguments[4:])
     if mode == 'menu':
         out = []
-        print_menu(items_of(binding, providers, info_class, kind, arguments[4:]), 0, out)
+        print_menu(settled_items(binding, providers, info_class, kind, arguments[4:]), 0, out)
         sys.stdout.write(''.join(line + '\n' for line in out))
         return 0
     if mode == 'names':
         names, labels = [], []
-        repeated_names(items_of(binding, providers, info_class, kind, arguments[4:]), names, labels)
+        repeated_names(settled_items(binding, providers, info_class, kind, arguments[4:]), names, labels)
         repeated = sorted({name for name in names if names.count(name) > 1} |
                           {label for label in labels if labels.count(label) > 1})
         sys.stdout.write(' '.join(repeated) + '\n' if repeated else 'unique\n')
         return 0
-    items = items_of(binding, providers, info_class, kind, arguments[4:5])
+    items = settled_items(binding, providers, info_class, kind, arguments[4:5])
     item = None
     for title in arguments[5:]:
         item = next((candidate for candidate in items or [] if shown(candidate.props.label) == title), None)
@@ -201,14 +308,15 @@ def main(arguments):
         os.mkdir(os.environ['HOST_MAKE_BEFORE_ACTIVATING'])
     if os.environ.get('HOST_REMOVE_BEFORE_ACTIVATING'):
         os.rmdir(os.environ['HOST_REMOVE_BEFORE_ACTIVATING'])
+    started = []
     if mode == 'started':
-        started = []
-        sys.modules['delvetree_menu'].subprocess.Popen = lambda arguments, **options: started.append(arguments)
+        shared_module()._start = started.append
         item.activate()
         sys.stdout.write(json.dumps(started, ensure_ascii=False) + '\n')
         return 0
+    shared_module()._start = lambda arguments: started.append(subprocess.Popen(arguments, stdout=subprocess.DEVNULL))
     item.activate()
-    sys.stdout.write(''.join('%d\n' % status for status in wait_for_children()))
+    sys.stdout.write(''.join('%d\n' % process.wait() for process in started))
     return 0
 
 

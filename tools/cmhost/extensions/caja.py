@@ -14,4 +14,4 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 if delvetree_menu.claim('caja'):
     class DelvetreeMenuProvider(GObject.GObject, Caja.MenuProvider):
         def get_file_items(self, window, files):
-            return delvetree_menu.items_for(delvetree_menu.Binding(Caja), CMHOST, files)
+            return delvetree_menu.items_for(delvetree_menu.Binding(Caja), CMHOST, files, self)
