@@ -11,7 +11,7 @@
 #   extension_host.py BINDING FOLDER started KIND PATH TITLE...
 #                       activates the item but prints what it would start (a JSON list of the
 #                       argument lists), starting nothing
-#   extension_host.py BINDING FOLDER steps PATH STEP...
+#   extension_host.py BINDING FOLDER steps files PATH STEP...
 #                       plays a file manager step by step on the selection of PATH, printing
 #                       what each step shows:
 #     ask               asks for the items: "ask" and the menu, each line indented by two more
@@ -20,12 +20,15 @@
 #     notice            runs the main loop until the extension noticed a change, then settles
 #     mkdir:PATH, rmdir:PATH   makes or removes a folder
 #     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
-#     children          "children: R running, D defunct", the host's child processes
-#     limit:SECONDS     gives up reads after that long
+#     activate:TITLE/TITLE...  activates the item at those titles of the last menu asked for
+#     children          "children: R running, D defunct", the host's child processes, once no
+#                       child is defunct or ten seconds passed (GIO reaps in a thread of its own)
+#     ended             the same once no child is left or ten seconds passed
 #
 # The menu and names modes ask, settle and ask again, as a file manager asks when its menu
 # opens again after the extension read the menu; activate and started act on that menu.
-# $HOST_CMHOST replaces the cmhost the extensions run. The main loop never runs longer than
+# $HOST_CMHOST replaces the cmhost the extensions run, and $HOST_READ_LIMIT the seconds after
+# which they give up a read. The main loop never runs longer than
 # a minute in one step.
 #
 # Between building the items and activating one, $HOST_MAKE_BEFORE_ACTIVATING names a folder to
@@ -215,7 +218,18 @@ def settle():
     run_main_loop_until(lambda: not shared_module().reading())
 
 
-def children():
+def children(until_none_left=False):
+    deadline = time.monotonic() + 10
+    while True:
+        running, defunct = child_states()
+        if (defunct == 0 and not (until_none_left and running)) or time.monotonic() > deadline:
+            return 'children: %d running, %d defunct' % (running, defunct)
+        time.sleep(0.05)
+
+
+def child_states():
+    """The host's running and defunct children; one that is ending (no command line any more)
+    counts as defunct."""
     running = defunct = 0
     for task in os.listdir('/proc/self/task'):
         with open('/proc/self/task/%s/children' % task) as listed:
@@ -223,13 +237,15 @@ def children():
                 try:
                     with open('/proc/%s/stat' % pid) as stat:
                         state = stat.read().rsplit(')', 1)[1].split()[0]
+                    with open('/proc/%s/cmdline' % pid) as command:
+                        ending = command.read() == ''
                 except OSError:
                     continue
-                if state == 'Z':
+                if state in ('Z', 'X') or ending:
                     defunct += 1
                 else:
                     running += 1
-    return 'children: %d running, %d defunct' % (running, defunct)
+    return running, defunct
 
 
 def settled_items(binding, providers, info_class, kind, paths):
@@ -238,14 +254,28 @@ def settled_items(binding, providers, info_class, kind, paths):
     return items_of(binding, providers, info_class, kind, paths)
 
 
+def item_at(items, titles):
+    item = None
+    for title in titles:
+        item = next((candidate for candidate in items or [] if shown(candidate.props.label) == title), None)
+        if item is None:
+            raise LookupError('no item %r' % title)
+        items = submenu_items(item)
+    return item
+
+
 def steps(binding, providers, info_class, path, arguments):
     updates = Updates(providers)
     out = []
+    items = []
     for step in arguments:
         name, _, value = step.partition(':')
         if name == 'ask':
             out.append('ask')
-            print_menu(items_of(binding, providers, info_class, 'files', [path]), 1, out)
+            items = items_of(binding, providers, info_class, 'files', [path])
+            print_menu(items, 1, out)
+        elif name == 'activate':
+            item_at(items, value.split('/')).activate()
         elif name in ('settle', 'notice'):
             if name == 'notice':
                 run_main_loop_until(lambda: shared_module().reading())
@@ -261,10 +291,8 @@ def steps(binding, providers, info_class, path, arguments):
                     out.append('runs: %d' % len(log.read().splitlines()))
             except FileNotFoundError:
                 out.append('runs: 0')
-        elif name == 'children':
-            out.append(children())
-        elif name == 'limit':
-            shared_module().READ_LIMIT = float(value)
+        elif name in ('children', 'ended'):
+            out.append(children(name == 'ended'))
         else:
             raise ValueError('unknown step ' + step)
     sys.stdout.write(''.join(line + '\n' for line in out))
@@ -281,9 +309,11 @@ def main(arguments):
     if os.environ.get('HOST_CMHOST'):
         for provider in providers:
             sys.modules[type(provider).__module__].CMHOST = os.environ['HOST_CMHOST']
+    if os.environ.get('HOST_READ_LIMIT'):
+        shared_module().READ_LIMIT = float(os.environ['HOST_READ_LIMIT'])
     info_class = file_info_class(module, Gio, GObject)
     if mode == 'steps':
-        return steps(binding, providers, info_class, kind, arguments[4:])
+        return steps(binding, providers, info_class, arguments[4], arguments[5:])
     if mode == 'menu':
         out = []
         print_menu(settled_items(binding, providers, info_class, kind, arguments[4:]), 0, out)
@@ -296,14 +326,11 @@ def main(arguments):
                           {label for label in labels if labels.count(label) > 1})
         sys.stdout.write(' '.join(repeated) + '\n' if repeated else 'unique\n')
         return 0
-    items = settled_items(binding, providers, info_class, kind, arguments[4:5])
-    item = None
-    for title in arguments[5:]:
-        item = next((candidate for candidate in items or [] if shown(candidate.props.label) == title), None)
-        if item is None:
-            sys.stderr.write('no item %r\n' % title)
-            return 1
-        items = submenu_items(item)
+    try:
+        item = item_at(settled_items(binding, providers, info_class, kind, arguments[4:5]), arguments[5:])
+    except LookupError as error:
+        sys.stderr.write('%s\n' % error)
+        return 1
     if os.environ.get('HOST_MAKE_BEFORE_ACTIVATING'):
         os.mkdir(os.environ['HOST_MAKE_BEFORE_ACTIVATING'])
     if os.environ.get('HOST_REMOVE_BEFORE_ACTIVATING'):

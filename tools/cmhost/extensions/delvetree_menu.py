@@ -119,8 +119,9 @@ def parse_menu(output):
 class Read:
     """One run of "cmhost menu --json" for a folder: its output is gathered from the main loop
     (or, for a deadline, by polling its pipe), and done(items) is called once with the menu,
-    or with none when the child failed or gave no whole output within READ_LIMIT. The child
-    is never waited for: GIO reaps it whenever it ends, even one stuck in the kernel."""
+    or with None when the child could not start or gave no whole output within READ_LIMIT
+    (then it is killed). The child is never waited for: GIO reaps it whenever it ends, even
+    one stuck in the kernel that ends only when the kernel lets it."""
 
     def __init__(self, cmhost, path, done):
         self.done = done
@@ -195,7 +196,7 @@ class Read:
             self.limit = 0
         if self.process is not None:
             self.stream.close()
-        self.done(parse_menu(bytes(self.output)) if whole else [])
+        self.done(parse_menu(bytes(self.output)) if whole else None)
         return False
 
 
@@ -335,6 +336,10 @@ class Entry:
     def _read(self, generation, items):
         self.read = None
         if generation != self.generation:
+            return
+        if items is None:
+            # Nothing came: the menu stays as it was and the next call tries again.
+            self.stale = True
             return
         changed = items != self.items
         self.items = items
