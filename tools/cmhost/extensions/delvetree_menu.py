@@ -343,6 +343,10 @@ class Entry:
             return
         changed = items != self.items
         self.items = items
+        titles = [str(item.get('title', '')) for item in items
+                  if isinstance(item, dict) and isinstance(item.get('submenu'), list)]
+        if titles:
+            self.cache.top_titles = titles
         if changed or not self.watching:
             folders = shown_folders(self.path, items, self.cache.per_submenu())
             # The monitors of the menu before keep watching until the new ones are there.
@@ -599,12 +603,7 @@ class _Builder:
         show_popup(self.cmhost, self.path)
 
 
-def items_for(binding, cmhost, files, provider=None, deadline=0.0):
-    """The file manager's items for the selection: the plug-ins' menu for exactly one folder,
-    as the cache has it; with a deadline, a read that the call starts may take that long."""
-    path = selected_folder(files)
-    if path is None:
-        return []
+def _cache(binding, cmhost, provider):
     key = (type(binding), cmhost)
     cache = _caches.get(key)
     if cache is None:
@@ -612,6 +611,27 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
     cache.binding = binding
     if provider is not None and provider not in cache.providers:
         cache.providers.append(provider)
+    return cache
+
+
+def background_items(binding, cmhost, folder, provider=None):
+    """No items for the background of a folder's window; but until a menu was read in this
+    process, the shown folder's is, so that an entry being read has the plug-ins' titles."""
+    cache = _cache(binding, cmhost, provider)
+    location = folder.get_location() if folder is not None else None
+    path = location.get_path() if location is not None else None
+    if path is not None and not cache.top_titles and not any(entry.read for entry in cache.entries.values()):
+        cache.entry(path).ask()
+    return []
+
+
+def items_for(binding, cmhost, files, provider=None, deadline=0.0):
+    """The file manager's items for the selection: the plug-ins' menu for exactly one folder,
+    as the cache has it; with a deadline, a read that the call starts may take that long."""
+    path = selected_folder(files)
+    if path is None:
+        return []
+    cache = _cache(binding, cmhost, provider)
     entry = cache.entry(path)
     read = entry.ask()
     if read is not None and deadline > 0:
@@ -620,8 +640,6 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
     if entry.items is None:
         entry.answered = True
         return builder.reading(cache.top_titles)
-    cache.top_titles = [str(item.get('title', '')) for item in entry.items
-                        if isinstance(item, dict) and isinstance(item.get('submenu'), list)]
     entry.answered = True
     return builder.items(entry.items, [], binding.name + '::item')
 

@@ -27,3 +27,6 @@ if delvetree_menu.claim('nautilus'):
         def get_file_items(self, *arguments):
             # Nautilus 43 passes the files only; older versions the window first.
             return delvetree_menu.items_for(_Binding(Nautilus), CMHOST, arguments[-1], self)
+
+        def get_background_items(self, *arguments):
+            return delvetree_menu.background_items(_Binding(Nautilus), CMHOST, arguments[-1], self)

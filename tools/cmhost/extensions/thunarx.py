@@ -35,3 +35,6 @@ if delvetree_menu.claim('thunarx'):
             # may take a moment, past which the entry offers cmhost's popup menu.
             return delvetree_menu.items_for(_Binding(Thunarx), CMHOST, files, self,
                                             delvetree_menu.THUNAR_DEADLINE)
+
+        def get_folder_menu_items(self, window, folder):
+            return delvetree_menu.background_items(_Binding(Thunarx), CMHOST, folder, self)
