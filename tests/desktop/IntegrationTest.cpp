@@ -581,6 +581,41 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
                                        "]"});
 }
 
+// On a display, a submenu holds what a page of the file manager's menus shows on the screen
+// (1024x768 here), with "More…" on it: fewer rows at scale 2 and in Nautilus's taller rows.
+TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
+{
+    DesktopSession screen;
+    std::string whyNot;
+    temp.MakeDir("screen");
+    if (!screen.Start(temp / "screen", whyNot))
+        GTEST_SKIP() << whyNot;
+    char name[32];
+    for (int n = 1; n <= 120; ++n) {
+        std::snprintf(name, sizeof name, "Wide/w%03d", n);
+        temp.MakeDir(name);
+    }
+    struct Case {
+        char const* scale;
+        size_t items;
+    } const cases[] = {
+        {"1", IsNautilus() ? 20u : 27u},
+        {"2", IsNautilus() ? 8u : 12u},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale);
+        std::vector<std::string> const lines =
+            Run("menu", {temp / "Wide"},
+                {{"HOST_TOOLKIT", "1"}, {"DISPLAY", screen.Environment().at("DISPLAY")}, {"GDK_SCALE", c.scale}});
+        // The lines of the top submenu: its entries, then "More…".
+        size_t shown = 0;
+        for (std::string const& line : lines)
+            shown += line.rfind("  ", 0) == 0 && line[2] != ' ' ? 1 : 0;
+        EXPECT_EQ(shown, c.items + 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "  More\xE2\x80\xA6"), 1);
+    }
+}
+
 // Two submenus with the same title in different places each hold their own entries, and
 // choosing in the second opens the second's folder. Nautilus (GTK 4 names a menu's pages by
 // their labels) gets labels that differ by invisible marks.

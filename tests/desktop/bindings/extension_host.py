@@ -27,6 +27,8 @@
 #
 # The menu and names modes ask, settle and ask again, as a file manager asks when its menu
 # opens again after the extension read the menu; activate and started act on that menu.
+# With $HOST_TOOLKIT set, the host starts the file manager's GTK (4 for Nautilus, 3 for the
+# others) on $DISPLAY first, as the file manager has it when it loads the extensions.
 # $HOST_CMHOST replaces the cmhost the extensions run, and $HOST_READ_LIMIT the seconds after
 # which they give up a read. The main loop never runs longer than
 # a minute in one step.
@@ -299,8 +301,19 @@ def steps(binding, providers, info_class, path, arguments):
     return 0
 
 
+def start_toolkit(binding_name):
+    """Loads and starts GTK as the file manager links it: its symbols seen by the process."""
+    import ctypes
+    if binding_name == 'nautilus':
+        ctypes.CDLL('libgtk-4.so.1', mode=ctypes.RTLD_GLOBAL).gtk_init()
+    else:
+        ctypes.CDLL('libgtk-3.so.0', mode=ctypes.RTLD_GLOBAL).gtk_init(None, None)
+
+
 def main(arguments):
     binding = BINDINGS[arguments[0]]
+    if os.environ.get('HOST_TOOLKIT'):
+        start_toolkit(arguments[0])
     folder, mode, kind = arguments[1], arguments[2], arguments[3]
     gi.require_version(binding.namespace, binding.version)
     from gi.repository import Gio, GObject

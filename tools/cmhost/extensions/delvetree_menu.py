@@ -20,6 +20,7 @@
 # or says that it is gone.
 # @MARK@
 import collections
+import ctypes
 import json
 import os
 import queue
@@ -438,51 +439,80 @@ _caches = {}
 
 
 def items_per_submenu(binding):
-    """What a submenu page holds on the monitor under the pointer (or the first one): its work
-    area's height in the toolkit's pixels, which already counts the scale, less the menu's
-    frame, over the height of a row, less the rows that are not items."""
-    height = _workarea_height(binding.gdk_version)
+    """What a submenu page holds on the monitor that shows it: the monitor's work area height
+    in the toolkit's pixels (which count the scale already), less the menu's frame, over the
+    height of a row, less the rows that are not items; 25 where the toolkit cannot say."""
+    height = _workarea_height()
     if height is None:
         return 25
     rows = (height - binding.menu_frame) // binding.row_height - binding.extra_rows
     return max(FEWEST_ITEMS, min(MOST_ITEMS, rows))
 
 
-def _workarea_height(version):
+class _Rectangle(ctypes.Structure):
+    _fields_ = [('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int), ('height', ctypes.c_int)]
+
+
+def _toolkit():
+    """The GTK the file manager runs, called through the library it has loaded (the bindings
+    do not bring GTK's typelibs along); None when there is none."""
+    process = ctypes.CDLL(None)
     try:
-        import gi
-        gi.require_version('Gdk', version)
-        from gi.repository import Gdk
-    except (ImportError, ValueError):
+        version = process.gtk_get_major_version
+    except AttributeError:
         return None
-    display = Gdk.Display.get_default()
-    if display is None:
-        return None
-    monitor = None
-    if version == '3.0':
-        seat = display.get_default_seat()
-        pointer = seat.get_pointer() if seat is not None else None
-        if pointer is not None:
-            _, x, y = pointer.get_position()
-            monitor = display.get_monitor_at_point(x, y)
-        if monitor is None:
-            monitor = display.get_primary_monitor() or display.get_monitor(0)
-        if monitor is None:
+    version.restype = ctypes.c_uint
+    for name, result in (('gdk_display_get_default', ctypes.c_void_p),
+                         ('gdk_display_get_default_seat', ctypes.c_void_p),
+                         ('gdk_seat_get_pointer', ctypes.c_void_p),
+                         ('gdk_display_get_monitor_at_point', ctypes.c_void_p),
+                         ('gdk_display_get_monitors', ctypes.c_void_p),
+                         ('g_list_model_get_n_items', ctypes.c_uint),
+                         ('g_list_model_get_item', ctypes.c_void_p),
+                         ('gdk_x11_monitor_get_type', ctypes.c_size_t),
+                         ('g_type_check_instance_is_a', ctypes.c_int)):
+        if hasattr(process, name):
+            getattr(process, name).restype = result
+    return process
+
+
+def _workarea_height():
+    """The height of the work area of the monitor under the pointer (GTK 3), or the lowest of
+    the monitors' (GTK 4, which tells no pointer position without a window); GTK 4 has work
+    areas on X11 only, elsewhere the monitor's height stands for it."""
+    try:
+        gtk = _toolkit()
+        if gtk is None:
             return None
-        return monitor.get_workarea().height
-    monitors = display.get_monitors()
-    if monitors.get_n_items() == 0:
+        display = gtk.gdk_display_get_default()
+        if not display:
+            return None
+        area = _Rectangle()
+        if gtk.gtk_get_major_version() == 3:
+            seat = gtk.gdk_display_get_default_seat(ctypes.c_void_p(display))
+            pointer = gtk.gdk_seat_get_pointer(ctypes.c_void_p(seat)) if seat else None
+            x, y = ctypes.c_int(0), ctypes.c_int(0)
+            if pointer:
+                gtk.gdk_device_get_position(ctypes.c_void_p(pointer), None, ctypes.byref(x), ctypes.byref(y))
+            monitor = gtk.gdk_display_get_monitor_at_point(ctypes.c_void_p(display), x, y)
+            if not monitor:
+                return None
+            gtk.gdk_monitor_get_workarea(ctypes.c_void_p(monitor), ctypes.byref(area))
+            return area.height
+        monitors = gtk.gdk_display_get_monitors(ctypes.c_void_p(display))
+        x11 = gtk.gdk_x11_monitor_get_type() if hasattr(gtk, 'gdk_x11_monitor_get_type') else 0
+        heights = []
+        for number in range(gtk.g_list_model_get_n_items(ctypes.c_void_p(monitors))):
+            monitor = ctypes.c_void_p(gtk.g_list_model_get_item(ctypes.c_void_p(monitors), number))
+            if x11 and gtk.g_type_check_instance_is_a(monitor, ctypes.c_size_t(x11)):
+                gtk.gdk_x11_monitor_get_workarea(monitor, ctypes.byref(area))
+            else:
+                gtk.gdk_monitor_get_geometry(monitor, ctypes.byref(area))
+            heights.append(area.height)
+            gtk.g_object_unref(monitor)
+        return min(heights) if heights else None
+    except (OSError, AttributeError, ctypes.ArgumentError):
         return None
-    monitor = monitors.get_item(0)
-    # GDK 4 tells a work area only on X11; elsewhere the monitor's height is the bound.
-    try:
-        gi.require_version('GdkX11', version)
-        from gi.repository import GdkX11
-        if isinstance(monitor, GdkX11.X11Monitor):
-            return monitor.get_workarea().height
-    except (ImportError, ValueError):
-        pass
-    return monitor.get_geometry().height
 
 
 class Binding:
@@ -496,9 +526,8 @@ class Binding:
     unique_submenu_labels = False
     # The icon of a folder entry; None where the toolkit shows no icons.
     folder_icon = 'folder'
-    # The toolkit's Gdk, a menu row's height and the menu's frame in its pixels, and the rows
-    # of a submenu page that are not items (the "More…" entry; a header in GTK 4).
-    gdk_version = '3.0'
+    # A menu row's height and the menu's frame in the toolkit's pixels, and the rows of a
+    # submenu page that are not items (the "More…" entry; a header in GTK 4).
     row_height = 26
     menu_frame = 40
     extra_rows = 1

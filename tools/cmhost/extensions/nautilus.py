@@ -17,7 +17,6 @@ class _Binding(delvetree_menu.Binding):
     folder_icon = None
     # GTK 4 popover menus: taller rows, and a submenu page starts with a header row. Nautilus
     # has no separator items: the greyed dash stands for a divider.
-    gdk_version = '4.0'
     row_height = 32
     extra_rows = 2
 
