@@ -55,6 +55,11 @@ TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
     // The menu opens at the pointer: next to the item.
     ASSERT_TRUE(desktop->Xdotool({"mousemove", "--window", id, "250", "190"}));
     Keys({"Escape", "shift+F10"}, 2);
+    // Nemo asks for the items as its menu opens; the extension answers "Reading…" then and reads
+    // the folder's menu, which the menu opened next holds.
+    ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(desktop->Xdotool({"sleep", "2"}));
+    Keys({"shift+F10"}, 2);
     // From the bottom of the menu: past Properties to the plug-in's entry, into it, and down to
     // Src, whose submenu opens too.
     Keys({"Up", "Up", "Right"}, 3);
