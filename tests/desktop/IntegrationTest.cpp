@@ -756,7 +756,7 @@ TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
 TEST_P(StandInCmhostTest, AChildThatDoesNotEndHoldsUpNothing)
 {
     std::string const hangs = StandIn("exec sleep 600 2>/dev/null");
-    std::vector<std::string> const hanging = Steps(hangs, {"ask", "children", "settle", "children", "runs"});
+    std::vector<std::string> const hanging = Steps(hangs, {"ask", "children", "settle", "ended", "runs"});
     EXPECT_EQ(hanging, (std::vector<std::string>{"ask", "  Reading\xE2\x80\xA6", "children: 1 running, 0 defunct",
                                                  "children: 0 running, 0 defunct", "runs: 1"}));
     EXPECT_EQ(Run("started", {temp / "Projects", "Reading\xE2\x80\xA6"}, Changes(hangs)),

@@ -109,12 +109,24 @@ def show_popup(cmhost, path):
 
 
 def parse_menu(output):
-    """The items of cmhost's JSON menu; none when the output is not one."""
+    """The items of cmhost's JSON menu as far as a menu can show them; none when the output is
+    not one."""
     try:
         items = json.loads(output.decode('utf-8')).get('items', [])
     except (ValueError, AttributeError):
         return []
-    return items if isinstance(items, list) else []
+    return _shown_part(items) if isinstance(items, list) else []
+
+
+def _shown_part(entries):
+    """The entries that a submenu can show, and one more to tell that there are more: what the
+    cache keeps of a menu however big the tree."""
+    kept = []
+    for entry in entries[:MOST_ITEMS + 1]:
+        if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
+            entry = dict(entry, submenu=_shown_part(entry['submenu']))
+        kept.append(entry)
+    return kept
 
 
 class Read:
