@@ -444,7 +444,8 @@ class Cache:
             self.binding.items_updated(provider)
 
     def reading(self):
-        return any(entry.read is not None or entry.settle != 0 for entry in self.entries.values())
+        return self.watcher.busy or any(entry.read is not None or entry.settle != 0
+                                        for entry in self.entries.values())
 
 
 _caches = {}
@@ -686,5 +687,6 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
 
 
 def reading():
-    """True while a read or a change waiting to be read is under way in this process."""
+    """True while a read, a change waiting to be read or the making of monitors is under way
+    in this process."""
     return any(cache.reading() for cache in _caches.values())
