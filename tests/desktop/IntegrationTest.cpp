@@ -680,10 +680,12 @@ protected:
 
     // The host's steps on the selection of Projects with the stand-in; reads are given up after a
     // second.
-    std::vector<std::string> Steps(std::string const& standIn, std::vector<std::string> steps) const
+    std::vector<std::string> Steps(std::string const& standIn, std::vector<std::string> steps,
+                                   std::map<std::string, std::string> changes = {}) const
     {
         steps.insert(steps.begin(), temp / "Projects");
-        return Run("steps", steps, Changes(standIn));
+        changes.merge(Changes(standIn));
+        return Run("steps", steps, changes);
     }
     std::map<std::string, std::string> Changes(std::string const& standIn) const
     {
@@ -748,6 +750,38 @@ TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
         EXPECT_EQ(blocks[at + 1], "runs: " + std::to_string(n + 2) + "\n");
     }
     EXPECT_EQ(blocks.back(), "children: 0 running, 0 defunct\n");
+}
+
+// A change that leaves the menu as it was (a file written in a shown folder) is read once and
+// tells the file manager nothing.
+TEST_P(StandInCmhostTest, AReadThatChangesNothingTellsNothing)
+{
+    std::vector<std::string> const blocks = Blocks(
+        Steps(StandIn("exec CMHOST \"$@\""), {"ask", "settle", "ask", "write:" + temp / "Projects/Alpha/notes",
+                                              "notice", "ask", "runs"}));
+    ASSERT_GE(blocks.size(), 3u);
+    EXPECT_EQ(blocks[blocks.size() - 2], blocks[blocks.size() - 3]);
+    EXPECT_EQ(blocks.back(), "runs: 2\n");
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), "updated\n"), IsThunar() ? 0 : 1);
+}
+
+// Without file monitors to spare (the inotify watches used up), every call reads the menu
+// again, still answering at once with what was read before.
+TEST_P(StandInCmhostTest, WithoutMonitorsEachCallReadsAgain)
+{
+    std::vector<std::string> const blocks =
+        Blocks(Steps(StandIn("exec CMHOST \"$@\""),
+                     {"ask", "settle", "mkdir:" + temp / "Projects/Alpha/Made", "ask", "settle", "ask", "runs"},
+                     {{"HOST_WATCHES", "0"}}));
+    std::string const made = "\n      " + Entry("Made") + "\n";
+    ASSERT_GE(blocks.size(), 4u);
+    // The call after the change has the menu read before it; Thunar's may have the new one
+    // within its deadline.
+    if (!IsThunar()) {
+        EXPECT_EQ(blocks[blocks.size() - 4].find(made), std::string::npos) << blocks[blocks.size() - 4];
+    }
+    EXPECT_NE(blocks[blocks.size() - 2].find(made), std::string::npos) << blocks[blocks.size() - 2];
+    EXPECT_EQ(blocks.back(), "runs: 3\n");
 }
 
 // A cmhost that never ends (as one stuck on a mount that does not answer) holds up no call:

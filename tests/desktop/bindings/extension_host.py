@@ -19,6 +19,7 @@
 #                       change; "updated" for each items-updated the providers emitted
 #     notice            runs the main loop until the extension noticed a change, then settles
 #     mkdir:PATH, rmdir:PATH   makes or removes a folder
+#     write:PATH        writes a file
 #     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
 #     activate:TITLE/TITLE...  activates the item at those titles of the last menu asked for
 #     children          "children: R running, D defunct", the host's child processes, once no
@@ -30,7 +31,7 @@
 # With $HOST_TOOLKIT set, the host starts the file manager's GTK (4 for Nautilus, 3 for the
 # others) on $DISPLAY first, as the file manager has it when it loads the extensions.
 # $HOST_CMHOST replaces the cmhost the extensions run, and $HOST_READ_LIMIT the seconds after
-# which they give up a read. The main loop never runs longer than
+# which they give up a read; $HOST_WATCHES the file monitors they may hold. The main loop never runs longer than
 # a minute in one step.
 #
 # Between building the items and activating one, $HOST_MAKE_BEFORE_ACTIVATING names a folder to
@@ -287,6 +288,9 @@ def steps(binding, providers, info_class, path, arguments):
             os.mkdir(value)
         elif name == 'rmdir':
             os.rmdir(value)
+        elif name == 'write':
+            with open(value, 'w') as written:
+                written.write('x\n')
         elif name == 'runs':
             try:
                 with open(os.environ['HOST_RUN_LOG']) as log:
@@ -324,6 +328,9 @@ def main(arguments):
             sys.modules[type(provider).__module__].CMHOST = os.environ['HOST_CMHOST']
     if os.environ.get('HOST_READ_LIMIT'):
         shared_module().READ_LIMIT = float(os.environ['HOST_READ_LIMIT'])
+    if os.environ.get('HOST_WATCHES'):
+        watches = int(os.environ['HOST_WATCHES'])
+        shared_module()._watch_limit = lambda: watches
     info_class = file_info_class(module, Gio, GObject)
     if mode == 'steps':
         return steps(binding, providers, info_class, arguments[4], arguments[5:])
