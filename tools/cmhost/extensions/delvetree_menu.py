@@ -182,12 +182,15 @@ class Read:
         """Gathers the output for at most that long without running the main loop; True when
         the read is done."""
         deadline = time.monotonic() + seconds
-        while not self.finished and self.process is not None:
+        if self.process is None:
+            return self.finished
+        pipe = select.poll()
+        pipe.register(self.fd, select.POLLIN)
+        while not self.finished:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 return False
-            ready, _, _ = select.select([self.fd], [], [], remaining)
-            if ready and self._drain():
+            if pipe.poll(max(1, int(remaining * 1000))) and self._drain():
                 self._finish(True)
         return self.finished
 
@@ -217,20 +220,20 @@ def shown_folders(path, items, per_submenu):
     """The folders whose listings the shown part of the menu holds: first the selected folder
     (what each top-level submenu lists), then each shown submenu's folder as its tuple of
     titles below it."""
-    found = []
+    found = collections.OrderedDict()
 
     def walk(names, entries):
         for entry in entries[:per_submenu]:
             if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
                 below = names + (str(entry.get('title', '')),)
                 if below not in found:
-                    found.append(below)
+                    found[below] = None
                     walk(below, entry['submenu'])
 
     for entry in items:
         if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
             walk((), entry['submenu'])
-    return [path] + found
+    return [path] + list(found)
 
 
 def _watch_limit():
