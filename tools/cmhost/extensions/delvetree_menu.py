@@ -261,6 +261,7 @@ class Watcher:
         self.limit = _watch_limit()
 
     def watch(self, entry, folders, since):
+        """Starts making the monitors for the folders; False when it cannot now."""
         if self.busy or self.watches + len(folders) > self.limit:
             return False
         self.busy = True
@@ -268,7 +269,7 @@ class Watcher:
         if self.thread is None:
             self.thread = threading.Thread(target=self._run, name='delvetree-monitors', daemon=True)
             self.thread.start()
-        self.requests.put((entry, folders, since))
+        self.requests.put((entry, folders, since, entry.items))
         return True
 
     def released(self, count):
@@ -276,7 +277,7 @@ class Watcher:
 
     def _run(self):
         while True:
-            entry, folders, since = self.requests.get()
+            entry, folders, since, items = self.requests.get()
             monitors = []
             changed = False
             try:
@@ -289,13 +290,13 @@ class Watcher:
                 for monitor in monitors:
                     monitor.cancel()
                 monitors = None
-            GLib.idle_add(self._made, entry, len(folders), monitors, changed)
+            GLib.idle_add(self._made, entry, len(folders), monitors, changed, items)
 
-    def _made(self, entry, count, monitors, changed):
+    def _made(self, entry, count, monitors, changed, items):
         self.busy = False
         if monitors is None:
             self.watches -= count
-        entry.watched(monitors, count, changed)
+        entry.watched(monitors, count, changed, items is entry.items)
         return False
 
 
@@ -375,7 +376,10 @@ class Entry:
             self.answered = False
             self.cache.updated()
 
-    def watched(self, monitors, count, changed):
+    def watched(self, monitors, count, changed, current):
+        """The monitors are made: changed when a folder changed before its monitor was there,
+        current when they are for the menu read last. Monitors for a menu read before watch
+        until the next read, which makes them anew."""
         if monitors is None or self.cache.entries.get(self.path) is not self:
             for monitor in monitors or []:
                 monitor.cancel()
@@ -386,7 +390,7 @@ class Entry:
         self._release()
         self.monitors = monitors
         self.watch_count = count
-        self.watching = True
+        self.watching = current
         if changed:
             self.changed()
 
