@@ -138,6 +138,7 @@ class Read:
 
     def __init__(self, cmhost, path, done):
         self.done = done
+        self.began = time.monotonic()
         self.output = bytearray()
         self.finished = False
         self.watch = 0
@@ -676,7 +677,8 @@ def background_items(binding, cmhost, folder, provider=None):
 
 def items_for(binding, cmhost, files, provider=None, deadline=0.0):
     """The file manager's items for the selection: the plug-ins' menu for exactly one folder,
-    as the cache has it; with a deadline, a read that the call starts may take that long."""
+    as the cache has it; with a deadline, the call waits for a read under way until that long
+    after it began."""
     path = selected_folder(files)
     if path is None:
         return []
@@ -684,7 +686,8 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
     entry = cache.entry(path)
     read = entry.ask()
     if read is not None and deadline > 0:
-        read.wait(deadline)
+        # The deadline counts from the start of the read: a read that hangs holds up one call.
+        read.wait(read.began + deadline - time.monotonic())
     builder = _Builder(binding, cmhost, path, cache.per_submenu())
     if entry.items is None:
         entry.answered = True
