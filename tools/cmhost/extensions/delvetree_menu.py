@@ -251,26 +251,52 @@ class Watcher:
     and adding a watch both touch the folder, which on a mount that does not answer would
     block. The monitors deliver their changes on the main loop. A folder whose time of change
     is after the read began changed before its monitor was there: the menu is read again.
-    When the thread is busy, the folders are more than the watches left, or a monitor cannot be
-    made, the menu is unwatched and read again at every call."""
+    When the thread has been held up by a folder for a second, the folders are more than the
+    watches left, or a monitor cannot be made, the menu is unwatched and read again at every
+    call."""
+
+    HELD_UP = 1.0
+    # The file managers' Python loaders keep the interpreter's lock on their main thread when
+    # no Python runs, so a thread of ours runs only when the main thread lets go of it: while
+    # requests wait, the main loop does so every few milliseconds.
+    LET_GO_MS = 10
 
     def __init__(self):
         self.requests = queue.Queue()
-        self.busy = False
+        self.let_go = 0
+        self.pending = 0
+        self.since = 0.0  # when the thread last finished a request or got one while idle
         self.thread = None
         self.watches = 0
         self.limit = _watch_limit()
 
+    @property
+    def busy(self):
+        return self.pending > 0
+
     def watch(self, entry, folders, since):
         """Starts making the monitors for the folders; False when it cannot now."""
-        if self.busy or self.watches + len(folders) > self.limit:
+        if self.watches + len(folders) > self.limit:
             return False
-        self.busy = True
+        if self.pending and time.monotonic() - self.since > self.HELD_UP:
+            return False
+        if not self.pending:
+            self.since = time.monotonic()
+        if not self.let_go:
+            self.let_go = GLib.timeout_add(self.LET_GO_MS, self._let_go)
+        self.pending += 1
         self.watches += len(folders)
         if self.thread is None:
             self.thread = threading.Thread(target=self._run, name='delvetree-monitors', daemon=True)
             self.thread.start()
         self.requests.put((entry, folders, since, entry.items))
+        return True
+
+    def _let_go(self):
+        if not self.pending:
+            self.let_go = 0
+            return False
+        time.sleep(0.001)
         return True
 
     def released(self, count):
@@ -294,7 +320,8 @@ class Watcher:
             GLib.idle_add(self._made, entry, len(folders), monitors, changed, items)
 
     def _made(self, entry, count, monitors, changed, items):
-        self.busy = False
+        self.pending -= 1
+        self.since = time.monotonic()
         if monitors is None:
             self.watches -= count
         entry.watched(monitors, count, changed, items is entry.items)
