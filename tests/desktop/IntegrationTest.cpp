@@ -771,7 +771,7 @@ TEST_P(StandInCmhostTest, WithoutMonitorsEachCallReadsAgain)
 {
     std::vector<std::string> const blocks =
         Blocks(Steps(StandIn("exec CMHOST \"$@\""),
-                     {"ask", "settle", "mkdir:" + temp / "Projects/Alpha/Made", "ask", "settle", "ask", "runs"},
+                     {"ask", "settle", "mkdir:" + temp / "Projects/Alpha/Made", "ask", "settle", "ask", "settle", "runs"},
                      {{"HOST_WATCHES", "0"}}));
     std::string const made = "\n      " + Entry("Made") + "\n";
     ASSERT_GE(blocks.size(), 4u);

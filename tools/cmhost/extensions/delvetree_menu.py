@@ -388,10 +388,7 @@ class Entry:
             return
         changed = items != self.items
         self.items = items
-        titles = [str(item.get('title', '')) for item in items
-                  if isinstance(item, dict) and isinstance(item.get('submenu'), list)]
-        if titles:
-            self.cache.top_titles = titles
+        self.cache.learn_titles(items)
         if changed or not self.watching:
             folders = shown_folders(self.path, items, self.cache.per_submenu())
             # The monitors of the menu before keep watching until the new ones are there.
@@ -461,6 +458,7 @@ class Cache:
         self.providers = []
         self.watcher = Watcher()
         self.top_titles = []
+        self.title_read = None
 
     def entry(self, path):
         entry = self.entries.get(path)
@@ -474,13 +472,31 @@ class Cache:
     def per_submenu(self):
         return items_per_submenu(self.binding)
 
+    def learn_titles(self, items):
+        """Keeps the titles of the plug-ins' top-level submenus, for an entry being read."""
+        titles = [str(item.get('title', '')) for item in items or []
+                  if isinstance(item, dict) and isinstance(item.get('submenu'), list)]
+        if titles:
+            self.top_titles = titles
+
+    def read_titles(self, path):
+        """Reads a folder's menu once for its titles alone, unless they are known or being read."""
+        if self.top_titles or self.title_read is not None:
+            return
+
+        def done(items):
+            self.title_read = None
+            self.learn_titles(items)
+
+        self.title_read = Read(self.cmhost, path, done)
+
     def updated(self):
         for provider in self.providers:
             self.binding.items_updated(provider)
 
     def reading(self):
-        return self.watcher.busy or any(entry.read is not None or entry.settle != 0
-                                        for entry in self.entries.values())
+        return self.watcher.busy or self.title_read is not None or any(
+            entry.read is not None or entry.settle != 0 for entry in self.entries.values())
 
 
 _caches = {}
@@ -693,12 +709,13 @@ def _cache(binding, cmhost, provider):
 
 def background_items(binding, cmhost, folder, provider=None):
     """No items for the background of a folder's window; but until a menu was read in this
-    process, the shown folder's is, so that an entry being read has the plug-ins' titles."""
+    process, the shown folder's is read once, so that an entry being read has the plug-ins'
+    titles."""
     cache = _cache(binding, cmhost, provider)
     location = folder.get_location() if folder is not None else None
     path = location.get_path() if location is not None else None
-    if path is not None and not cache.top_titles and not any(entry.read for entry in cache.entries.values()):
-        cache.entry(path).ask()
+    if path is not None and not any(entry.read for entry in cache.entries.values()):
+        cache.read_titles(path)
     return []
 
 
