@@ -42,11 +42,12 @@ FEWEST_ITEMS = 5
 MOST_ITEMS = 50
 # Items handed to the file manager for one menu at most; past it, submenus hold only "More…".
 ITEMS_PER_MENU = 2000
-# How long Thunar waits for a read before it offers the popup, in seconds.
+# How long after a read began Thunar's call waits for it before it offers the popup, in seconds.
 THUNAR_DEADLINE = 0.15
 # A read that has given no whole output by then is given up and its child killed, in seconds.
 READ_LIMIT = 30.0
-# Changes arriving within this time of each other cause one read, in milliseconds.
+# A change is read this long after it, together with the changes that follow meanwhile, in
+# milliseconds.
 SETTLE_MS = 100
 # Folders whose menus are kept.
 CACHED_FOLDERS = 8
