@@ -616,6 +616,16 @@ TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
     }
 }
 
+// One menu hands the file manager a bounded number of items, whatever the tree: past the
+// bound (four here), a submenu holds only "More…" after what fitted.
+TEST_P(ExtensionTest, OneMenuHandsOverABoundedNumberOfItems)
+{
+    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "4"}}),
+              (std::vector<std::string>{Submenu(title), "  " + Submenu("Alpha"),
+                                        "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
+                                        "    More\xE2\x80\xA6", "  " + Entry("beta")}));
+}
+
 // Two submenus with the same title in different places each hold their own entries, and
 // choosing in the second opens the second's folder. Nautilus (GTK 4 names a menu's pages by
 // their labels) gets labels that differ by invisible marks.

@@ -31,7 +31,8 @@
 # With $HOST_TOOLKIT set, the host starts the file manager's GTK (4 for Nautilus, 3 for the
 # others) on $DISPLAY first, as the file manager has it when it loads the extensions.
 # $HOST_CMHOST replaces the cmhost the extensions run, and $HOST_READ_LIMIT the seconds after
-# which they give up a read; $HOST_WATCHES the file monitors they may hold. The main loop never runs longer than
+# which they give up a read; $HOST_WATCHES the file monitors they may hold, and
+# $HOST_ITEMS_PER_MENU the items one menu hands over. The main loop never runs longer than
 # a minute in one step.
 #
 # Between building the items and activating one, $HOST_MAKE_BEFORE_ACTIVATING names a folder to
@@ -328,6 +329,8 @@ def main(arguments):
             sys.modules[type(provider).__module__].CMHOST = os.environ['HOST_CMHOST']
     if os.environ.get('HOST_READ_LIMIT'):
         shared_module().READ_LIMIT = float(os.environ['HOST_READ_LIMIT'])
+    if os.environ.get('HOST_ITEMS_PER_MENU'):
+        shared_module().ITEMS_PER_MENU = int(os.environ['HOST_ITEMS_PER_MENU'])
     if os.environ.get('HOST_WATCHES'):
         watches = int(os.environ['HOST_WATCHES'])
         shared_module()._watch_limit = lambda: watches
