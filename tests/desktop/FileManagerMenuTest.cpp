@@ -3,7 +3,11 @@
 // submenus, opened by keyboard; the screen is kept for the README.
 #include "tests/desktop/DesktopTest.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +41,30 @@ protected:
             << "after " << keys.back() << ": " << temp.ReadFile("file-manager.err");
     }
 
+    // Whether a child of the file manager is cmhost.
+    bool RunsCmhost() const
+    {
+        std::string const tasks = "/proc/" + std::to_string(fileManager.Pid()) + "/task";
+        std::error_code error;
+        for (auto const& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream listed(task.path() / "children");
+            for (std::string pid; listed >> pid;) {
+                std::ifstream comm("/proc/" + pid + "/comm");
+                std::string name;
+                if (std::getline(comm, name) && name == "cmhost")
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits (at most 20 s) until the file manager runs no cmhost: the extension's read is done.
+    void WaitForTheRead() const
+    {
+        for (int n = 0; n < 400 && RunsCmhost(); ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     BackgroundProcess fileManager;
 };
 
@@ -58,7 +86,7 @@ TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
     // Nemo asks for the items as its menu opens; the extension answers "Reading…" then and reads
     // the folder's menu, which the menu opened next holds.
     ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
-    ASSERT_TRUE(desktop->Xdotool({"sleep", "2"}));
+    WaitForTheRead();
     Keys({"shift+F10"}, 2);
     // From the bottom of the menu: past Properties to the plug-in's entry, into it, and down to
     // Src, whose submenu opens too.
