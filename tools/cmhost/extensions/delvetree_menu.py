@@ -367,6 +367,7 @@ class Entry:
         self.watch_count = 0
         self.settle = 0
         self.generation = 0
+        self.last_built = None
 
     def ask(self):
         """Starts a read when the menu may be out of date and none is under way; the read."""
@@ -401,6 +402,21 @@ class Entry:
         if changed and self.answered:
             self.answered = False
             self.cache.updated()
+
+    def built(self, binding):
+        """The file manager's items for the menu as read last. The items of the menu before are
+        handed over again while it is unchanged: the bindings keep every item handed over
+        alive, so new ones at every call would add up."""
+        per_submenu = self.cache.per_submenu()
+        key = (self.items is None, id(self.items), per_submenu, tuple(self.cache.top_titles))
+        if self.last_built is None or self.last_built[0] != key:
+            builder = _Builder(binding, self.cache.cmhost, self.path, per_submenu)
+            if self.items is None:
+                made = builder.reading(self.cache.top_titles)
+            else:
+                made = builder.items(self.items, [], binding.name + '::item')
+            self.last_built = (key, made)
+        return list(self.last_built[1])
 
     def watched(self, monitors, count, changed, current):
         """The monitors are made: changed when a folder changed before its monitor was there,
@@ -733,12 +749,8 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
     if read is not None and deadline > 0:
         # The deadline counts from the start of the read: a read that hangs holds up one call.
         read.wait(read.began + deadline - time.monotonic())
-    builder = _Builder(binding, cmhost, path, cache.per_submenu())
-    if entry.items is None:
-        entry.answered = True
-        return builder.reading(cache.top_titles)
     entry.answered = True
-    return builder.items(entry.items, [], binding.name + '::item')
+    return entry.built(binding)
 
 
 def reading():
