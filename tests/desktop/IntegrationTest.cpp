@@ -726,14 +726,15 @@ TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
 {
     std::vector<std::string> const blocks =
         Blocks(Steps(StandIn("exec CMHOST \"$@\""),
-                     {"ask", "settle", "ask", "ask", "runs", "mkdir:" + temp / "Projects/Alpha/Src/lib2", "notice",
-                      "ask", "runs", "rmdir:" + temp / "Projects/beta", "notice", "ask", "runs", "children"}));
+                     {"ask", "settle", "ask", "ask", "same", "runs", "mkdir:" + temp / "Projects/Alpha/Src/lib2",
+                      "notice", "ask", "runs", "rmdir:" + temp / "Projects/beta", "notice", "ask", "runs",
+                      "children"}));
     std::string const updated = IsThunar() ? "" : "updated\n";
     // Thunar's first call may have its menu within the deadline.
     size_t const first = blocks.size() > 1 && blocks[1] == updated ? 2 : 1;
     // Per change: items-updated where the binding has it, the fresh menu, the runs.
     size_t const perChange = updated.empty() ? 2 : 3;
-    ASSERT_EQ(blocks.size(), first + 3 + 2 * perChange + 1) << ::testing::PrintToString(blocks);
+    ASSERT_EQ(blocks.size(), first + 4 + 2 * perChange + 1) << ::testing::PrintToString(blocks);
     if (!IsThunar()) {
         EXPECT_EQ(blocks[0], "ask\n  Reading\xE2\x80\xA6\n");
     }
@@ -741,7 +742,9 @@ TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
     EXPECT_NE(menu.find("\n  " + Submenu(title) + "\n"), std::string::npos) << menu;
     EXPECT_NE(menu.find("\n      " + Entry("Docs") + "\n"), std::string::npos) << menu;
     EXPECT_EQ(blocks[first + 1], menu);
-    EXPECT_EQ(blocks[first + 2], "runs: 1\n");
+    // The file managers keep what they are handed: an unchanged menu is handed over again.
+    EXPECT_EQ(blocks[first + 2], "same items\n");
+    EXPECT_EQ(blocks[first + 3], "runs: 1\n");
 
     struct Change {
         std::string line;
@@ -752,7 +755,7 @@ TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
     };
     for (size_t n = 0; n < std::size(changes); ++n) {
         SCOPED_TRACE(changes[n].line);
-        size_t at = first + 3 + perChange * n;
+        size_t at = first + 4 + perChange * n;
         if (!updated.empty()) {
             EXPECT_EQ(blocks[at++], updated);
         }

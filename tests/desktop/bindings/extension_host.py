@@ -20,6 +20,8 @@
 #     notice            runs the main loop until the extension noticed a change, then settles
 #     mkdir:PATH, rmdir:PATH   makes or removes a folder
 #     write:PATH        writes a file
+#     same              "same items" when the last two asks handed over the same item objects,
+#                       else "new items"
 #     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
 #     activate:TITLE/TITLE...  activates the item at those titles of the last menu asked for
 #     children          "children: R running, D defunct", the host's child processes, once no
@@ -272,12 +274,16 @@ def steps(binding, providers, info_class, path, arguments):
     updates = Updates(providers)
     out = []
     items = []
+    before = []
     for step in arguments:
         name, _, value = step.partition(':')
         if name == 'ask':
             out.append('ask')
-            items = items_of(binding, providers, info_class, 'files', [path])
+            before, items = items, items_of(binding, providers, info_class, 'files', [path])
             print_menu(items, 1, out)
+        elif name == 'same':
+            same = len(items) == len(before) and all(a is b for a, b in zip(items, before))
+            out.append('same items' if same else 'new items')
         elif name == 'activate':
             item_at(items, value.split('/')).activate()
         elif name in ('settle', 'notice'):
