@@ -5,8 +5,10 @@
 // selection and opening the chosen folder through the file manager on the session bus.
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tests/support/ExtensionPython.h"
 
 #include <glib.h>
+#include <glob.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -24,12 +26,6 @@ constexpr char kOddFolder[] = "odd 'dir' \"x\" $HOME `y` \\ & <z> \xC3\xA9";
 constexpr char kSources[] = TEST_SOURCE_DIR "/tools/cmhost/extensions";
 constexpr char kHost[] = TEST_SOURCE_DIR "/tests/desktop/bindings/extension_host.py";
 constexpr char const* kBindings[] = {"nautilus", "nemo", "caja", "thunarx"};
-
-// The interpreter the file managers' bindings use, which has the GObject bindings.
-std::string Python()
-{
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
 
 std::vector<std::string> SplitLines(std::string const& text)
 {
@@ -171,12 +167,22 @@ protected:
     std::string NautilusScript() const { return Data("nautilus/scripts/Delvetree"); }
     std::string NemoAction() const { return Data("nemo/actions/delvetree.nemo_action"); }
     std::string ThunarActions() const { return temp / "home/.config/Thunar/uca.xml"; }
+    std::string DolphinServiceMenu() const { return Data("kio/servicemenus/delvetree.desktop"); }
+    // Dolphin's entry with the real bindings: none when Delvetree's plug-in for Dolphin is
+    // installed in the system's Qt plug-in folder, else the service menu.
+    std::string DolphinInstalled() const
+    {
+        glob_t found{};
+        bool const plugIn = glob("/usr/lib/*/qt5/plugins/kf5/kfileitemaction/delvetree.so", 0, nullptr, &found) == 0;
+        globfree(&found);
+        return plugIn ? "" : "installed " + DolphinServiceMenu() + "\n";
+    }
 
     // Lines the extension host prints, nothing when it failed.
     std::vector<std::string> Host(std::vector<std::string> arguments,
                                   std::map<std::string, std::string> changes = {}) const
     {
-        arguments.insert(arguments.begin(), {Python(), kHost});
+        arguments.insert(arguments.begin(), {ExtensionPython(), kHost});
         changes["PYTHONDONTWRITEBYTECODE"] = "1";
         changes["PYTHONIOENCODING"] = "utf-8";
         std::optional<std::string> out = RunToEnd(arguments, Environment(changes), 30000);
@@ -197,22 +203,22 @@ protected:
 
 TEST_F(IntegrationTest, ExtensionSourcesAreWhatTheyClaimToBe)
 {
-    if (!OnPath("python3"))
-        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap installs it)";
+    ASSERT_EQ(ExtensionPythonProblem(), "");
     std::vector<std::string> python;
     for (auto const& entry : fs::directory_iterator(kSources)) {
         if (entry.path().extension() == ".py")
             python.push_back(entry.path());
     }
     ASSERT_EQ(python.size(), 5u);
-    std::vector<std::string> compile{Python(), "-m", "py_compile"};
+    std::vector<std::string> compile{ExtensionPython(), "-m", "py_compile"};
     compile.insert(compile.end(), python.begin(), python.end());
     EXPECT_TRUE(RunToEnd(compile, Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}})).has_value());
     EXPECT_TRUE(RunToEnd({"sh", "-n", std::string(kSources) + "/nautilus-script"}).has_value());
 
     GKeyFile* keys = g_key_file_new();
-    EXPECT_TRUE(g_key_file_load_from_file(keys, (std::string(kSources) + "/delvetree.nemo_action").c_str(),
-                                          G_KEY_FILE_NONE, nullptr));
+    for (char const* entry : {"/delvetree.nemo_action", "/delvetree.desktop"})
+        EXPECT_TRUE(g_key_file_load_from_file(keys, (kSources + std::string(entry)).c_str(), G_KEY_FILE_NONE, nullptr))
+            << entry;
     g_key_file_free(keys);
     EXPECT_EQ(ReadThunarAction("<actions>" + ReadFile(std::string(kSources) + "/thunar-action.xml") + "</actions>",
                                "delvetree-cmhost")
@@ -224,12 +230,12 @@ TEST_F(IntegrationTest, ExtensionSourcesAreWhatTheyClaimToBe)
 // per-user folder, compiling with this cmhost's odd path written in; nothing else.
 TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
 {
-    if (!OnPath("python3"))
-        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap installs it)";
+    ASSERT_EQ(ExtensionPythonProblem(), "");
     std::string expected;
     for (char const* binding : kBindings)
         expected += "installed " + Extensions(binding) + "/delvetree.py\ninstalled " + Extensions(binding) +
                     "/delvetree_menu.py\n";
+    expected += DolphinInstalled();
     EXPECT_EQ(Integrate(), expected);
     EXPECT_FALSE(fs::exists(NautilusScript()));
     EXPECT_FALSE(fs::exists(NemoAction()));
@@ -237,12 +243,13 @@ TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
     for (char const* binding : kBindings) {
         SCOPED_TRACE(binding);
         std::string const extension = Extensions(binding) + "/delvetree.py";
-        EXPECT_TRUE(RunToEnd({Python(), "-m", "py_compile", extension, Extensions(binding) + "/delvetree_menu.py"},
-                             Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}}))
-                        .has_value());
+        EXPECT_TRUE(
+            RunToEnd({ExtensionPython(), "-m", "py_compile", extension, Extensions(binding) + "/delvetree_menu.py"},
+                     Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}}))
+                .has_value());
         // The path, read back by Python, is this cmhost's.
         std::optional<std::string> path = RunToEnd(
-            {Python(), "-c",
+            {ExtensionPython(), "-c",
              "import ast, os, sys\n"
              "for node in ast.parse(open(sys.argv[1], encoding='utf-8').read()).body:\n"
              "    if isinstance(node, ast.Assign) and node.targets[0].id == 'CMHOST':\n"
@@ -263,8 +270,9 @@ TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
 // script), Nemo and Thunar; Thunar's starts from the system's actions, which it keeps showing.
 TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
 {
-    EXPECT_EQ(Integrate({}, nullptr, false),
-              "installed " + NautilusScript() + "\ninstalled " + NemoAction() + "\ninstalled " + ThunarActions() + "\n");
+    EXPECT_EQ(Integrate({}, nullptr, false), "installed " + NautilusScript() + "\ninstalled " + NemoAction() +
+                                                 "\ninstalled " + ThunarActions() + "\ninstalled " +
+                                                 DolphinServiceMenu() + "\n");
 
     GKeyFile* keys = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(keys, NemoAction().c_str(), G_KEY_FILE_NONE, nullptr));
@@ -278,6 +286,26 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
     g_free(selection);
     g_free(extensions);
     g_key_file_free(keys);
+
+    // Dolphin's service menu: folders only, one at a time, on local files; executable, or KIO
+    // would not show it from the user's folder.
+    keys = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(keys, DolphinServiceMenu().c_str(), G_KEY_FILE_NONE, nullptr));
+    exec = g_key_file_get_string(keys, "Desktop Action delvetree", "Exec", nullptr);
+    EXPECT_EQ(Split(exec != nullptr ? exec : ""), (std::vector<std::string>{cmhost, "popup", "--", "%f"}));
+    g_free(exec);
+    for (auto const& [key, value] : std::map<std::string, std::string>{{"MimeType", "inode/directory;"},
+                                                                        {"X-KDE-RequiredNumberOfUrls", "1"},
+                                                                        {"X-KDE-Protocols", "file"},
+                                                                        {"Actions", "delvetree"}}) {
+        gchar* read = g_key_file_get_string(keys, "Desktop Entry", key.c_str(), nullptr);
+        EXPECT_STREQ(read, value.c_str()) << key;
+        g_free(read);
+    }
+    g_key_file_free(keys);
+    struct stat serviceMenu;
+    ASSERT_EQ(stat(DolphinServiceMenu().c_str(), &serviceMenu), 0);
+    EXPECT_EQ(serviceMenu.st_mode & 0777, 0755u);
 
     std::string const actions = ReadFile(ThunarActions());
     ThunarAction const ours = ReadThunarAction(actions, "delvetree-cmhost");
@@ -305,9 +333,15 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
 }
 
 // Installing and then removing leaves the account byte for byte as it was, with and without
-// the bindings, on a fresh account and on one with its own entries and Thunar actions.
+// the bindings, on a fresh account and on one with its own entries and Thunar actions; so does
+// installing, installing again from a cmhost at another path (which rewrites every entry) and
+// removing: the folders made for the first entries still go.
 TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
 {
+    std::string const first = cmhost;
+    temp.MakeDir("elsewhere");
+    std::string const moved = temp / "elsewhere/cmhost";
+    fs::copy_file(CMHOST_PATH, moved);
     std::string const userActions =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- my actions -->\n"
@@ -340,6 +374,13 @@ TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
             Integrate({"--remove"}, nullptr, bindings);
             EXPECT_EQ(Snapshot(temp / "home"), before);
             EXPECT_EQ(Integrate({"--remove"}, nullptr, bindings), "");
+
+            Integrate({}, nullptr, bindings);
+            cmhost = moved;
+            EXPECT_NE(Integrate({}, nullptr, bindings).find("installed "), std::string::npos);
+            Integrate({"--remove"}, nullptr, bindings);
+            EXPECT_EQ(Snapshot(temp / "home"), before) << "installed again from elsewhere";
+            cmhost = first;
         }
     }
 }
@@ -357,6 +398,25 @@ TEST_F(IntegrationTest, ABindingInstalledLaterReplacesTheAction)
     EXPECT_FALSE(fs::exists(ThunarActions()));
     EXPECT_TRUE(fs::exists(Extensions("nemo") + "/delvetree.py"));
     Integrate({"--remove"});
+    EXPECT_EQ(Snapshot(temp / "home"), before);
+}
+
+// Delvetree's plug-in for Dolphin installed for every user after the service menu: the next
+// integrate takes the service menu out, so that Dolphin shows one entry.
+TEST_F(IntegrationTest, DolphinsPlugInReplacesTheServiceMenu)
+{
+    std::map<std::string, std::string> const before = Snapshot(temp / "home");
+    Integrate({}, nullptr, false);
+    ASSERT_TRUE(fs::exists(DolphinServiceMenu()));
+    temp.WriteFile("libs/qt5/plugins/kf5/kfileitemaction/delvetree.so", "");
+    std::map<std::string, std::string> environment = IntegrateEnvironment(false);
+    environment["CMHOST_BINDING_DIRS"] = temp / "libs";
+    std::optional<std::string> out = RunToEnd({cmhost, "integrate"}, environment);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_NE(out->find("removed " + DolphinServiceMenu() + "\n"), std::string::npos) << *out;
+    EXPECT_FALSE(fs::exists(DolphinServiceMenu()));
+    EXPECT_TRUE(fs::exists(NemoAction()));
+    Integrate({"--remove"}, nullptr, false);
     EXPECT_EQ(Snapshot(temp / "home"), before);
 }
 
@@ -387,12 +447,7 @@ class ExtensionTest : public IntegrationTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override
     {
-        std::optional<std::string> found =
-            RunToEnd({Python(), "-c", std::string("import gi; gi.require_version('") + Namespace() + "', '" +
-                                          Version() + "'); from gi.repository import " + Namespace()});
-        if (!found)
-            GTEST_SKIP() << Namespace() << " " << Version()
-                         << " for Python is not installed (scripts/bootstrap installs it)";
+        ASSERT_EQ(ExtensionPythonProblem(Namespace(), Version()), "");
         desktop = std::make_unique<DesktopSession>();
         std::string whyNot;
         ASSERT_TRUE(desktop->StartBus(temp.Path(), whyNot)) << whyNot;
