@@ -40,7 +40,8 @@ DIVIDER = '\u2014'
 # Items per submenu: what fits a menu's page on the monitor, within these bounds.
 FEWEST_ITEMS = 5
 MOST_ITEMS = 50
-# Items handed to the file manager for one menu at most; past it, submenus hold only "More…".
+# Items handed to the file manager for one menu at most, where the binding sets no other bound;
+# past it, submenus hold only "More…".
 ITEMS_PER_MENU = 2000
 # How long after a read began Thunar's call waits for it before it offers the popup, in seconds.
 THUNAR_DEADLINE = 0.15
@@ -414,7 +415,7 @@ class Entry:
             if self.items is None:
                 made = builder.reading(self.cache.top_titles)
             else:
-                made = builder.items(self.items, [], binding.name + '::item')
+                made = builder.menu(self.items, binding.name + '::item')
             self.last_built = (key, made)
         return list(self.last_built[1])
 
@@ -613,6 +614,11 @@ class Binding:
     menu_frame = 40
     extra_rows = 1
 
+    @property
+    def items_per_menu(self):
+        """The file manager makes widgets for every item handed over before its menu shows."""
+        return ITEMS_PER_MENU
+
     def __init__(self, module):
         self.module = module
 
@@ -644,7 +650,7 @@ class _Builder:
         self.path = path
         self.per_submenu = per_submenu
         self.submenu_labels = {}
-        self.budget = ITEMS_PER_MENU
+        self.allotted = {}
 
     def label(self, title, submenu):
         if self.binding.mnemonic_labels:
@@ -656,10 +662,27 @@ class _Builder:
             title += '\u200b' * count
         return title
 
+    def allot(self, entries, budget):
+        """How many entries each submenu shows within the budget, level by level: the upper
+        levels, which the user sees first, are whole before a deeper one gets any."""
+        level = [entries]
+        while level and budget > 0:
+            below = []
+            for listed in level:
+                count = min(self.per_submenu, len(listed), budget)
+                self.allotted[id(listed)] = count
+                budget -= count
+                below += [entry['submenu'] for entry in listed[:count]
+                          if isinstance(entry, dict) and isinstance(entry.get('submenu'), list)]
+            level = below
+
+    def menu(self, entries, name):
+        self.allot(entries, self.binding.items_per_menu)
+        return self.items(entries, [], name)
+
     def items(self, entries, titles, name):
         items = []
-        shown = entries[:max(0, min(self.per_submenu, self.budget))]
-        self.budget -= len(shown)
+        shown = entries[:self.allotted.get(id(entries), 0)]
         for number, entry in enumerate(shown):
             if not isinstance(entry, dict):
                 continue
