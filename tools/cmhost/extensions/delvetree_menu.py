@@ -40,9 +40,11 @@ DIVIDER = '\u2014'
 # Items per submenu: what fits a menu's page on the monitor, within these bounds.
 FEWEST_ITEMS = 5
 MOST_ITEMS = 50
-# Items handed to the file manager for one menu at most, where the binding sets no other bound;
-# past it, submenus hold only "More…".
-ITEMS_PER_MENU = 2000
+# Items handed to the file manager for one menu at most, shared out level by level; past it,
+# submenus hold only "More…". The file managers make widgets for every item handed over when
+# the menu is asked for (Nautilus about 0.2 ms each) and Nemo keeps about 1.4 kB per item for
+# every menu it shows.
+ITEMS_PER_MENU = 400
 # How long after a read began Thunar's call waits for it before it offers the popup, in seconds.
 THUNAR_DEADLINE = 0.15
 # A read that has given no whole output by then is given up and its child killed, in seconds.
