@@ -44,7 +44,7 @@ MOST_ITEMS = 50
 # submenus hold only "More…". The file managers make widgets for every item handed over when
 # the menu is asked for (Nautilus about 0.2 ms each) and Nemo keeps about 1.4 kB per item for
 # every menu it shows.
-ITEMS_PER_MENU = 400
+ITEMS_PER_MENU = 300
 # How long after a read began Thunar's call waits for it before it offers the popup, in seconds.
 THUNAR_DEADLINE = 0.15
 # A read that has given no whole output by then is given up and its child killed, in seconds.
