@@ -42,7 +42,7 @@ FEWEST_ITEMS = 5
 MOST_ITEMS = 50
 # Items handed to the file manager for one menu at most, shared out level by level; past it,
 # submenus hold only "More…". The file managers make widgets for every item handed over when
-# the menu is asked for (Nautilus about 0.2 ms each) and Nemo keeps about 1.4 kB per item for
+# the menu is asked for (Nautilus about 0.27 ms each) and Nemo keeps about 1.4 kB per item for
 # every menu it shows.
 ITEMS_PER_MENU = 300
 # How long after a read began Thunar's call waits for it before it offers the popup, in seconds.
