@@ -539,6 +539,8 @@ std::vector<EntryFile> ExtensionFiles(FileManager const& manager)
 // binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none.
 std::string SystemExtension(FileManager const& manager)
 {
+    if (manager.extensions == nullptr)
+        return std::string();
     for (std::string const& dir : SearchPath("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
         std::string const path = dir + "/" + manager.extensions + "/delvetree.py";
         std::string text;
