@@ -247,6 +247,7 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
             std::optional<std::string> out =
                 RunToEnd({"/bin/sh", std::string(TEST_SOURCE_DIR) + "/installer/resources/relaunch.sh"}, script, 30000);
             EXPECT_EQ(out.value_or("(failed)"), "");
+            bool const endedInTime = shell.Wait(0).has_value();
             EXPECT_TRUE(shell.Wait(10000).has_value()) << "the first Dolphin is still running";
             // The Dolphin the script started is this test's to end, whatever is found wrong.
             struct Ending {
@@ -262,7 +263,8 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             // Started again with the same command line.
-            ASSERT_EQ(after.size(), 1u);
+            ASSERT_EQ(after.size(), 1u) << (endedInTime ? "" : "the first Dolphin took longer than the script waits\n")
+                                        << temp.ReadFile("dolphin.err");
             EXPECT_NE(after[0], before[0]);
             pid_t const again = std::atoi(after[0].c_str());
             // Started in a session of its own, detached from the script.
