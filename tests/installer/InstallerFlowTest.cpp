@@ -302,6 +302,7 @@ TEST_F(InstallerFlow, InstallsOnlyWhereTheHostLoadsPlugIns)
         GiveTo(c.owner, real);
         fs::permissions(real, c.mode);
         RunAsOrdinaryUser([&] {
+            expectedStatus = 1; // nothing installed
             auto const alerts = Run("1,1");
             ASSERT_EQ(alerts.size(), 2u);
             EXPECT_EQ(alerts[1].kind, "stop");
