@@ -18,8 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
@@ -405,23 +407,36 @@ TEST_F(StalledCmhostTest, DolphinGoesOnWhileCmhostReadsAndASubmenuHoldsAScreenfu
 
     temp.WriteFile("release", "");
     Show(entry->menu(), reading);
-    QList<QAction*> const top = entry->menu()->actions();
-    ASSERT_EQ(top.size(), 26);
+    // As many items as the screen holds, then "More…": the submenu fits the screen, and one row
+    // more would not.
+    QMenu* menu = entry->menu();
+    QList<QAction*> const top = menu->actions();
+    int const shown = top.size() - 1;
+    ASSERT_GE(shown, 5);
+    ASSERT_LE(shown, 50);
+    char label[16];
+    std::snprintf(label, sizeof label, "w%03d", shown);
     EXPECT_EQ(Shown(top[0]->text()), "w001");
-    EXPECT_EQ(Shown(top[24]->text()), "w025");
-    EXPECT_EQ(Shown(top[25]->text()), "Mehr\xE2\x80\xA6");
+    EXPECT_EQ(Shown(top[shown - 1]->text()), label);
+    EXPECT_EQ(Shown(top[shown]->text()), "Mehr\xE2\x80\xA6");
+    int const screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+    EXPECT_LE(menu->sizeHint().height(), screen);
+    EXPECT_GT(menu->sizeHint().height() + menu->actionGeometry(top[0]).height(), screen);
+    // A submenu below: its folder's own entry and divider count among its items.
     QMenu* first = top[0]->menu();
     ASSERT_NE(first, nullptr);
     Show(first);
-    ASSERT_EQ(first->actions().size(), 26);
-    EXPECT_EQ(Shown(first->actions()[24]->text()), "s023");
-    EXPECT_EQ(Shown(first->actions()[25]->text()), "Mehr\xE2\x80\xA6");
+    ASSERT_EQ(first->actions().size(), shown + 1);
+    std::snprintf(label, sizeof label, "s%03d", shown - 2);
+    EXPECT_EQ(Shown(first->actions()[shown - 1]->text()), label);
+    EXPECT_EQ(Shown(first->actions()[shown]->text()), "Mehr\xE2\x80\xA6");
 
-    top[25]->trigger();
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"popup", "--title", kOpenSubfolder, "--from", "25", "--", wide}));
-    first->actions()[25]->trigger();
+    std::string const from = std::to_string(shown);
+    top[shown]->trigger();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"popup", "--title", kOpenSubfolder, "--from", from, "--", wide}));
+    first->actions()[shown]->trigger();
     EXPECT_EQ(Asked(), (std::vector<std::string>{"popup", "--title", kOpenSubfolder, "--title", "w001", "--from",
-                                                 "25", "--", wide}));
+                                                 from, "--", wide}));
     first->actions()[2]->trigger();
     std::vector<std::string> chosen = Asked();
     ASSERT_EQ(chosen.size(), 10u);

@@ -4,11 +4,16 @@
 #include "tools/dolphin/HostTexts.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -32,6 +37,33 @@ QString Label(QString title)
 QIcon FolderIcon()
 {
     return QIcon::fromTheme(QStringLiteral("folder"));
+}
+
+// The items a submenu shows at most: as many rows as the available height of the screen under
+// the pointer holds, less the menu's frame and the row of "More…", within the bounds the other
+// file managers keep. Separators are lower than rows, so a submenu with them fits too.
+int Screenful(QMenu const* menu)
+{
+    constexpr int kFewest = 5;
+    constexpr int kMost = 50;
+    QScreen const* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = menu->screen();
+    if (screen == nullptr)
+        return 25;
+    QStyle const* style = menu->style();
+    QStyleOptionMenuItem row;
+    row.initFrom(menu);
+    row.menuItemType = QStyleOptionMenuItem::Normal;
+    row.text = QStringLiteral("Xg");
+    row.icon = FolderIcon();
+    row.maxIconWidth = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu);
+    QSize const text = menu->fontMetrics().size(Qt::TextSingleLine, row.text);
+    int const height = std::max(1, style->sizeFromContents(QStyle::CT_MenuItem, &row, text, menu).height());
+    int const frame = 2 * (style->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu) +
+                           style->pixelMetric(QStyle::PM_MenuVMargin, nullptr, menu));
+    int const rows = (screen->availableGeometry().height() - frame) / height - 1;
+    return std::clamp(rows, kFewest, kMost);
 }
 
 // The items of "cmhost menu --json" output; none when it is not such output.
@@ -144,7 +176,7 @@ void EntryMenus::ShowingEntryMenu()
 
 void EntryMenus::Fill(QMenu* menu, QJsonArray const& entries, QStringList const& titles)
 {
-    int const shown = std::min(int(entries.size()), kScreenful);
+    int const shown = std::min(int(entries.size()), Screenful(menu));
     for (int n = 0; n < shown; ++n) {
         QJsonObject const entry = entries.at(n).toObject();
         QString const title = entry.value(QStringLiteral("title")).toString();
