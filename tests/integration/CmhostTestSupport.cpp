@@ -14,6 +14,19 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
 {
     std::vector<std::string> command{CMHOST_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunChild(command, input, CmhostEnvironment(std::move(environment)));
+}
+
+ChildResult CmhostTest::CmhostUntilOutputEnds(std::vector<std::string> const& arguments, pid_t& child,
+                                              std::map<std::string, std::string> environment) const
+{
+    std::vector<std::string> command{CMHOST_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunChildUntilOutputEnds(command, child, CmhostEnvironment(std::move(environment)));
+}
+
+std::map<std::string, std::string> CmhostTest::CmhostEnvironment(std::map<std::string, std::string> environment) const
+{
     environment.emplace("XDG_DATA_HOME", temp / ".xdg-data");
     environment.emplace("XDG_CONFIG_HOME", temp / ".xdg-config");
     environment.emplace("XDG_RUNTIME_DIR", temp / ".xdg-runtime");
@@ -23,7 +36,7 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
     environment.emplace("WAYLAND_DISPLAY", "");
     environment.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / ".no-session-bus"));
     environment.emplace("XDG_DATA_DIRS", temp / ".xdg-data-dirs");
-    return RunChild(command, input, environment);
+    return environment;
 }
 
 std::string CmhostTest::BuildPlugInsFolder()

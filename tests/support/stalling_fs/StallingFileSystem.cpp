@@ -10,18 +10,18 @@
 //   stuck:PATH          no call on PATH or on anything below it is ever answered
 //   slow:PATH=MS        every call on PATH or below it is answered after MS milliseconds
 // PATH is relative to the root of the mount; "" or "." is the root itself ("stuck:." makes the
-// whole mount one that never answers). A call on PATH is any request naming it: the lookup of
-// its name in its folder (so an open or a stat of it), and the calls on it once found (status,
-// listing, reading, the link's target). Folders list their items without looking at them, so a
-// folder beside a stuck one lists it as usual. Nothing is cached by the kernel: every call
-// reaches this program.
+// whole mount one that never answers). A call on PATH is any request on the item itself: its
+// status, its listing, the lookup of a name in it, reading it, its link's target. The lookup of
+// PATH's own name in its folder answers, as a hung server's mount point is found in its local
+// folder: the kernel lets one lookup at a time into a folder, so a stuck lookup there would hold
+// up every item beside it. Nothing is cached by the kernel: every call reaches this program.
 //
 // It mounts MOUNTPOINT (which must exist; root or fusermount3 mount it) and stays in the
 // foreground. Once the kernel's first request has been answered it writes "ready" and a newline
 // on its standard output and closes it. It serves until SIGTERM, SIGINT or SIGHUP (it then
 // unmounts) or until its parent dies (it is then killed). However it ends, the kernel ends the
 // connection with it and every call still waiting fails: nothing stays stuck on the mount.
-// Calls are answered on threads of their own, so a slow call holds up no other.
+// Calls are answered on threads of their own, so a stalled call holds up no other.
 //
 // Exit status 0 after a signal, 2 for bad usage, 1 when the mount cannot be made.
 #define FUSE_USE_VERSION 312
@@ -158,7 +158,7 @@ void Lookup(fuse_req_t req, fuse_ino_t parent, char const* name)
     Item* folder = Find(parent);
     if (folder == nullptr)
         return void(fuse_reply_err(req, ENOENT));
-    if (Stall(req, Join(folder->path, name)))
+    if (Stall(req, folder->path))
         return;
     auto found = folder->children.find(name);
     if (found == folder->children.end())
