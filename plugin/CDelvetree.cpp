@@ -158,10 +158,10 @@ bool CDelvetree::ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<Folder
 {
     // Room for a typical folder's subfolders at once, rather than growing by one, two, four...
     folders.reserve(16);
+    if (mItemsExamined >= most)
+        return false;
     Str255 name;
     for (long index = 1; index <= INT16_MAX; ++index) {
-        if (mItemsExamined >= most)
-            return false;
         CInfoPBRec pb;
         std::memset(&pb, 0, sizeof pb);
         name[0] = 0;
@@ -171,7 +171,8 @@ bool CDelvetree::ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<Folder
         pb.hFileInfo.ioFDirIndex = SInt16(index);
         if (PBGetCatInfoSync(&pb) != noErr)
             break;
-        ++mItemsExamined;
+        if (++mItemsExamined > most)
+            return false;
         bool isFolder = (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0;
         UInt16 flags = isFolder ? pb.dirInfo.ioDrUsrWds.finderFlags : pb.hFileInfo.ioFlFndrInfo.finderFlags;
         if (flags & kIsInvisible)
