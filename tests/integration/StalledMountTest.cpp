@@ -2,7 +2,8 @@
 // which one folder never answers, or answers only well after cmhost's read budget, at each level
 // of the menu, as the selected folder, and as the whole mount. cmhost must end with its whole
 // output (the menu of a tree in which that folder has nothing in it), say on stderr which folder
-// did not answer, and close its output without waiting for the read that is still running.
+// did not answer, and close its output without waiting for the read that is still running; the
+// folder's plain entry still opens it.
 #include "tests/integration/CmhostTestSupport.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/StallingMount.h"
@@ -28,14 +29,15 @@ struct Stall {
     char const* folder; // the folder that stalls, below the mount's root ("." the root itself)
     char const* selected; // what is selected, below the mount's root
     bool asked;           // whether the menu asks anything of that folder (the third level is never listed)
+    std::vector<std::string> entry; // the titles below the top item of the folder's entry; none when it has none
 };
 
 Stall const kStalls[] = {
-    {"FirstLevel", "Lagging", ".", true},
-    {"SecondLevel", "Apple/Lagging", ".", true},
-    {"ThirdLevel", "Apple/Core/Lagging", ".", false},
-    {"Selected", "Lagging", "Lagging", true},
-    {"WholeMount", ".", ".", true},
+    {"FirstLevel", "Lagging", ".", true, {"Lagging"}},
+    {"SecondLevel", "Apple/Lagging", ".", true, {"Apple", "Lagging"}},
+    {"ThirdLevel", "Apple/Core/Lagging", ".", false, {"Apple", "Core", "Lagging"}},
+    {"Selected", "Lagging", "Lagging", true, {}},
+    {"WholeMount", ".", ".", true, {}},
 };
 
 struct StalledMountCase {
@@ -102,6 +104,19 @@ TEST_P(StalledMountTest, EndsWithTheWholeMenuAndNamesTheFolder)
             children.push_back(child);
             EXPECT_EQ(result.out, json ? referenceJSON : referenceText);
             EXPECT_EQ(result.err, stall.asked ? line : std::string());
+        }
+        // The folder's plain entry still opens it.
+        if (!stall.entry.empty()) {
+            std::vector<std::string> arguments{"choose", "--dry-run", "--plugins", BuildPlugInsFolder(), "--title",
+                                               MenuTitle()};
+            for (std::string const& title : stall.entry)
+                arguments.insert(arguments.end(), {"--title", title});
+            arguments.insert(arguments.end(), {"100", selected});
+            pid_t child = 0;
+            ChildResult const chosen = CmhostUntilOutputEnds(arguments, child, {{"PLATFORM_READ_BUDGET", kBudget}});
+            children.push_back(child);
+            EXPECT_EQ(chosen.out, "open " + stalled + "\n");
+            EXPECT_EQ(chosen.err, line);
         }
         // A slow folder answers in the end and cmhost ends by itself; a stuck one holds cmhost's
         // reading thread until the mount goes.
