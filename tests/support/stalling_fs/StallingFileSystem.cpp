@@ -91,6 +91,18 @@ bool Stall(fuse_req_t req, std::string const& path)
 
 Item* Find(fuse_ino_t ino) { return ino >= 1 && ino <= items.size() ? &items[ino - 1] : nullptr; }
 
+// The item a request is on, once it may be answered (after its wait, when it is slow); null when
+// the request has been answered already (no such item) or is held for ever.
+Item* Reached(fuse_req_t req, fuse_ino_t ino)
+{
+    Item* item = Find(ino);
+    if (item == nullptr) {
+        fuse_reply_err(req, ENOENT);
+        return nullptr;
+    }
+    return Stall(req, item->path) ? nullptr : item;
+}
+
 void Attributes(fuse_ino_t ino, struct stat& st)
 {
     Item const& item = items[ino - 1];
@@ -172,10 +184,8 @@ void Lookup(fuse_req_t req, fuse_ino_t parent, char const* name)
 
 void GetAttributes(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info*)
 {
-    Item* item = Find(ino);
+    Item* item = Reached(req, ino);
     if (item == nullptr)
-        return void(fuse_reply_err(req, ENOENT));
-    if (Stall(req, item->path))
         return;
     struct stat st;
     Attributes(ino, st);
@@ -184,20 +194,18 @@ void GetAttributes(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info*)
 
 void ReadLink(fuse_req_t req, fuse_ino_t ino)
 {
-    Item* item = Find(ino);
-    if (item == nullptr || item->type != S_IFLNK)
-        return void(fuse_reply_err(req, EINVAL));
-    if (Stall(req, item->path))
+    Item* item = Reached(req, ino);
+    if (item == nullptr)
         return;
+    if (item->type != S_IFLNK)
+        return void(fuse_reply_err(req, EINVAL));
     fuse_reply_readlink(req, item->content.c_str());
 }
 
 void Open(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi)
 {
-    Item* item = Find(ino);
+    Item* item = Reached(req, ino);
     if (item == nullptr)
-        return void(fuse_reply_err(req, ENOENT));
-    if (Stall(req, item->path))
         return;
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return void(fuse_reply_err(req, EROFS));
@@ -206,10 +214,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi)
 
 void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, struct fuse_file_info*)
 {
-    Item* item = Find(ino);
+    Item* item = Reached(req, ino);
     if (item == nullptr)
-        return void(fuse_reply_err(req, ENOENT));
-    if (Stall(req, item->path))
         return;
     std::string const& text = item->content;
     size_t const at = std::min(size_t(offset), text.size());
@@ -218,10 +224,8 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, struct fuse
 
 void OpenFolder(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi)
 {
-    Item* item = Find(ino);
+    Item* item = Reached(req, ino);
     if (item == nullptr)
-        return void(fuse_reply_err(req, ENOENT));
-    if (Stall(req, item->path))
         return;
     if (item->type != S_IFDIR)
         return void(fuse_reply_err(req, ENOTDIR));
@@ -230,10 +234,8 @@ void OpenFolder(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi)
 
 void ReadFolder(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, struct fuse_file_info*)
 {
-    Item* item = Find(ino);
+    Item* item = Reached(req, ino);
     if (item == nullptr)
-        return void(fuse_reply_err(req, ENOENT));
-    if (Stall(req, item->path))
         return;
     // Position n is the n-th of ".", "..", then the items in name order.
     std::vector<std::pair<std::string, fuse_ino_t>> listed{{".", ino}, {"..", item->parent}};
