@@ -579,7 +579,7 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
     dir = nullptr;
     OSErr err = NodeFromDirID(vRefNum, dirID, dir, st);
     bool const itself = fileName == nullptr || fileName[0] == 0;
-    // A folder that does not answer is still where it was last seen: its specification is that
+    // A folder that does not answer is still where it was last seen: its FSSpec is that
     // of its place.
     if (err == volOffLinErr && dir != nullptr && itself)
         return SpecFromNode(*dir, spec);
