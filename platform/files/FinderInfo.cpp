@@ -4,14 +4,15 @@
 //
 // What is done only for speed: an item in a folder without a listing has its sidecar and the
 // folder's ".hidden" file looked at directly, not a listing of the whole folder read; empty
-// Finder information is told by four words.
+// Finder information is told by four words. On a file system that may stall, sidecars and
+// ".hidden" files are read within the read budget (ReadBudget.h).
 #include "files/FinderInfo.h"
 
 #include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
-#include "files/ErrnoTable.h"
 #include "files/CatalogNames.h"
 #include "files/CatalogState.h"
+#include "files/ErrnoTable.h"
 #include "files/HiddenList.h"
 #include "files/MountKinds.h"
 #include "files/ReadBudget.h"
