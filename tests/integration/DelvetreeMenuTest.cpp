@@ -465,4 +465,8 @@ TEST_F(DelvetreeMenuTest, EntriesNamedLikeOptionsAreChosenByTheirTitles)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, "open " + RealPath(relative) + "\n");
     }
+    // Help is still asked for by an option of its own, after such a title too.
+    ChildResult const help = Cmhost({"choose", "--title", "-h", "--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.out.rfind("usage: cmhost choose", 0), 0u) << help.out;
 }
