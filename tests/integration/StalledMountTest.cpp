@@ -20,9 +20,11 @@ constexpr char kBudget[] = "1000";
 constexpr char kSlowAnswer[] = "2500";
 
 // The tree below the selection: three levels and a fourth, with folders after the one that
-// stalls in every listing it is in.
-std::vector<std::string> const kTree{"Apple/Core/Seed/Germ", "Apple/Core/Stone", "Apple/Peel", "Banana",
-                                     "Cherry/Pit", "Zest/Oil"};
+// stalls in every listing it is in, and folders that ".hidden" files hide.
+std::vector<std::string> const kTree{"Apple/Core/Seed/Germ", "Apple/Core/Stone", "Apple/Peel", "Apple/Rind",
+                                     "Banana", "Cherry/Pit", "Zest/Oil"};
+// ".hidden" files, which hide folders at the first and the second level.
+std::vector<std::pair<std::string, std::string>> const kHidden{{".hidden", "Banana\n"}, {"Apple/.hidden", "Rind\n"}};
 
 struct Stall {
     char const* name;
@@ -62,6 +64,8 @@ protected:
         if (std::string(stall.folder) != ".") {
             for (std::string const& folder : kTree)
                 temp.MakeDir(root + "/" + folder);
+            for (auto const& [file, names] : kHidden)
+                temp.WriteFile(root + "/" + file, names);
             temp.MakeDir(root + "/" + stall.folder);
         }
         std::vector<std::string> arguments{"menu", "--plugins", BuildPlugInsFolder()};
@@ -82,6 +86,8 @@ TEST_P(StalledMountTest, EndsWithTheWholeMenuAndNamesTheFolder)
         std::vector<std::string> items;
         for (std::string const& folder : kTree)
             items.push_back("dir:" + folder);
+        for (auto const& [file, names] : kHidden)
+            items.push_back("file:" + file + "=" + names);
         // What the stalling folder holds would make it a submenu, were it read.
         items.push_back(std::string("dir:") + stall.folder + "/Inner/Core");
         items.push_back(never ? std::string("stuck:") + stall.folder : std::string("slow:") + stall.folder + "=" + kSlowAnswer);
