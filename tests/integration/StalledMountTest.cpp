@@ -8,7 +8,10 @@
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/StallingMount.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -20,7 +23,7 @@ constexpr char kBudget[] = "1000";
 constexpr char kSlowAnswer[] = "2500";
 
 // The tree below the selection: three levels and a fourth, with folders after the one that
-// stalls in every listing it is in, and folders that ".hidden" files hide.
+// stalls in every listing it is in, and folders that ".hidden" files and a sidecar hide.
 std::vector<std::string> const kTree{"Apple/Core/Seed/Germ", "Apple/Core/Stone", "Apple/Peel", "Apple/Rind",
                                      "Banana", "Cherry/Pit", "Zest/Oil"};
 // ".hidden" files, which hide folders at the first and the second level.
@@ -66,6 +69,7 @@ protected:
                 temp.MakeDir(root + "/" + folder);
             for (auto const& [file, names] : kHidden)
                 temp.WriteFile(root + "/" + file, names);
+            WriteInvisibleSidecar(root + "/Cherry");
             temp.MakeDir(root + "/" + stall.folder);
         }
         std::vector<std::string> arguments{"menu", "--plugins", BuildPlugInsFolder()};
@@ -79,6 +83,15 @@ TEST_P(StalledMountTest, EndsWithTheWholeMenuAndNamesTheFolder)
 {
     Stall const& stall = GetParam().stall;
     bool const never = GetParam().never;
+    // A sidecar that hides Cherry, as the file system's escaped text.
+    WriteInvisibleSidecar("sidecar/Cherry");
+    std::ifstream sidecarFile(temp / "sidecar/._Cherry", std::ios::binary);
+    std::string sidecar;
+    for (char byte; sidecarFile.get(byte);) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(uint8_t(byte)));
+        sidecar += escaped;
+    }
     std::string const referenceText = ReferenceMenu({});
     std::string const referenceJSON = ReferenceMenu({"--json"});
     ASSERT_NE(referenceJSON, "");
@@ -88,6 +101,7 @@ TEST_P(StalledMountTest, EndsWithTheWholeMenuAndNamesTheFolder)
             items.push_back("dir:" + folder);
         for (auto const& [file, names] : kHidden)
             items.push_back("file:" + file + "=" + names);
+        items.push_back("file:._Cherry=" + sidecar);
         // What the stalling folder holds would make it a submenu, were it read.
         items.push_back(std::string("dir:") + stall.folder + "/Inner/Core");
         items.push_back(never ? std::string("stuck:") + stall.folder : std::string("slow:") + stall.folder + "=" + kSlowAnswer);

@@ -5,7 +5,8 @@
 //
 // Each ITEM is one of:
 //   dir:PATH            a folder (the folders above it are made too)
-//   file:PATH[=TEXT]    a regular file holding TEXT
+//   file:PATH[=TEXT]    a regular file holding TEXT, in which \xNN stands for the byte NN (hex)
+//                       and \\ for a backslash: sidecars ("._NAME") can be given too
 //   link:PATH=TARGET    a symbolic link to TARGET
 //   stuck:PATH          no call on PATH or on anything below it is ever answered
 //   slow:PATH=MS        every call on PATH or below it is answered after MS milliseconds
@@ -32,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -145,6 +147,25 @@ fuse_ino_t Add(std::string const& path, mode_t type, std::string const& content)
         at = added;
     }
     return at;
+}
+
+// TEXT with its escapes: \xNN the byte NN, \\ a backslash.
+std::string Unescaped(std::string const& text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit((unsigned char)text[i + 2]) &&
+                   std::isxdigit((unsigned char)text[i + 3])) {
+            bytes += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
 }
 
 std::string Relative(std::string path)
@@ -290,7 +311,7 @@ int main(int argc, char** argv)
         if (kind == "dir")
             Add(path, S_IFDIR, std::string());
         else if (kind == "file")
-            Add(path, S_IFREG, value);
+            Add(path, S_IFREG, Unescaped(value));
         else if (kind == "link" && equals != std::string::npos)
             Add(path, S_IFLNK, value);
         else if (kind == "stuck")
