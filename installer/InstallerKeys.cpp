@@ -15,3 +15,4 @@ char const* const str_GoodMessage = "good_message";
 char const* const str_Relaunch = "relaunch";
 char const* const str_Continue = "continue";
 char const* const str_InstallError = "install_error";
+char const* const str_FolderRefused = "install_folder_refused";

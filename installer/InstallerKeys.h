@@ -15,3 +15,4 @@ extern char const* const str_GoodMessage;
 extern char const* const str_Relaunch;
 extern char const* const str_Continue;
 extern char const* const str_InstallError;
+extern char const* const str_FolderRefused;

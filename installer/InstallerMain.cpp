@@ -6,6 +6,7 @@
 #include "installer/CopyTool.h"
 #include "framework/resources/FWStringKeys.h"
 #include "installer/InstallerKeys.h"
+#include "installer/PlugInsFolder.h"
 #include "framework/resources/UAlerts.h"
 #include "framework/system/UCursor.h"
 #include "framework/core/UErrors.h"
@@ -14,6 +15,8 @@
 #include "framework/resources/UResources.h"
 
 #include <carbon/Carbon.h>
+
+#include <cstring>
 
 // The install folder, resolved by the check stage for the install stage.
 static FSRef sSourceRef;
@@ -75,8 +78,16 @@ void Install()
     UErrors::ThrowIfError(FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kCreateFolder, &destinationFolder));
     UInt8 destination[kPathBufferSize];
     UErrors::ThrowIfError(FSRefMakePath(&destinationFolder, destination, kPathBufferSize));
+    // Nothing goes into a folder whose plug-ins the host would refuse.
+    char const* const destinationPath = reinterpret_cast<char const*>(destination);
+    if (!HostLoadsPlugInsFrom(destinationPath)) {
+        CString reason = Text(str_FolderRefused);
+        reason.Format(CString(destination, static_cast<long>(std::strlen(destinationPath))));
+        UErrors::DisplayError(Text(str_InstallError), reason, nullptr);
+        return;
+    }
 
-    long status = RunCopyTool(reinterpret_cast<char const*>(source), reinterpret_cast<char const*>(destination));
+    long status = RunCopyTool(reinterpret_cast<char const*>(source), destinationPath);
     if (status != 0)
         UErrors::ThrowError(status);
 

@@ -206,18 +206,22 @@ void MakeEntries(Listing& listing, size_t namesUsed)
     }
 }
 
-// The folder's times and identity as the listing keeps them; racy when a change within the
-// timestamp tick that began before the reading (before) would not have moved them.
+// Whether t lies before the timestamp tick that began at tick.
+bool BeforeTick(struct timespec const& t, struct timespec const& tick)
+{
+    return tick.tv_sec > t.tv_sec || (tick.tv_sec == t.tv_sec && tick.tv_nsec > t.tv_nsec);
+}
+
+// The folder's times and identity as the listing keeps them. A change within the timestamp
+// tick that began before the reading (before) would not move the times: such a listing is racy,
+// and read again next time.
 void TakeFolderStat(Listing& listing, struct stat const& st, struct timespec const& before)
 {
     listing.dev = st.st_dev;
     listing.ino = st.st_ino;
     listing.mtime = st.st_mtim;
     listing.ctime = st.st_ctim;
-    auto inThePast = [&before](struct timespec const& t) {
-        return before.tv_sec > t.tv_sec || (before.tv_sec == t.tv_sec && before.tv_nsec > t.tv_nsec);
-    };
-    listing.racy = !inThePast(st.st_mtim) || !inThePast(st.st_ctim);
+    listing.racy = !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
 }
 
 // Search permission for everyone needs no further look.
@@ -226,24 +230,29 @@ bool Searchable(char const* path, struct stat const& st)
     return (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
 }
 
-void ApplyHiddenNames(Listing& listing, bool hasFile, std::vector<std::string> const& hidden, struct stat const& st)
+// The ".hidden" list applied to the listing; a file changed within the tick that began at
+// `before` (its times would not move on a further change in that tick) makes the listing racy.
+void ApplyHiddenNames(Listing& listing, bool hasFile, std::vector<std::string> const& hidden, struct stat const& st,
+                      struct timespec const& before)
 {
     listing.hasHiddenFile = hasFile;
     if (hasFile) {
         listing.hiddenMtime = st.st_mtim;
+        listing.hiddenCtime = st.st_ctim;
         listing.hiddenSize = st.st_size;
         listing.hiddenIno = st.st_ino;
+        listing.racy = listing.racy || !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
     }
     for (auto& entry : listing.entries)
         entry.listedHidden = IsListedHidden(hidden, entry.name);
 }
 
-void ReadHiddenFile(int dirFD, Listing& listing)
+void ReadHiddenFile(int dirFD, Listing& listing, struct timespec const& before)
 {
     std::vector<std::string> hidden;
     struct stat st;
     bool const hasFile = ReadHiddenNames(dirFD, hidden, st);
-    ApplyHiddenNames(listing, hasFile, hidden, st);
+    ApplyHiddenNames(listing, hasFile, hidden, st, before);
 }
 
 // Everything a listing needs of a folder, read whole on a reading thread (ReadBudget.h), so
@@ -318,7 +327,7 @@ void ReadWholeFolder(std::string const& path, WholeFolder& folder)
     size_t namesUsed = 0;
     static_cast<void>(GatherRecords(folder->records.data(), folder->records.size() - 8, -1, namesUsed));
     MakeEntries(*listing, namesUsed);
-    ApplyHiddenNames(*listing, folder->hasHiddenFile, folder->hidden, folder->hiddenSt);
+    ApplyHiddenNames(*listing, folder->hasHiddenFile, folder->hidden, folder->hiddenSt, before);
     out = std::move(listing);
     return noErr;
 }
@@ -372,7 +381,7 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
     }
     MakeEntries(*listing, namesUsed);
     if (hasHidden)
-        ReadHiddenFile(fd, *listing);
+        ReadHiddenFile(fd, *listing, before);
     if (readError != 0) {
         close(fd);
         return OSErrFromErrno(readError);

@@ -258,6 +258,54 @@ TEST_F(InstallerFlow, InstallsNothingOthersCanWrite)
     EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
 }
 
+// The Installer writes only into a plug-ins folder that the host loads from: a link to another
+// user's folder, or a folder that others can write, gets the error alert saying why, and nothing
+// is written into it, although the user could write there. The host refuses the same folders.
+TEST_F(InstallerFlow, InstallsOnlyWhereTheHostLoadsPlugIns)
+{
+    struct Case {
+        char const* what;
+        TestUser owner;
+        fs::perms mode;
+        bool throughLink;
+    };
+    Case const cases[] = {
+        {"a link to another user's folder", OtherUser(), fs::perms::all, true},
+        {"a folder others can write", OrdinaryUser(), fs::perms::all, false},
+        {"a folder its group can write", OrdinaryUser(), fs::perms::owner_all | fs::perms::group_all, false},
+    };
+    GiveTo(OrdinaryUser(), dir.Path());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path const plugIns = dataHome / "Contextual Menu Items";
+        fs::path const real = c.throughLink ? fs::path(dir.Path()) / "elsewhere" : plugIns;
+        fs::remove_all(plugIns);
+        fs::remove_all(real);
+        fs::create_directories(real);
+        fs::create_directories(dataHome);
+        if (c.throughLink)
+            fs::create_directory_symlink(real, plugIns);
+        GiveTo(OrdinaryUser(), dataHome);
+        GiveTo(c.owner, real);
+        fs::permissions(real, c.mode);
+        RunAsOrdinaryUser([&] {
+            auto const alerts = Run("1,1");
+            ASSERT_EQ(alerts.size(), 2u);
+            EXPECT_EQ(alerts[1].kind, "stop");
+            EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
+            EXPECT_NE(alerts[1].explanation.find("belongs to another user or can be changed by others"),
+                      std::string::npos)
+                << alerts[1].explanation;
+            EXPECT_TRUE(fs::is_empty(real));
+
+            dir.MakeDir("tree/Alpha");
+            ChildResult const menu = RunChild({CMHOST_PATH, "menu", dir / "tree"}, "",
+                                              {{"HOME", dir.Path()}, {"XDG_DATA_HOME", dataHome.string()}});
+            EXPECT_NE(menu.err.find("refused"), std::string::npos) << menu.err;
+        });
+    }
+}
+
 TEST_F(InstallerFlow, FailedCopyShowsTheErrorForTheWaitStatus)
 {
     // The plug-in's place is taken by a file, so the copy tool fails and exits with 1.

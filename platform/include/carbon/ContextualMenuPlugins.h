@@ -89,6 +89,12 @@ PLATFORM_EXTERN_C_BEGIN
 PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath,
                                                             PlatformCMDiagnosticProc diagnostics, void* refCon,
                                                             PlatformCMPlugInSetRef* outSet);
+// Whether plug-ins would be loaded from the folder at path (a POSIX path, links followed): the
+// one rule the loader applies to every plug-ins folder, for installers to apply before they
+// write into one. noErr when it would (or when the folder does not exist yet); afpAccessDenied
+// when another user (not root) owns it or its group or others can write it, with the reason as
+// one UTF-8 line in reason (cut to reasonSize, NUL included) when reason is not null.
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMCheckPlugInFolder(char const* path, char* reason, size_t reasonSize);
 // Releases every interface and plug-in of the set.
 PLATFORM_API void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns);
 
