@@ -12,6 +12,7 @@ char const* const str_InstallMessage = "install_message";
 char const* const str_InstallButton = "install";
 char const* const str_InstallGood = "install_good";
 char const* const str_GoodMessage = "good_message";
+char const* const str_GoodMessageManual = "good_message_manual";
 char const* const str_Relaunch = "relaunch";
 char const* const str_Continue = "continue";
 char const* const str_InstallError = "install_error";

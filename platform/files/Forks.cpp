@@ -40,7 +40,7 @@ struct ForkState {
     FSIORefNum nextRefNum = 1;        // handed out in turn, skipping those in use
 };
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 ForkState& State()
 {
     static auto* state = new ForkState;

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::string const& input,
                                std::map<std::string, std::string> environment) const
 {
-    std::vector<std::string> command{CMHOST_PATH};
+    std::vector<std::string> command{cmhost};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunChild(command, input, CmhostEnvironment(std::move(environment)));
 }
@@ -20,7 +20,7 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
 ChildResult CmhostTest::CmhostUntilOutputEnds(std::vector<std::string> const& arguments, pid_t& child,
                                               std::map<std::string, std::string> environment) const
 {
-    std::vector<std::string> command{CMHOST_PATH};
+    std::vector<std::string> command{cmhost};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunChildUntilOutputEnds(command, child, CmhostEnvironment(std::move(environment)));
 }
@@ -37,6 +37,14 @@ std::map<std::string, std::string> CmhostTest::CmhostEnvironment(std::map<std::s
     environment.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / ".no-session-bus"));
     environment.emplace("XDG_DATA_DIRS", temp / ".xdg-data-dirs");
     return environment;
+}
+
+std::string CmhostTest::UseCmhostInPrefix(std::string const& prefix)
+{
+    temp.MakeDir(prefix + "/bin");
+    fs::copy_file(CMHOST_PATH, temp / (prefix + "/bin/cmhost"));
+    cmhost = temp / (prefix + "/bin/cmhost");
+    return temp / (prefix + "/lib/Contextual Menu Items");
 }
 
 std::string CmhostTest::BuildPlugInsFolder()

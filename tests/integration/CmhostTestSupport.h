@@ -18,8 +18,8 @@ protected:
     // when one of its reads waits in the kernel; the child is left for ReapChild.
     ChildResult CmhostUntilOutputEnds(std::vector<std::string> const& arguments, pid_t& child,
                                       std::map<std::string, std::string> environment = {}) const;
-    // The environment cmhost runs with: environment, then the test's own folders and no desktop.
-    std::map<std::string, std::string> CmhostEnvironment(std::map<std::string, std::string> environment) const;
+    // The environment Cmhost runs with, plus these settings.
+    std::map<std::string, std::string> CmhostEnvironment(std::map<std::string, std::string> environment = {}) const;
 
     // The build folder, which holds Delvetree.plugin.
     static std::string BuildPlugInsFolder();
@@ -43,7 +43,12 @@ protected:
     // The real path of an item in the temporary folder (the catalog reports real paths).
     std::string RealPath(std::string const& relative) const;
 
+    // Makes cmhost run as a copy in a prefix of its own, temp/prefix/bin/cmhost, whose system
+    // plug-ins folder is temp/prefix/lib/Contextual Menu Items; answers that folder's path.
+    std::string UseCmhostInPrefix(std::string const& prefix);
+
     TempDir temp;
+    std::string cmhost = CMHOST_PATH;
 };
 
 // Lines of text, for readable comparisons.

@@ -12,6 +12,7 @@
 #include "platform/StagedItems.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +114,9 @@ bool RemoveBundle(std::string const& folder)
     }
     std::filesystem::remove(folder + "/._" + kBundleName, error);
     Say("removed " + bundle);
+    // The folder the Installer made for it goes too once nothing is left in it.
+    if (rmdir(folder.c_str()) == 0)
+        Say("removed " + folder + ", left empty");
     return true;
 }
 

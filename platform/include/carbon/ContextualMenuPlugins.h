@@ -81,9 +81,9 @@ PLATFORM_EXTERN_C_BEGIN
 
 // Loads the "*.plugin" bundles of a folder (a POSIX path) and makes one interface per
 // contextual-menu factory. With a null path it searches the user's Contextual Menu Items folder
-// ($XDG_DATA_HOME/Contextual Menu Items), then "Contextual Menu Items" in each $XDG_DATA_DIRS
-// entry (default /usr/local/share:/usr/share), skipping those that do not exist; a bundle whose
-// identifier was loaded from an earlier folder is left out, so a user's bundle wins over a
+// ($XDG_DATA_HOME/Contextual Menu Items), then "lib/Contextual Menu Items" of the running
+// program's own prefix, of /usr/local and of /usr, skipping those that do not exist; a bundle
+// whose identifier was loaded from an earlier folder is left out, so a user's bundle wins over a
 // system one.
 // fnfErr (and no set) when a given folder does not exist; unusable plug-ins go to diagnostics.
 PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath,
