@@ -335,7 +335,8 @@ TEST_F(DolphinPlugInTest, ChoosingAnEntryOpensTheFolderItShowedAfterTheTreeChang
 }
 
 // A cmhost that answers texts of its own, records what it is asked to run, and holds "menu"
-// until the test lets it go.
+// until the test lets it go; with "linger", it goes on after its menu's output has ended, as
+// cmhost does while a folder that did not answer within its budget still holds its reading.
 class StalledCmhostTest : public DolphinPlugInTest {
 protected:
     void SetUp() override
@@ -349,7 +350,9 @@ protected:
             "texts) printf '%s' '{\"more\": \"Mehr\xE2\x80\xA6\", \"reading\": \"Wird gelesen\xE2\x80\xA6\"}' ;;\n"
             "menu) echo $$ > '" + temp / "menu.pid" + "'\n"
             "      while [ ! -e '" + temp / "release" + "' ]; do sleep 0.02; done\n"
-            "      exec '" CMHOST_PATH "' \"$@\" ;;\n"
+            "      '" CMHOST_PATH "' \"$@\"\n"
+            "      [ -e '" + temp / "linger" + "' ] && exec sleep 600 >/dev/null\n"
+            "      exit 0 ;;\n"
             "*) for a; do printf '%s\\n' \"$a\"; done >> '" + temp / "asked.tmp" + "'\n"
             "   mv '" + temp / "asked.tmp" + "' '" + temp / "asked" + "' ;;\n"
             "esac\n";
@@ -444,6 +447,25 @@ TEST_F(StalledCmhostTest, DolphinGoesOnWhileCmhostReadsAndASubmenuHoldsAScreenfu
     chosen[7] = "ID";
     EXPECT_EQ(chosen, (std::vector<std::string>{"choose", "--title", kOpenSubfolder, "--title", "w001", "--title",
                                                 "s001", "ID", "--", wide}));
+}
+
+// The menu is whole when cmhost's output ends, though cmhost itself goes on: the entry does not
+// wait for the process, which the next menu stops.
+TEST_F(StalledCmhostTest, TheMenuIsWholeWhenCmhostsOutputEnds)
+{
+    temp.WriteFile("linger", "");
+    temp.WriteFile("release", "");
+    QAction* entry = Entry({Local(temp / "Projects")});
+    ASSERT_NE(entry, nullptr);
+    pid_t const lingering = HeldMenu();
+    ASSERT_GT(lingering, 0);
+    Show(entry->menu(), "Wird gelesen\xE2\x80\xA6");
+    Show(entry->menu());
+    ASSERT_FALSE(entry->menu()->actions().isEmpty());
+    EXPECT_EQ(Shown(entry->menu()->actions()[0]->text()), "Alpha");
+    EXPECT_EQ(kill(lingering, 0), 0) << "cmhost ended after all";
+    EXPECT_EQ(plugIn->actions(Selection({Local(temp / "Projects/Alpha")}), parent.get()).size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kill(lingering, 0) != 0; }, 20000)) << "cmhost goes on";
 }
 
 // Dolphin keeps the plug-in and its window for as long as it runs. The next context menu takes

@@ -1,6 +1,7 @@
 #include "tools/dolphin/EntryMenus.h"
 
 #include "tools/dolphin/CmhostCommands.h"
+#include "tools/dolphin/CmhostRead.h"
 #include "tools/dolphin/HostTexts.h"
 
 #include <QAction>
@@ -84,53 +85,25 @@ EntryMenus::EntryMenus(QString cmhost, QString folder, QAction* entry, QMenu* me
 
 EntryMenus::~EntryMenus()
 {
-    // A read still running is no longer needed: it is stopped without waiting for it (a process
-    // in a stalled mount may take a while to end), and its process object goes once it has.
-    if (mProcess != nullptr) {
-        disconnect(mProcess, nullptr, this, nullptr);
-        mProcess->kill();
-    }
     // The menu belongs to Dolphin's window only so that it pops up as the window's; it goes
-    // with the entry.
+    // with the entry. A read still running goes with this object, stopped without waiting.
     delete mMenu;
 }
 
 void EntryMenus::Read()
 {
-    // The process belongs to no menu, so that closing the menu never waits for it; it goes once
-    // it has ended.
-    mProcess = new QProcess;
-    mProcess->setStandardInputFile(QProcess::nullDevice());
-    mProcess->setStandardErrorFile(QProcess::nullDevice());
-    QProcess* process = mProcess;
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process, &QObject::deleteLater);
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
+    auto* read = new CmhostRead(mCmhost, {QStringLiteral("menu"), QStringLiteral("--json"), QStringLiteral("--"), mFolder},
+                                this);
+    connect(read, &CmhostRead::ended, this, [this](QByteArray const& output) {
+        // A large tree's menu takes a while to parse: not on Dolphin's thread. The watcher goes
+        // with this object; a parse it no longer waits for ends on its own.
+        auto* parsed = new QFutureWatcher<QJsonArray>(this);
+        connect(parsed, &QFutureWatcherBase::finished, this, [this, parsed]() {
+            ReadingDone(parsed->result());
+            parsed->deleteLater();
+        });
+        parsed->setFuture(QtConcurrent::run(MenuItems, output));
     });
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this, process](int code, QProcess::ExitStatus status) {
-                mProcess = nullptr;
-                if (status != QProcess::NormalExit || code != 0) {
-                    ReadingDone(QJsonArray());
-                    return;
-                }
-                // A large tree's menu takes a while to parse: not on Dolphin's thread. The
-                // watcher goes with this object; a parse it no longer waits for ends on its own.
-                auto* parsed = new QFutureWatcher<QJsonArray>(this);
-                connect(parsed, &QFutureWatcherBase::finished, this, [this, parsed]() {
-                    ReadingDone(parsed->result());
-                    parsed->deleteLater();
-                });
-                parsed->setFuture(QtConcurrent::run(MenuItems, process->readAllStandardOutput()));
-            });
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            mProcess = nullptr;
-            ReadingDone(QJsonArray());
-        }
-    });
-    process->start(mCmhost, {QStringLiteral("menu"), QStringLiteral("--json"), QStringLiteral("--"), mFolder});
 }
 
 void EntryMenus::ReadingDone(QJsonArray const& items)

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QStringList>
 
 class QAction;
@@ -37,7 +36,6 @@ private:
     QString mFolder;
     QAction* mEntry;
     QPointer<QMenu> mMenu;
-    QProcess* mProcess = nullptr;
     bool mRead = false;
     // What the entry's submenu holds once read, and the titles that lead to it.
     QJsonArray mEntries;
