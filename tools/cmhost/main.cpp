@@ -235,7 +235,14 @@ int Leave(int status)
     char path[PATH_MAX];
     for (ItemCount i = 0; PlatformGetUnansweredPath(i, path, sizeof path) != 0; ++i)
         Diagnose(std::string(path) + ": did not answer within " + std::to_string(PlatformReadBudget()) + " ms");
-    std::fflush(stdout);
+    // Output that did not all reach its file is a failure whatever the command did: a caller
+    // must not take a cut menu for a whole one.
+    bool const written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!written) {
+        Diagnose("cannot write the output (the disk may be full or the reader gone); nothing printed can be relied on");
+        if (status == 0)
+            status = kExitFailure;
+    }
     std::fflush(stderr);
     if (PlatformReadsLeftRunning()) {
         std::fclose(stdout);
@@ -259,11 +266,11 @@ int main(int argc, char** argv)
     Options const& options = *parsed.options;
     if (options.command == Command::Version) {
         Print("cmhost (Delvetree) " DELVETREE_VERSION "\n");
-        return 0;
+        return Leave(0);
     }
     if (options.command == Command::Help || options.help) {
         Print(HelpText(options.help ? std::optional<Command>(options.command) : std::nullopt));
-        return 0;
+        return Leave(0);
     }
     return Leave(Run(options));
 }
