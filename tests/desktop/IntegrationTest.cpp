@@ -134,6 +134,10 @@ protected:
         temp.MakeDir(kOddFolder);
         cmhost = temp / (std::string(kOddFolder) + "/cmhost");
         fs::copy_file(CMHOST_PATH, cmhost);
+        // Its texts bundle where an installed cmhost has it: share/delvetree beside bin.
+        fs::create_directories(temp / "share/delvetree");
+        fs::copy(std::string(TEST_BUILD_DIR) + "/share/delvetree/cmhost.bundle", temp / "share/delvetree/cmhost.bundle",
+                 fs::copy_options::recursive);
         temp.MakeDir("home");
         temp.MakeDir("no-bindings");
         // The system's configuration: Thunar's own actions, with their document type.
@@ -562,6 +566,48 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
                                        Titles({cmhost, "popup", "--title", title, "--title", "w001", "--from", "25",
                                                "--", temp / "Wide"}) +
                                        "]"});
+}
+
+// The file manager in German and in Hebrew: the plug-in's texts come with the menu, and the
+// extension's own ("More…", a textual divider) from "cmhost texts", read in the background on
+// the first menu and used from the next one on.
+TEST_P(ExtensionTest, TheMenuIsInTheUsersLanguage)
+{
+    char name[32];
+    for (int n = 1; n <= 30; ++n) {
+        std::snprintf(name, sizeof name, "Many/f%02d", n);
+        temp.MakeDir(name);
+    }
+    temp.MakeDir("Many/f01/inner");
+    struct Language {
+        char const* lang;
+        std::string title, open, more, divider;
+    };
+    // The divider is a mark, the same in every language.
+    std::string const divider = Divider();
+    Language const languages[] = {
+        {"de_DE.UTF-8", "Unterordner \xC3\xB6" "ffnen", "\xE2\x80\x9E" "f01\xE2\x80\x9C \xC3\xB6" "ffnen",
+         "Weitere \xE2\x80\xA6", divider},
+        {"he_IL.UTF-8", "\xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\xAA \xD7\xAA\xD7\xAA\xD6\xBE\xD7\xAA\xD7\x99\xD7\xA7\xD7\x99\xD7\x99\xD7\x94",
+         "\xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\xAA \xE2\x80\x9E" "f01\xE2\x80\x9D", "\xD7\xA2\xD7\x95\xD7\x93\xE2\x80\xA6",
+         divider},
+    };
+    for (Language const& language : languages) {
+        SCOPED_TRACE(language.lang);
+        std::vector<std::string> const lines =
+            Run("menu", {temp / "Many"}, {{"LANG", language.lang}, {"HOST_SECOND_MENU", "1"}});
+        ASSERT_GT(lines.size(), 5u);
+        EXPECT_EQ(lines[0], Submenu(language.title));
+        EXPECT_EQ(lines[1], "  " + Submenu("f01"));
+        EXPECT_EQ(lines[2], "    " + Entry(language.open));
+        EXPECT_EQ(lines[3], "    " + language.divider);
+        EXPECT_EQ(lines.back(), "  " + language.more);
+        EXPECT_EQ(Run("started", {temp / "Many", language.title, language.more},
+                      {{"LANG", language.lang}, {"HOST_SECOND_MENU", "1"}}),
+                  std::vector<std::string>{"[" + Titles({cmhost, "popup", "--title", language.title, "--from", "25",
+                                                         "--", temp / "Many"}) +
+                                           "]"});
+    }
 }
 
 // Two submenus with the same title in different places each hold their own entries, and

@@ -12,6 +12,9 @@
 #                       activates the item but prints what it would start (a JSON list of the
 #                       argument lists), starting nothing
 #
+# With $HOST_SECOND_MENU set, the items are built twice, as by two right-clicks, and the second
+# time once the extensions' texts have been read in the background (the user's language).
+#
 # Between building the items and activating one, $HOST_MAKE_BEFORE_ACTIVATING names a folder to
 # make and $HOST_REMOVE_BEFORE_ACTIVATING one to remove: the tree changing while the menu is
 # open. FOLDER may be several folders separated by ":" (a per-user folder before a system one);
@@ -117,7 +120,23 @@ def shown(label):
     return (label or '').replace('\u200b', '').replace('__', '_')
 
 
+def wait_for_texts():
+    """Waits until every copy of the shared module has read its texts."""
+    for module in list(sys.modules.values()):
+        reader = getattr(module, '_texts_reader', None)
+        if isinstance(reader, list):
+            for thread in reader:
+                thread.join()
+
+
 def items_of(binding, providers, info_class, kind, paths):
+    if os.environ.get('HOST_SECOND_MENU'):
+        built_items(binding, providers, info_class, kind, paths)
+        wait_for_texts()
+    return built_items(binding, providers, info_class, kind, paths)
+
+
+def built_items(binding, providers, info_class, kind, paths):
     items = []
     for provider in providers:
         if kind == 'files':

@@ -3,7 +3,7 @@
 # (nautilus.py, nemo.py, caja.py, thunarx.py) hands this module its own item classes.
 #
 # A submenu shows at most SCREENFUL items, what a context menu's page holds on a screen; its last
-# entry, MORE, opens cmhost's popup menu on the rest (the file managers cannot fill a submenu
+# entry, TEXTS['more'], opens cmhost's popup menu on the rest (the file managers cannot fill a submenu
 # when it opens). The file managers build widgets for every item handed over before the menu
 # shows (Nautilus about half a millisecond each), so this also keeps a menu quick whatever the
 # size of the tree. Choosing an entry runs
@@ -14,11 +14,40 @@
 import json
 import os
 import subprocess
+import threading
 
 SCREENFUL = 25
-MORE = 'More\u2026'
-DIVIDER = '\u2014'
 TIMEOUT = 10
+
+# Every text this module shows, in English until "cmhost texts" has given them in the user's
+# language: read once per process, in the background, on the first menu.
+TEXTS = {
+    'more': 'More\u2026',
+    'reading': 'Reading\u2026',
+    'divider': '\u2014',
+}
+_texts_reader = []
+
+
+def _read_texts(cmhost):
+    try:
+        done = subprocess.run([cmhost, 'texts'], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        texts = json.loads(done.stdout.decode('utf-8')) if done.returncode == 0 else {}
+    except (OSError, subprocess.SubprocessError, ValueError):
+        return
+    if isinstance(texts, dict):
+        TEXTS.update({key: text for key, text in texts.items()
+                      if key in TEXTS and isinstance(text, str) and text})
+
+
+def load_texts(cmhost):
+    """Starts reading TEXTS from cmhost, the first time only; returns the reading thread."""
+    if not _texts_reader:
+        reader = threading.Thread(target=_read_texts, args=(cmhost,), daemon=True)
+        _texts_reader.append(reader)
+        reader.start()
+    return _texts_reader[0]
 
 # The bindings that registered their extension in this process. A per-user and a system-wide
 # copy of an extension share this module (the first one imported), so only one of them adds
@@ -99,7 +128,7 @@ class Binding:
         return self.module.MenuItem(**options)
 
     def divider(self, name):
-        return self.item(name, DIVIDER, None, sensitive=False)
+        return self.item(name, TEXTS['divider'], None, sensitive=False)
 
     def set_submenu(self, item, children):
         submenu = self.module.Menu()
@@ -146,7 +175,7 @@ class _Builder:
                 item = self.binding.item(item_name, self.label(title, False), None, sensitive=False)
             items.append(item)
         if len(entries) > len(shown):
-            item = self.binding.item('%s-more' % name, MORE, None)
+            item = self.binding.item('%s-more' % name, TEXTS['more'], None)
             item.connect('activate', self.more, titles, len(shown))
             items.append(item)
         return items
@@ -163,4 +192,5 @@ def items_for(binding, cmhost, files):
     path = selected_folder(files)
     if path is None:
         return []
+    load_texts(cmhost)
     return _Builder(binding, cmhost, path).items(menu(cmhost, path), [], binding.name + '::item')
