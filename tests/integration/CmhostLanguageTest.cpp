@@ -1,0 +1,60 @@
+// cmhost in the user's language: the plug-in's menu texts and the texts cmhost gives the file
+// managers' extensions ("cmhost texts"), for the language settings a user may have.
+#include "tests/integration/CmhostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+class CmhostLanguageTest : public CmhostTest {};
+
+} // namespace
+
+TEST_F(CmhostLanguageTest, TextsAreTheExtensionsTextsInTheUsersLanguage)
+{
+    struct Case {
+        std::map<std::string, std::string> environment;
+        char const* json;
+    };
+    Case const cases[] = {
+        {{{"LANG", "C.UTF-8"}}, "{\"more\": \"More…\", \"reading\": \"Reading…\", \"divider\": \"—\"}\n"},
+        {{{"LANG", "de_DE.UTF-8"}}, "{\"more\": \"Weitere …\", \"reading\": \"Wird gelesen …\", \"divider\": \"—\"}\n"},
+        {{{"LANGUAGE", "uk:ru"}, {"LANG", "ru_RU.UTF-8"}},
+         "{\"more\": \"Більше…\", \"reading\": \"Читання…\", \"divider\": \"—\"}\n"},
+        {{{"LC_ALL", "ar_EG.UTF-8"}, {"LANG", "fr_FR.UTF-8"}},
+         "{\"more\": \"المزيد…\", \"reading\": \"تجري القراءة…\", \"divider\": \"—\"}\n"},
+        {{{"LANGUAGE", "zh_TW"}, {"LANG", "C"}}, "{\"more\": \"More…\", \"reading\": \"Reading…\", \"divider\": \"—\"}\n"},
+        {{{"LANG", "fi_FI.UTF-8"}}, "{\"more\": \"More…\", \"reading\": \"Reading…\", \"divider\": \"—\"}\n"},
+    };
+    for (Case const& c : cases) {
+        ChildResult const result = Cmhost({"texts"}, "", c.environment);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, c.json);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(Cmhost({"texts", temp.Path()}).exitStatus, 2);
+}
+
+TEST_F(CmhostLanguageTest, TheMenuIsInTheUsersLanguage)
+{
+    temp.MakeDir("Projects/Alpha/Docs");
+    temp.MakeDir("Projects/beta");
+    struct Case {
+        char const* lang;
+        char const* menu;
+    };
+    Case const cases[] = {
+        {"pl_PL.UTF-8", "Otwórz podkatalog >\n  Alpha >\n    Otwórz „Alpha” [100]\n    -\n    Docs [101]\n  beta [102]\n"},
+        {"zh_TW.UTF-8", "開啟子資料夾 >\n  Alpha >\n    開啟「Alpha」 [100]\n    -\n    Docs [101]\n  beta [102]\n"},
+        {"C.UTF-8", "Open Subfolder >\n  Alpha >\n    Open “Alpha” [100]\n    -\n    Docs [101]\n  beta [102]\n"},
+    };
+    for (Case const& c : cases) {
+        ChildResult const result =
+            Cmhost({"menu", "--plugins", BuildPlugInsFolder(), temp / "Projects"}, "", {{"LANG", c.lang}});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, c.menu) << c.lang;
+    }
+}
