@@ -29,11 +29,12 @@ protected:
         fs::create_directory_symlink(temp / "Elsewhere/Target", temp / "Projects/Archive");
     }
 
-    void StartPopup(std::string const& folder)
+    void StartPopup(std::string const& folder, std::map<std::string, std::string> changes = {},
+                    char const* pointerX = "60")
     {
-        ASSERT_TRUE(desktop->Xdotool({"mousemove", "60", "40"}));
-        ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "popup", "--plugins", TEST_BUILD_DIR, temp / folder}, Environment(),
-                                 temp / "cmhost.out", temp / "cmhost.err"));
+        ASSERT_TRUE(desktop->Xdotool({"mousemove", pointerX, "40"}));
+        ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "popup", "--plugins", TEST_BUILD_DIR, temp / folder},
+                                 Environment(changes), temp / "cmhost.out", temp / "cmhost.err"));
         // The window under the pointer that the menu is placed against, and the menu.
         ASSERT_TRUE(desktop->WaitForWindows(cmhost.Pid(), 2)) << temp.ReadFile("cmhost.err");
     }
@@ -97,6 +98,22 @@ TEST_F(PopupMenuTest, ChoosingAnEntryByKeyboardShowsItsFolder)
     ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
     EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
     EXPECT_EQ(temp.ReadFile("cmhost.err"), "");
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+}
+
+// In Hebrew the menu is laid out from right to left: each submenu opens to the left of its
+// parent and is walked into with the Left key (in a left-to-right menu, Left opens nothing),
+// even on a machine without the Hebrew locale.
+TEST_F(PopupMenuTest, ARightToLeftLanguageMirrorsTheMenu)
+{
+    MakeExampleTree();
+    StartPopup("Projects", {{"LANG", "he_IL.UTF-8"}}, "900");
+    Keys({"Down", "Left"}, 3);
+    Keys({"Left"}, 4);
+    Keys({"Down"}, 4);
+    EXPECT_TRUE(desktop->Screenshot(Screenshot("popup-menu-rtl.png")));
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
     EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
 }
 
