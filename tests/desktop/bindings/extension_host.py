@@ -133,7 +133,10 @@ def items_of(binding, providers, info_class, kind, paths):
     if os.environ.get('HOST_SECOND_MENU'):
         built_items(binding, providers, info_class, kind, paths)
         wait_for_texts()
-    return built_items(binding, providers, info_class, kind, paths)
+    items = built_items(binding, providers, info_class, kind, paths)
+    # The texts' reader is a child too: done before the programs an item starts are waited for.
+    wait_for_texts()
+    return items
 
 
 def built_items(binding, providers, info_class, kind, paths):
