@@ -21,7 +21,8 @@ public:
     // Loads "NAME.xml" from the deliverable's bundle resources: the file in Resources itself
     // (the development region's texts), then the file of that name in each LANG.lproj folder
     // the user's languages ask for, the most preferred last, each replacing the texts it
-    // translates (an empty text, or one without the base text's "%s" and "%d", is not taken).
+    // translates (an empty text, or one without as many "%s" and "%d" as the base text, is not
+    // taken).
     // True when a file was found and every file found was read and parsed to its end
     // (problems the parser logs do not count).
     static unsigned char LoadResource(CString const& name);

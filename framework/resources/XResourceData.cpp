@@ -2,11 +2,13 @@
 
 #include "framework/resources/StoredText.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
-// The "%s" and "%d" of a text in order, as CString::Format fills them: "sd" for "%s ... %d".
+// How many "%d" and "%s" a text holds, as "dds" for two "%d" and one "%s". CString::Format fills
+// the first of each kind on its own, so their order is free.
 std::string Placeholders(CString const& text)
 {
     std::string found;
@@ -14,6 +16,7 @@ std::string Placeholders(CString const& text)
     for (long i = 0; i + 1 < text.GetLength(); ++i)
         if (bytes[i] == '%' && (bytes[i + 1] == 's' || bytes[i + 1] == 'd'))
             found += char(bytes[++i]);
+    std::sort(found.begin(), found.end());
     return found;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,12 +110,13 @@ std::map<std::string, std::string> KeysOf(std::string const& bytes, std::string&
     return keys;
 }
 
-// The "%s" and "%d" of a text in order.
-std::string Placeholders(std::string const& text)
+// How many of each "%"-sequence a text holds (each "%s" and "%d" is filled on its own, so their
+// order is free).
+std::map<std::string, size_t> Placeholders(std::string const& text)
 {
-    std::string found;
+    std::map<std::string, size_t> found;
     for (size_t at = text.find('%'); at != std::string::npos && at + 1 < text.size(); at = text.find('%', at + 1))
-        found += text.substr(at, 2);
+        ++found[text.substr(at, 2)];
     return found;
 }
 
@@ -158,7 +160,7 @@ TEST(ResourceFiles, TheInstallDataFileIsTheOneTheStringsName)
 }
 
 // Each translation beside a file (LANG.lproj/NAME) parses without a message, translates every
-// text of the English file with the same "%s" and "%d" in the same order, and nothing else.
+// text of the English file with as many "%s" and "%d" (and no other "%"), and nothing else.
 TEST(ResourceFiles, EveryTranslationDefinesEveryKeyWithItsPlaceholders)
 {
     for (File const& file : Files()) {
@@ -186,7 +188,7 @@ TEST(ResourceFiles, EveryTranslationDefinesEveryKeyWithItsPlaceholders)
                 }
                 ASSERT_NE(found, translated.end()) << "not translated";
                 EXPECT_NE(found->second, key) << "empty";
-                EXPECT_EQ(Placeholders(found->second), Placeholders(text)) << found->second;
+                EXPECT_TRUE(Placeholders(found->second) == Placeholders(text)) << found->second;
                 EXPECT_EQ(found->second.find('\r'), std::string::npos) << "a line break in " << found->second;
             }
             for (auto const& [key, text] : translated)
