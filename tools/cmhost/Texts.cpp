@@ -2,6 +2,7 @@
 
 #include "tools/cmhost/EmbeddedFiles.h"
 #include "tools/cmhost/OutputText.h"
+#include "tools/cmhost/OwnPath.h"
 
 #include "framework/resources/UResources.h"
 #include "framework/resources/XResourceParser.h"
@@ -9,9 +10,6 @@
 #include "carbon/CFBundle.h"
 #include "carbon/CFURL.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <utility>
 
 namespace {
@@ -20,21 +18,11 @@ namespace {
 // the install folders, the same in the build tree).
 constexpr char kTextsBundleFromBin[] = CMHOST_TEXTS_BUNDLE;
 
-std::string OwnFolder()
-{
-    char buffer[PATH_MAX];
-    ssize_t const n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return std::string();
-    std::string const self(buffer, size_t(n));
-    return self.substr(0, self.rfind('/'));
-}
-
 // Registers the texts bundle, so that the framework finds it by cmhost's identifier; it stays
 // for the life of the process.
 void OpenTextsBundle()
 {
-    std::string const folder = OwnFolder();
+    std::string const folder = CmhostFolder();
     if (folder.empty())
         return;
     std::string const path = folder + "/" + kTextsBundleFromBin;

@@ -9,6 +9,7 @@
 #include "tools/cmhost/Menu.h"
 #include "tools/cmhost/MenuOutput.h"
 #include "tools/cmhost/MenuPresenter.h"
+#include "tools/cmhost/OwnPath.h"
 #include "tools/cmhost/PlugInHost.h"
 #include "tools/cmhost/Selection.h"
 #include "tools/cmhost/Texts.h"
@@ -40,12 +41,9 @@ void Print(std::string const& text)
 // The Installer that came with this cmhost: installed beside the platform, or in the build folder.
 std::string InstallerPath()
 {
-    char buffer[PATH_MAX];
-    ssize_t const n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return std::string();
-    std::string const self(buffer, size_t(n));
-    std::string const bin = self.substr(0, self.rfind('/'));
+    std::string const bin = CmhostFolder();
+    if (bin.empty())
+        return bin;
     for (char const* place : {"/../lib/delvetree/Installer.app", "/../Installer.app"}) {
         std::string const installer = bin + place + "/Contents/MacOS/Installer";
         char resolved[PATH_MAX];
