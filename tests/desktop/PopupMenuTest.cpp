@@ -249,11 +249,12 @@ TEST_F(PopupMenuTest, AnEntryThatIsGoneIsSaidInAnAlert)
                                     "Gone\xE2\x81\xA9" + c.after;
         std::string const alerts = temp.ReadFile("alerts");
         EXPECT_NE(alerts.find("\"message\": \"" + message + "\""), std::string::npos) << alerts;
-        if (c.explanation != nullptr)
+        if (c.explanation != nullptr) {
             EXPECT_NE(alerts.find(std::string("\"explanation\": \"") + c.explanation + "\""), std::string::npos)
                 << alerts;
-        else
+        } else {
             EXPECT_EQ(alerts.find("\"explanation\": null"), std::string::npos) << alerts;
+        }
     }
     EXPECT_TRUE(fileManager.WaitForFolders(1, 300).empty());
 }

@@ -72,7 +72,9 @@ std::vector<File> const& Files()
         {"plugin/resources/delvetree_strings.xml", {{"dv_menu_text", 0, 0}, {"dv_open_text", 0, 1}}},
         {"tools/cmhost/resources/cmhost_strings.xml",
          {{"cmhost_more", 0, 0}, {"cmhost_reading", 0, 0}, {"cmhost_divider", 0, 0}, {"cmhost_gone", 0, 1},
-          {"cmhost_gone_explanation", 0, 0}, {"cmhost_no_plugin", 0, 0}, {"cmhost_no_plugin_explanation", 0, 0}}},
+          {"cmhost_gone_explanation", 0, 0}, {"cmhost_no_plugin", 0, 0}, {"cmhost_no_plugin_explanation", 0, 0},
+          {"cmhost_terminal_menu", 0, 0}, {"cmhost_terminal_nothing", 0, 0}, {"cmhost_terminal_prompt_top", 0, 0},
+          {"cmhost_terminal_prompt", 0, 0}, {"cmhost_terminal_no_item", 0, 1}, {"cmhost_terminal_no_command", 0, 0}}},
     };
     return files;
 }
@@ -197,10 +199,11 @@ TEST(ResourceFiles, EveryTranslationDefinesEveryKeyWithItsPlaceholders)
         // No folder for a language the list does not name: a new language is added here too.
         for (auto const& entry : std::filesystem::directory_iterator(base.parent_path())) {
             std::string const name = entry.path().filename().string();
-            if (entry.is_directory() && name.size() > 6 && name.compare(name.size() - 6, 6, ".lproj") == 0)
+            if (entry.is_directory() && name.size() > 6 && name.compare(name.size() - 6, 6, ".lproj") == 0) {
                 EXPECT_NE(std::find(kLanguages.begin(), kLanguages.end(), name.substr(0, name.size() - 6)),
                           kLanguages.end())
                     << entry.path();
+            }
         }
     }
 }

@@ -58,3 +58,27 @@ TEST_F(CmhostLanguageTest, TheMenuIsInTheUsersLanguage)
         EXPECT_EQ(result.out, c.menu) << c.lang;
     }
 }
+
+TEST_F(CmhostLanguageTest, TheNumberedMenuOnATerminalIsInTheUsersLanguage)
+{
+    temp.MakeDir("Projects/Alpha");
+    struct Case {
+        char const* lang;
+        std::vector<char const*> shown;
+    };
+    Case const cases[] = {
+        {"sv_SE.UTF-8",
+         {"\nMeny\n   1 Öppna undermapp >\nNummer, 0 eller q för att avsluta: Det finns inget objekt 9.\n",
+          "\nMeny > Öppna undermapp\n   1 Alpha\nNummer, 0 för att gå tillbaka, q för att avsluta: "}},
+        {"C.UTF-8",
+         {"\nMenu\n   1 Open Subfolder >\nNumber, 0 or q to quit: There is no item 9.\n",
+          "\nMenu > Open Subfolder\n   1 Alpha\nNumber, 0 to go back, q to quit: "}},
+    };
+    for (Case const& c : cases) {
+        ChildResult const result = Cmhost({"popup", "--plugins", BuildPlugInsFolder(), temp / "Projects"}, "9\n1\nq\n",
+                                          {{"LANG", c.lang}});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        for (char const* part : c.shown)
+            EXPECT_NE(result.out.find(part), std::string::npos) << c.lang << "\n" << result.out;
+    }
+}

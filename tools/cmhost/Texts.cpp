@@ -64,6 +64,15 @@ std::string Text(char const* key)
     return std::string(reinterpret_cast<char const*>(text.GetText()), size_t(text.GetLength()));
 }
 
+std::string Text(char const* key, std::string const& value)
+{
+    std::string text = Text(key);
+    size_t const at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
 std::string ExtensionTextsJSON()
 {
     std::pair<char const*, char const*> const texts[] = {

@@ -7,6 +7,8 @@
 
 // The text of a key of cmhost_strings.xml, as UTF-8; the texts are loaded on first use.
 std::string Text(char const* key);
+// The same with its first "%s" replaced by value.
+std::string Text(char const* key, std::string const& value);
 
 // The texts the file managers' extensions show, as the JSON object "cmhost texts" prints:
 // {"more": ..., "reading": ..., "divider": ...}.

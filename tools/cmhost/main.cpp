@@ -116,16 +116,6 @@ void ShowNote(std::string const& message, std::string const& explanation)
         CFRelease(text);
 }
 
-// The text of key with its "%s" replaced by value.
-std::string Filled(char const* key, std::string const& value)
-{
-    std::string text = Text(key);
-    size_t const at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, value);
-    return text;
-}
-
 // The entry named by titles is no longer in the menu: one line on stderr and, when the choice
 // came from a file manager, the same in an alert in the user's language. The titles are
 // isolated from the text around them, so that a right-to-left text and a left-to-right name
@@ -138,7 +128,7 @@ void ReportGone(std::vector<std::string> const& titles)
     std::string path;
     for (std::string const& title : titles)
         path += (path.empty() ? "" : " > ") + std::string("\u2068") + title + "\u2069";
-    ShowNote(Filled("cmhost_gone", path), Text("cmhost_gone_explanation"));
+    ShowNote(Text("cmhost_gone", path), Text("cmhost_gone_explanation"));
 }
 
 // No plug-in at all: the line on stderr and, for a file manager's popup, an alert.
