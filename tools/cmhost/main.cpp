@@ -90,8 +90,8 @@ std::string TitlePath(std::vector<std::string> const& titles)
     return path;
 }
 
-// An alert for a choice that came from a file manager: there is no terminal to read the line on
-// stderr, but a display.
+// Whether the choice came from a file manager, where nobody reads stderr: no terminal there,
+// and a display to show an alert on.
 bool ChoiceFromTheDesktop()
 {
     return !isatty(STDERR_FILENO) && PlatformDesktopAvailable();
