@@ -82,3 +82,30 @@ TEST_F(CmhostLanguageTest, TheNumberedMenuOnATerminalIsInTheUsersLanguage)
             EXPECT_NE(result.out.find(part), std::string::npos) << c.lang << "\n" << result.out;
     }
 }
+
+// A broken translation takes no text away: a German file of the plug-in that stops in the middle
+// keeps what it translated before, the rest is English, and the parser says what is wrong where
+// the plug-in's messages go. A German file with an empty text and one without its "%s" leaves
+// those texts English too.
+TEST_F(CmhostLanguageTest, ABrokenTranslationLeavesTheEnglishText)
+{
+    temp.MakeDir("Projects/Alpha/Docs");
+    std::string const plugins = CopyDelvetreeTo("plugins");
+    std::string const german = "plugins/Delvetree.plugin/Contents/Resources/de.lproj/delvetree_strings.xml";
+    std::map<std::string, std::string> const environment{{"LANG", "de_DE.UTF-8"},
+                                                         {"PLATFORM_DEBUG_LOG", temp / "debug.log"}};
+    temp.WriteFile(german, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n<strings>\n"
+                           "<string name=\"dv_menu_text\">Unterordner öffnen</string>\n"
+                           "<oops>\n<string name=\"dv_open_text\">„%s“ öffnen</string>\n");
+    ChildResult result = Cmhost({"menu", "--plugins", plugins, temp / "Projects"}, "", environment);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out.find("Unterordner öffnen >\n"), 0u) << result.out;
+    EXPECT_NE(temp.ReadFile("debug.log").find("invalid token = 'oops', line 5"), std::string::npos)
+        << temp.ReadFile("debug.log");
+
+    temp.WriteFile(german, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources><strings>"
+                           "<string name=\"dv_menu_text\"></string><string name=\"dv_open_text\">öffnen</string>"
+                           "</strings></resources>\n");
+    result = Cmhost({"menu", "--plugins", plugins, temp / "Projects"}, "", environment);
+    EXPECT_EQ(result.out, MenuTitle() + " >\n  Alpha >\n    " + OpenEntry("Alpha") + " [100]\n    -\n    Docs [101]\n");
+}
