@@ -230,3 +230,23 @@ TEST_F(ResourceLoading, ALanguageFileWithoutABaseStillLoads)
     EXPECT_EQ(Text("sv_only"), "Svenska");
     EXPECT_FALSE(UResources::LoadResource(CString("nowhere")));
 }
+
+// Each file's languages come right after its base, so the list's order holds in every language:
+// the deliverable's own file (last) replaces a framework text and its translations, and its own
+// translation of that text wins in turn.
+TEST_F(ResourceLoading, TheLastFileOfTheListWinsInEveryLanguage)
+{
+    Write("fw_gui_strings.xml", Strings(String("order_both", "framework") + String("order_framework", "framework")));
+    Write("de.lproj/fw_gui_strings.xml",
+          Strings(String("order_both", "Rahmenwerk") + String("order_framework", "Rahmenwerk")));
+    Write("strings.xml", Strings(String("order_both", "installer") + String("order_own", "installer")));
+    Write("fr.lproj/strings.xml", Strings(String("order_both", "programme")));
+    Languages german(nullptr, "de_DE.UTF-8");
+    UResources::LoadResources();
+    EXPECT_EQ(Text("order_both"), "installer");
+    EXPECT_EQ(Text("order_framework"), "Rahmenwerk");
+    Languages french("fr:de", "fr_FR.UTF-8");
+    UResources::LoadResources();
+    EXPECT_EQ(Text("order_both"), "programme");
+    EXPECT_EQ(Text("order_own"), "installer");
+}
