@@ -398,7 +398,12 @@ protected:
                          << " for Python is not installed (scripts/bootstrap installs it)";
         desktop = std::make_unique<DesktopSession>();
         std::string whyNot;
-        ASSERT_TRUE(desktop->StartBus(temp.Path(), whyNot)) << whyNot;
+        if (withDisplay) {
+            if (!desktop->Start(temp.Path(), whyNot))
+                GTEST_SKIP() << whyNot;
+        } else {
+            ASSERT_TRUE(desktop->StartBus(temp.Path(), whyNot)) << whyNot;
+        }
         ASSERT_TRUE(fileManager.Start(desktop->BusAddress()));
         IntegrationTest::SetUp();
         fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
@@ -477,6 +482,8 @@ protected:
 
     StandInFileManager fileManager;
     std::string title;
+    // An X server as well as the session bus: for what cmhost shows on the desktop.
+    bool withDisplay = false;
 };
 
 TEST_P(ExtensionTest, BuildsTheMenuForOneSelectedFolderOnly)
@@ -641,6 +648,50 @@ TEST_P(ExtensionTest, TwoCopiesOfTheExtensionShowOneEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionTest, ::testing::ValuesIn(kBindings),
+                         [](auto const& info) { return std::string(info.param); });
+
+class ExtensionOnADisplayTest : public ExtensionTest {
+protected:
+    ExtensionOnADisplayTest() { withDisplay = true; }
+};
+
+// An entry chosen in the file manager after its folder went away: cmhost says so in an alert
+// in the user's language, its titles set apart from the text around them.
+TEST_P(ExtensionOnADisplayTest, AnEntryThatIsGoneIsSaidInTheUsersLanguage)
+{
+    struct Case {
+        char const* lang;
+        char const* before;
+        char const* after;
+    };
+    Case const cases[] = {
+        {"de_DE.UTF-8", "\xE2\x80\x9E", "\xE2\x80\x9C ist nicht mehr im Men\xC3\xBC."},
+        {"he_IL.UTF-8", "\xE2\x80\x9E",
+         "\xE2\x80\x9D \xD7\x9B\xD7\x91\xD7\xA8 \xD7\x90\xD7\x99\xD7\xA0\xD7\x95 \xD7\x91\xD7\xAA\xD7\xA4\xD7\xA8\xD7\x99\xD7\x98."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.lang);
+        temp.MakeDir("Projects/Alpha/Docs");
+        std::optional<std::string> menu =
+            RunToEnd({cmhost, "menu", temp / "Projects"}, Environment({{"LANG", c.lang}}));
+        ASSERT_TRUE(menu.has_value());
+        std::string const localTitle = menu->substr(0, menu->find(" >"));
+        std::remove((temp / "alerts").c_str());
+        EXPECT_EQ(Run("activate", {temp / "Projects", localTitle, "Alpha", "Docs"},
+                      {{"LANG", c.lang},
+                       {"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Docs"},
+                       {"PLATFORM_ALERT_ANSWERS", "1"},
+                       {"PLATFORM_ALERT_LOG", temp / "alerts"}}),
+                  std::vector<std::string>{"1"});
+        std::string const isolated = "\xE2\x81\xA8" + localTitle + "\xE2\x81\xA9 > \xE2\x81\xA8" "Alpha\xE2\x81\xA9 > "
+                                     "\xE2\x81\xA8" "Docs\xE2\x81\xA9";
+        std::string const alerts = temp.ReadFile("alerts");
+        EXPECT_NE(alerts.find("\"message\": \"" + std::string(c.before) + isolated + c.after + "\""), std::string::npos)
+            << alerts;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionOnADisplayTest, ::testing::Values("nemo"),
                          [](auto const& info) { return std::string(info.param); });
 
 } // namespace
