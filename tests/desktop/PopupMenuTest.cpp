@@ -82,23 +82,31 @@ protected:
         return width > 0 && height > 0;
     }
 
+    void ChooseDocsByKeyboard(char const* inward, std::string const& picture);
+
     StandInFileManager fileManager;
     BackgroundProcess cmhost;
 };
+
+// In the example tree's popup: into the plug-in's submenu, into Alpha (with the key that opens
+// a submenu, inward), down past "Open" and the divider to Docs; its picture; Return opens it.
+void PopupMenuTest::ChooseDocsByKeyboard(char const* inward, std::string const& picture)
+{
+    Keys({"Down", inward}, 3);
+    Keys({inward}, 4);
+    Keys({"Down"}, 4);
+    EXPECT_TRUE(desktop->Screenshot(Screenshot(picture)));
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+}
 
 TEST_F(PopupMenuTest, ChoosingAnEntryByKeyboardShowsItsFolder)
 {
     MakeExampleTree();
     StartPopup("Projects");
-    // Into the plug-in's submenu, into Alpha, down past "Open" and the divider to Docs.
-    Keys({"Down", "Right"}, 3);
-    Keys({"Right"}, 4);
-    Keys({"Down"}, 4);
-    EXPECT_TRUE(desktop->Screenshot(Screenshot("popup-menu.png")));
-    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
-    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
+    ChooseDocsByKeyboard("Right", "popup-menu.png");
     EXPECT_EQ(temp.ReadFile("cmhost.err"), "");
-    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
 }
 
 // In Hebrew the menu is laid out from right to left: each submenu opens to the left of its
@@ -108,13 +116,7 @@ TEST_F(PopupMenuTest, ARightToLeftLanguageMirrorsTheMenu)
 {
     MakeExampleTree();
     StartPopup("Projects", {{"LANG", "he_IL.UTF-8"}}, "900");
-    Keys({"Down", "Left"}, 3);
-    Keys({"Left"}, 4);
-    Keys({"Down"}, 4);
-    EXPECT_TRUE(desktop->Screenshot(Screenshot("popup-menu-rtl.png")));
-    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
-    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
-    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+    ChooseDocsByKeyboard("Left", "popup-menu-rtl.png");
 }
 
 TEST_F(PopupMenuTest, TheOpenEntryOfASubmenuShowsThatFolder)
