@@ -3,7 +3,7 @@
 # (nautilus.py, nemo.py, caja.py, thunarx.py) hands this module its own item classes.
 #
 # A submenu shows at most SCREENFUL items, what a context menu's page holds on a screen; its last
-# entry, TEXTS['more'], opens cmhost's popup menu on the rest (the file managers cannot fill a submenu
+# entry, "More…", opens cmhost's popup menu on the rest (the file managers cannot fill a submenu
 # when it opens). The file managers build widgets for every item handed over before the menu
 # shows (Nautilus about half a millisecond each), so this also keeps a menu quick whatever the
 # size of the tree. Choosing an entry runs
