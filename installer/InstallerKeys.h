@@ -12,6 +12,8 @@ extern char const* const str_InstallMessage;
 extern char const* const str_InstallButton;
 extern char const* const str_InstallGood;
 extern char const* const str_GoodMessage;
+extern char const* const str_GoodMessageManual;
 extern char const* const str_Relaunch;
 extern char const* const str_Continue;
 extern char const* const str_InstallError;
+extern char const* const str_FolderRefused;

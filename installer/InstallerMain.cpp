@@ -1,11 +1,15 @@
 // The Installer: checks the system and its own install data, introduces itself, copies the
-// plug-in into the user's Contextual Menu Items folder, reports success and, when asked,
-// runs its relaunch script. It always exits with status 0.
+// plug-in into the user's Contextual Menu Items folder, adds its menu to the user's file
+// managers, reports success and, when asked, runs its relaunch script. Its exit status says
+// whether the plug-in is installed: 0 installed (or the user cancelled), 1 not installed, 2 bad
+// usage. It reads one argument, --help.
 #include "framework/core/CException.h"
 #include "framework/files/CFSObject.h"
 #include "installer/CopyTool.h"
+#include "installer/FileManagers.h"
 #include "framework/resources/FWStringKeys.h"
 #include "installer/InstallerKeys.h"
+#include "installer/PlugInsFolder.h"
 #include "framework/resources/UAlerts.h"
 #include "framework/system/UCursor.h"
 #include "framework/core/UErrors.h"
@@ -15,6 +19,10 @@
 
 #include <carbon/Carbon.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 // The install folder, resolved by the check stage for the install stage.
 static FSRef sSourceRef;
 
@@ -23,6 +31,21 @@ namespace {
 constexpr unsigned short kFirstSupportedSystem = 0x1040;
 constexpr long kPathBufferSize = 1024;
 constexpr short kRelaunchScriptID = 1000;
+
+// Exit statuses: done (installed, the user cancelled, or the help shown), nothing installed, bad
+// usage.
+constexpr int kExitDone = 0;
+constexpr int kExitNotInstalled = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "usage: Installer [--help]\n"
+    "Installs the Delvetree contextual-menu plug-in for you: copies it into your Contextual Menu\n"
+    "Items folder (~/.local/share/Contextual Menu Items), adds its menu to your file managers\n"
+    "(cmhost integrate) and offers to restart those of this desktop. It asks first, in dialogs on\n"
+    "the desktop or on the terminal.\n"
+    "Exit status: 0 installed or cancelled, 1 not installed (an alert or a line says why), 2 bad\n"
+    "usage.\n";
 
 CString Text(char const* key)
 {
@@ -65,7 +88,23 @@ bool CheckInstallData()
 }
 
 
-void Install()
+// The main bundle's folder as a path; empty when it is not known.
+std::string BundlePath()
+{
+    CFBundleRef bundle = CFBundleGetMainBundle();
+    if (bundle == nullptr)
+        return std::string();
+    CFURLRef url = CFBundleCopyBundleURL(bundle);
+    if (url == nullptr)
+        return std::string();
+    UInt8 path[kPathBufferSize];
+    bool const converted = CFURLGetFileSystemRepresentation(url, true, path, kPathBufferSize);
+    CFRelease(url);
+    return converted ? std::string(reinterpret_cast<char const*>(path)) : std::string();
+}
+
+// Copies the plug-in and reports it; false when nothing was installed and the user was told why.
+bool Install()
 {
     UCursor::SetCursor(kWatchCursor);
 
@@ -75,27 +114,41 @@ void Install()
     UErrors::ThrowIfError(FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kCreateFolder, &destinationFolder));
     UInt8 destination[kPathBufferSize];
     UErrors::ThrowIfError(FSRefMakePath(&destinationFolder, destination, kPathBufferSize));
+    // Nothing goes into a folder whose plug-ins the host would refuse.
+    char const* const destinationPath = reinterpret_cast<char const*>(destination);
+    if (!HostLoadsPlugInsFrom(destinationPath)) {
+        CString reason = Text(str_FolderRefused);
+        reason.Format(CString(destination, static_cast<long>(std::strlen(destinationPath))));
+        UErrors::DisplayError(Text(str_InstallError), reason, nullptr);
+        return false;
+    }
 
-    long status = RunCopyTool(reinterpret_cast<char const*>(source), reinterpret_cast<char const*>(destination));
+    long status = RunCopyTool(reinterpret_cast<char const*>(source), destinationPath);
     if (status != 0)
         UErrors::ThrowError(status);
 
-    if (UAlerts::DisplayAlert(UAlerts::kNoteAlert, Text(str_InstallGood), Text(str_GoodMessage), Text(str_Relaunch),
+    // The copy is what installs; the file managers' entries are a further step, and the success
+    // alert says truthfully whether they are in place.
+    std::string const bundle = BundlePath();
+    bool const integrated = !bundle.empty() && SetUpFileManagers(bundle) == FileManagerSetUp::kDone;
+    if (UAlerts::DisplayAlert(UAlerts::kNoteAlert, Text(str_InstallGood),
+                              Text(integrated ? str_GoodMessage : str_GoodMessageManual), Text(str_Relaunch),
                               Text(str_Continue), true, false, nullptr))
         UMacAppleScript::ExecuteScript(kRelaunchScriptID);
+    return true;
 }
 
-void Run()
+int Run()
 {
     UResources::LoadResources();
 
     if (UMacFeatures::GetSystemVersion() < kFirstSupportedSystem) {
         UAlerts::DisplayWarning(Text(str_InvalidOS), true, nullptr);
-        return;
+        return kExitNotInstalled;
     }
     if (!CheckInstallData()) {
         UAlerts::DisplayWarning(Text(str_NoDataFolder), true, nullptr);
-        return;
+        return kExitNotInstalled;
     }
 
     CString intro = Text(str_InstallIntro);
@@ -104,23 +157,35 @@ void Run()
     intro += Text(str_ProductVersion);
     CString message = Text(str_InstallMessage);
     message.Format(Text(str_ProductName));
+    // A cancel is the user's choice; an introduction nobody saw (no display, no terminal; the
+    // platform has said so on stderr) installs nothing and is a failure.
     if (!UAlerts::DisplayAlert(UAlerts::kNoteAlert, intro, message, Text(str_InstallButton), CString(), true, false,
                                nullptr))
-        return;
+        return PlatformLastAlertAnswered() ? kExitDone : kExitNotInstalled;
 
     try {
-        Install();
+        return Install() ? kExitDone : kExitNotInstalled;
     } catch (CException const& e) {
         UErrors::DisplayError(e, Text(str_InstallError), nullptr);
+        return kExitNotInstalled;
     }
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+            std::fputs(kUsage, stdout);
+            return kExitDone;
+        }
+        std::fputs("Installer: it takes no arguments but --help; nothing was installed (usage: Installer [--help])\n",
+                   stderr);
+        return kExitUsage;
+    }
     try {
-        Run();
+        return Run();
     } catch (CException const& e) {
         try {
             UErrors::DisplayError(e, Text(str_InitAppError), nullptr);
@@ -132,5 +197,5 @@ int main()
         } catch (...) {
         }
     }
-    return 0;
+    return kExitNotInstalled;
 }

@@ -29,6 +29,20 @@ XResourceParser::~XResourceParser() = default;
 
 void XResourceParser::ParseText(XResourceData& data, unsigned char const* bytes, long length)
 {
+    ParseFile(data, bytes, length);
+    // One line stands for the messages past the limit, so that a file of nothing but mistakes
+    // costs a few lines, not one per mistake.
+    if (mUnwritten > 0) {
+#if FW_PLUGIN
+        dprintf("%ld more messages not written", mUnwritten);
+#else
+        mLog.WriteMessage("%ld more messages not written", mUnwritten);
+#endif
+    }
+}
+
+void XResourceParser::ParseFile(XResourceData& data, unsigned char const* bytes, long length)
+{
     SetData(bytes, length);
     GetUntilChar('<');
     for (;;) {
@@ -345,6 +359,11 @@ void XResourceParser::LogMissingToken(CString const& token)
 
 void XResourceParser::WriteMessage(char const* format, CString const& text)
 {
+    if (mWritten >= kMaxMessagesPerFile) {
+        ++mUnwritten;
+        return;
+    }
+    ++mWritten;
     int const line = static_cast<int>(GetLine());
 #if FW_PLUGIN
     dprintf(format, text.GetCString(), line);

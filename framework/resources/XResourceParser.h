@@ -5,7 +5,8 @@
 // resynchronise after an unexpected text, so one mistake can cost the elements after it.
 //
 // Messages go to "xml-log.txt" beside the application (program variant) or to the debugger
-// output (plug-in variant). Exceptions (the log cannot be written, out of memory) end the
+// output (plug-in variant). At most kMaxMessagesPerFile are written per file; when there were
+// more, one last line says how many were left out. Exceptions (the log cannot be written, out of memory) end the
 // parse and reach the caller; what was stored until then stays.
 #include "framework/core/CString.h"
 #include "framework/resources/XObject.h"
@@ -18,6 +19,8 @@
 
 class XResourceParser : public XScanner {
 public:
+    static constexpr long kMaxMessagesPerFile = 20;
+
     XResourceParser();
     ~XResourceParser();
     XResourceParser(XResourceParser const&) = delete;
@@ -63,7 +66,11 @@ private:
     long ReadNumber(char const* tag);
     // The command code of a four-byte name; 0 (reported unless empty) for other lengths.
     unsigned long ReadCommand(CString const& name);
+    void ParseFile(XResourceData& data, unsigned char const* bytes, long length);
     void WriteMessage(char const* format, CString const& text);
+
+    long mWritten = 0;
+    long mUnwritten = 0;
 
 #if !FW_PLUGIN
     CLogFile mLog;

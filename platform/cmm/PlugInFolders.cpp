@@ -3,28 +3,44 @@
 #include "files/BaseFolders.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <climits>
+#include <unistd.h>
 
-std::vector<std::string> platform::cmm::PlugInSearchFolders()
+namespace {
+
+// The program's prefix: the folder two levels above the program ("/" above /bin/cmhost).
+std::string PrefixOf(std::string const& programPath)
+{
+    std::string path = programPath;
+    for (int level = 0; level < 2; ++level) {
+        size_t const slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return std::string();
+        path.erase(slash);
+    }
+    return path;
+}
+
+} // namespace
+
+std::vector<std::string> platform::cmm::PlugInSearchFolders(std::string const& programPath)
 {
     static char const kFolderName[] = "/Contextual Menu Items";
     std::vector<std::string> folders{platform::files::DataHome() + kFolderName};
-    char const* value = std::getenv("XDG_DATA_DIRS");
-    std::string const dirs = value != nullptr && value[0] != '\0' ? value : "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string entry = dirs.substr(start, end - start);
-        while (entry.size() > 1 && entry.back() == '/')
-            entry.pop_back();
-        if (!entry.empty() && entry[0] == '/') {
-            std::string folder = (entry == "/" ? std::string() : entry) + kFolderName;
-            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-                folders.push_back(std::move(folder));
-        }
-        start = end + 1;
+    std::vector<std::string> prefixes{"/usr/local", "/usr"};
+    if (!programPath.empty() && programPath[0] == '/')
+        prefixes.insert(prefixes.begin(), PrefixOf(programPath));
+    for (std::string const& prefix : prefixes) {
+        std::string folder = prefix + "/lib" + kFolderName;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
     }
     return folders;
+}
+
+std::vector<std::string> platform::cmm::PlugInSearchFolders()
+{
+    char program[PATH_MAX];
+    ssize_t const length = readlink("/proc/self/exe", program, sizeof program - 1);
+    return PlugInSearchFolders(length > 0 ? std::string(program, static_cast<size_t>(length)) : std::string());
 }

@@ -14,13 +14,16 @@
 #include "cmm/PlugInTrust.h"
 #include "corefoundation/CFBundleObject.h"
 #include "files/CatalogListings.h"
+#include "platform/StagedItems.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,23 +64,49 @@ bool IsFile(std::string const& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The "*.plugin" entries of a folder, sorted by name; fnfErr when the folder cannot be read.
+bool IsBundleName(std::string const& name)
+{
+    static char const kExtension[] = ".plugin";
+    size_t const extensionLength = sizeof kExtension - 1;
+    return !name.empty() && name[0] != '.' && name.size() > extensionLength &&
+           name.compare(name.size() - extensionLength, extensionLength, kExtension) == 0;
+}
+
+// The "*.plugin" entries of a folder, sorted by name; fnfErr when the folder cannot be read. A
+// bundle name that is missing while the copy tool replaces it has a complete copy standing for
+// it, its ready copy or else its old one, each in a private folder of the tool's (see
+// platform/StagedItems.h): that copy ("FOLDER/NAME") is listed in its place, when the private
+// folder may be trusted.
 [[nodiscard]] OSErr ListBundles(std::string const& folder, std::vector<std::string>& names)
 {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return fnfErr;
-    static char const kExtension[] = ".plugin";
-    size_t const extensionLength = sizeof kExtension - 1;
+    std::set<std::string> bundles;
+    std::map<std::string, std::string> ready, old;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.' || name.size() <= extensionLength)
-            continue;
-        if (name.compare(name.size() - extensionLength, extensionLength, kExtension) == 0)
-            names.push_back(name);
+        std::string standsFor;
+        if (IsBundleName(name))
+            bundles.insert(name);
+        else if (auto kind = platform::staged::KindOf(name, &standsFor);
+                 (kind == platform::staged::Kind::ready || kind == platform::staged::Kind::old) &&
+                 IsBundleName(standsFor)) {
+            auto& copies = kind == platform::staged::Kind::ready ? ready : old;
+            if (copies.count(standsFor) == 0 || name < copies[standsFor])
+                copies[standsFor] = name;
+        }
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::map<std::string, std::string> entries;
+    for (auto const* copies : {&old, &ready})
+        for (auto const& [standsFor, name] : *copies)
+            if (platform::cmm::UntrustedReason(folder + "/" + name).empty())
+                entries[standsFor] = name + "/" + standsFor;
+    for (std::string const& name : bundles)
+        entries[name] = name;
+    for (auto const& [name, entry] : entries)
+        names.push_back(entry);
     return noErr;
 }
 
@@ -244,7 +273,8 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
                 return err;
             continue;
         }
-        if (std::string const reason = platform::cmm::UntrustedReason(folder); !reason.empty()) {
+        char reason[256];
+        if (PlatformCMCheckPlugInFolder(folder.c_str(), reason, sizeof reason) != noErr) {
             set->Report(folder, reason);
             continue;
         }
@@ -254,6 +284,19 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
     }
     *outSet = set.release();
     return noErr;
+}
+
+OSStatus PlatformCMCheckPlugInFolder(char const* path, char* reason, size_t reasonSize)
+{
+    if (path == nullptr)
+        return paramErr;
+    std::string const why = platform::cmm::UntrustedReason(path);
+    if (reason != nullptr && reasonSize > 0) {
+        size_t const length = std::min(why.size(), reasonSize - 1);
+        why.copy(reason, length);
+        reason[length] = '\0';
+    }
+    return why.empty() ? OSStatus(noErr) : OSStatus(afpAccessDenied);
 }
 
 void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns)

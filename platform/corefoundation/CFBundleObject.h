@@ -45,7 +45,7 @@ inline __CFBundle* BundleOf(CFTypeRef cf)
 }
 
 // Guards the registry, the factories and the instance counts: bundles and plug-ins may be used
-// from any thread (README, "Threads"). Recursive, since a factory runs under it and may call
+// from any thread (docs/platform.md, "Threads"). Recursive, since a factory runs under it and may call
 // back into bundles.
 std::recursive_mutex& BundleLock();
 

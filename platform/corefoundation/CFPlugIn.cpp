@@ -27,7 +27,7 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// Any thread, under BundleLock() (README, "Threads").
+// Any thread, under BundleLock() (docs/platform.md, "Threads").
 std::vector<__CFBundle*>& IdlePlugIns()
 {
     static auto* idle = new std::vector<__CFBundle*>();

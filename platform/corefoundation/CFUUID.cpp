@@ -135,7 +135,7 @@ CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, UInt8 byte0, UInt8 byte
                                          UInt8 byte9, UInt8 byte10, UInt8 byte11, UInt8 byte12, UInt8 byte13,
                                          UInt8 byte14, UInt8 byte15)
 {
-    // Any thread, under the mutex (README, "Threads"); the constants live as long as the process.
+    // Any thread, under the mutex (docs/platform.md, "Threads"); the constants live as long as the process.
     static std::mutex mutex;
     static auto* constants = new std::map<Bytes, __CFUUID const*>();
     Bytes bytes{byte0, byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9,

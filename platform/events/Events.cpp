@@ -34,7 +34,7 @@ struct EventState {
     AEReturnID lastReturnID = 0;
 };
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 EventState& State()
 {
     static auto* state = new EventState;

@@ -62,7 +62,7 @@ struct ProcessList {
     }
 };
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 ProcessList& Processes()
 {
     static auto* list = new ProcessList;

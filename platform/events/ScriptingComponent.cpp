@@ -23,7 +23,7 @@ struct ComponentInstanceRecord {
 namespace {
 
 // Only the instances in this set are open; anything else is refused, not dereferenced. The
-// platform's thread only (README, "Threads").
+// platform's thread only (docs/platform.md, "Threads").
 std::set<ComponentInstance>& OpenInstances()
 {
     static auto* instances = new std::set<ComponentInstance>;

@@ -5,6 +5,7 @@
 #include "host/ByteOrder.h"
 #include "host/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -193,11 +194,21 @@ OSErr ReadSidecar(std::string const& path, AppleDouble& out)
     return err;
 }
 
-OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out)
+namespace {
+
+// Where a sidecar's entries lie, from its header and entry table: the table must lie within the
+// bytes given (eofErr when they end before it), every entry within the whole size.
+struct EntryLayout {
+    bool hasFinderInfo = false;
+    uint64_t finderInfoOffset = 0;
+    bool hasResourceFork = false;
+    uint64_t resourceForkOffset = 0;
+    uint64_t resourceForkLength = 0;
+};
+
+[[nodiscard]] OSErr ReadEntryTable(uint8_t const* bytes, size_t available, uint64_t total, EntryLayout& out)
 {
-    out = SidecarSummary();
-    if (bytes == nullptr || available > total)
-        return ioErr;
+    out = EntryLayout();
     if (available < kHeaderSize)
         return total < kHeaderSize ? ioErr : eofErr;
     if (host::GetBig32(bytes) != kMagic || host::GetBig32(bytes + 4) != kVersion)
@@ -207,9 +218,7 @@ OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t tota
         return ioErr;
     if (entries > (available - kHeaderSize) / kEntrySize)
         return eofErr;
-    SidecarSummary summary;
-    bool hasResourceFork = false;
-    bool needMore = false;
+    EntryLayout layout;
     for (size_t i = 0; i < entries; ++i) {
         uint8_t const* e = bytes + kHeaderSize + i * kEntrySize;
         uint32_t id = host::GetBig32(e);
@@ -218,72 +227,148 @@ OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t tota
         if (offset > total || length > total - offset)
             return ioErr;
         if (id == kFinderInfoID) {
-            if (length < sizeof summary.finderInfo || summary.hasFinderInfo)
+            if (length < sizeof SidecarSummary::finderInfo || layout.hasFinderInfo)
                 return ioErr;
-            summary.hasFinderInfo = true;
-            if (offset + sizeof summary.finderInfo > available)
-                needMore = true;
-            else
-                std::memcpy(summary.finderInfo, bytes + offset, sizeof summary.finderInfo);
+            layout.hasFinderInfo = true;
+            layout.finderInfoOffset = offset;
         } else if (id == kResourceForkID) {
-            if (hasResourceFork)
+            if (layout.hasResourceFork)
                 return ioErr;
-            hasResourceFork = true;
-            summary.resourceForkLength = length;
+            layout.hasResourceFork = true;
+            layout.resourceForkOffset = offset;
+            layout.resourceForkLength = length;
         }
     }
-    if (needMore)
-        return eofErr;
+    out = layout;
+    return noErr;
+}
+
+} // namespace
+
+OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out)
+{
+    out = SidecarSummary();
+    if (bytes == nullptr || available > total)
+        return ioErr;
+    EntryLayout layout;
+    if (OSErr err = ReadEntryTable(bytes, available, total, layout))
+        return err;
+    SidecarSummary summary;
+    summary.resourceForkLength = layout.resourceForkLength;
+    if (layout.hasFinderInfo) {
+        if (layout.finderInfoOffset + sizeof summary.finderInfo > available)
+            return eofErr;
+        summary.hasFinderInfo = true;
+        std::memcpy(summary.finderInfo, bytes + layout.finderInfoOffset, sizeof summary.finderInfo);
+    }
     out = summary;
     return noErr;
 }
 
 namespace {
 
-OSErr ReadSummary(int dirFD, char const* name, char const* path, bool listedRegular, SidecarSummary& out)
+// Reads count bytes at offset, all of them: a sidecar that ends sooner changed since its size
+// was taken.
+[[nodiscard]] OSErr ReadExactlyAt(int fd, uint8_t* buffer, size_t count, uint64_t offset)
+{
+    size_t done = 0;
+    if (int error = host::ReadFullyAt(fd, buffer, count, off_t(offset), done); error != 0)
+        return OSErrFromErrno(error);
+    return done == count ? OSErr(noErr) : OSErr(ioErr);
+}
+
+// The layout of the open sidecar fd of size total from its header and entry table, read where
+// they lie: the first 4,096 bytes (also handed back in first, firstCount of them), and a table
+// of up to 65,535 entries (786,446 bytes with the header) when it is longer.
+[[nodiscard]] OSErr ReadLayout(int fd, uint64_t total, uint8_t (&first)[4096], size_t& firstCount, EntryLayout& layout)
+{
+    firstCount = size_t(std::min<uint64_t>(total, sizeof first));
+    if (OSErr err = ReadExactlyAt(fd, first, firstCount, 0))
+        return err;
+    OSErr err = ReadEntryTable(first, firstCount, total, layout);
+    if (err == eofErr && firstCount >= kHeaderSize) {
+        std::vector<uint8_t> table(kHeaderSize + size_t(host::GetBig16(first + 24)) * kEntrySize);
+        if (OSErr tableErr = ReadExactlyAt(fd, table.data(), table.size(), 0))
+            return tableErr;
+        err = ReadEntryTable(table.data(), table.size(), total, layout);
+    }
+    return err == eofErr ? OSErr(ioErr) : err;
+}
+
+// The summary from the open sidecar fd of size total: its layout, then the Finder information
+// wherever it lies.
+[[nodiscard]] OSErr SummarizeOpenSidecar(int fd, uint64_t total, SidecarSummary& out)
+{
+    // The header, the entry table and the Finder information sit at the start of the sidecars
+    // this system and Mac OS X write: the first read answers for them.
+    uint8_t first[4096];
+    size_t firstCount = 0;
+    EntryLayout layout;
+    if (OSErr err = ReadLayout(fd, total, first, firstCount, layout))
+        return err;
+    SidecarSummary summary;
+    summary.resourceForkLength = layout.resourceForkLength;
+    if (layout.hasFinderInfo) {
+        if (layout.finderInfoOffset + sizeof summary.finderInfo <= firstCount)
+            std::memcpy(summary.finderInfo, first + layout.finderInfoOffset, sizeof summary.finderInfo);
+        else if (OSErr err = ReadExactlyAt(fd, summary.finderInfo, sizeof summary.finderInfo, layout.finderInfoOffset))
+            return err;
+        summary.hasFinderInfo = true;
+    }
+    out = summary;
+    return noErr;
+}
+
+OSErr ReadSummary(int dirFD, char const* name, bool listedRegular, SidecarSummary& out)
 {
     out = SidecarSummary();
-    // The header, the entry table and the Finder information sit at the start: one read of this
-    // much answers for the sidecars this system and Mac OS X write.
-    uint8_t buffer[4096];
     struct stat st;
     int fd = OpenRegularFile(dirFD, name, st, listedRegular);
     if (fd < 0)
         return OpenError(errno);
-    ssize_t n;
-    do
-        n = read(fd, buffer, sizeof buffer);
-    while (n < 0 && errno == EINTR);
-    int const readError = errno;
+    OSErr err = uint64_t(st.st_size) > kMaxSidecarSize ? OSErr(ioErr) : SummarizeOpenSidecar(fd, uint64_t(st.st_size), out);
     close(fd);
-    if (n < 0)
-        return OSErrFromErrno(readError);
-    // The whole size bounds the entries; a file that grew since it was looked at is read whole.
-    uint64_t const total = size_t(n) == sizeof buffer ? uint64_t(st.st_size) : uint64_t(n);
-    if (total < uint64_t(n) || total > kMaxSidecarSize)
-        return ioErr;
-    OSErr err = SummarizeAppleDouble(buffer, size_t(n), total, out);
-    if (err != eofErr)
-        return err;
-    AppleDouble whole;
-    if (OSErr wholeErr = ReadSidecar(path, whole))
-        return wholeErr;
-    out.hasFinderInfo = whole.hasFinderInfo;
-    std::memcpy(out.finderInfo, whole.finderInfo, sizeof out.finderInfo);
-    out.resourceForkLength = whole.resourceFork.size();
-    return noErr;
+    if (err != noErr)
+        out = SidecarSummary();
+    return err;
 }
 
 } // namespace
 
-OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
+OSErr ReadSidecarResourceFork(std::string const& path, std::vector<uint8_t>& fork)
 {
-    return ReadSummary(AT_FDCWD, path, path, false, out);
+    fork.clear();
+    struct stat st;
+    int fd = OpenRegularFile(AT_FDCWD, path.c_str(), st);
+    if (fd < 0)
+        return OpenError(errno);
+    uint64_t const total = uint64_t(st.st_size);
+    uint8_t first[4096];
+    size_t firstCount = 0;
+    EntryLayout layout;
+    OSErr err = total > kMaxSidecarSize ? OSErr(ioErr) : ReadLayout(fd, total, first, firstCount, layout);
+    if (err == noErr && layout.hasResourceFork) {
+        try {
+            fork.resize(size_t(layout.resourceForkLength));
+            err = ReadExactlyAt(fd, fork.data(), fork.size(), layout.resourceForkOffset);
+        } catch (std::bad_alloc const&) {
+            err = memFullErr;
+        }
+    }
+    close(fd);
+    if (err != noErr)
+        fork.clear();
+    return err;
 }
 
-OSErr ReadListedSidecarSummary(int dirFD, char const* name, char const* path, SidecarSummary& out)
+OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
 {
-    return ReadSummary(dirFD, name, path, true, out);
+    return ReadSummary(AT_FDCWD, path, false, out);
+}
+
+OSErr ReadListedSidecarSummary(int dirFD, char const* name, char const*, SidecarSummary& out)
+{
+    return ReadSummary(dirFD, name, true, out);
 }
 
 OSErr WriteSidecar(std::string const& path, AppleDouble const& sidecar, OSErr (*fromErrno)(int))

@@ -46,6 +46,12 @@ std::string SidecarPath(std::string const& itemPath);
 // failed read, or ioErr when it is malformed or changed while it was read.
 [[nodiscard]] OSErr ReadSidecar(std::string const& path, AppleDouble& out);
 
+// Reads only the resource fork of the sidecar at path, with the header and the entry table that
+// locate it: what a reader of the fork holds is the fork. noErr with the fork (empty when the
+// sidecar has none); otherwise an empty fork and the error as ReadSidecar gives it, for a
+// sidecar that ReadSidecar would refuse too.
+[[nodiscard]] OSErr ReadSidecarResourceFork(std::string const& path, std::vector<uint8_t>& fork);
+
 // What a listing needs of a sidecar: its Finder information and its resource fork's length.
 struct SidecarSummary {
     bool hasFinderInfo = false;
@@ -59,13 +65,15 @@ struct SidecarSummary {
 // eofErr (and no information) when the bytes given end before what is needed.
 [[nodiscard]] OSErr SummarizeAppleDouble(uint8_t const* bytes, size_t available, uint64_t total, SidecarSummary& out);
 
-// Reads that summary from the start of the sidecar at path (a null-terminated path), without
-// reading the resource fork. Otherwise no information, and the error as ReadSidecar gives it.
+// Reads that summary from the sidecar at path (a null-terminated path): only its header, its
+// entry table and its Finder information, each where it lies, never the resource fork or the
+// other entries, so that what it holds is bounded (the table of at most 65,535 entries) however
+// large the sidecar says it is. Otherwise no information, and the error as ReadSidecar gives it.
 [[nodiscard]] OSErr ReadSidecarSummary(char const* path, SidecarSummary& out);
 // The same for a sidecar that a reading of its folder just listed as a regular file: name in
-// the open folder dirFD (AT_FDCWD: name is the path), whose path is path (for the rare sidecar
-// that must be read whole). The listing stands for the look at the name before it is opened;
-// what is opened is still read only when it is a regular file.
+// the open folder dirFD (AT_FDCWD: name is the path). The listing stands for the look at the
+// name before it is opened; what is opened is still read only when it is a regular file. path,
+// the sidecar's whole path, is not needed for the read.
 [[nodiscard]] OSErr ReadListedSidecarSummary(int dirFD, char const* name, char const* path, SidecarSummary& out);
 
 // Writes the sidecar through a temporary file, synced and renamed into place. A failed system

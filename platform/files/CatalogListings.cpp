@@ -5,7 +5,8 @@
 //
 // What is kept only for speed:
 // - a folder's listing, read again only when the folder's times, identity or ".hidden" file
-//   changed (or it was read in the timestamp tick of its last change);
+//   (its identity, size or times, the change time included) changed, or when it was read in
+//   the timestamp tick of the last change to either;
 // - a folder without a listing is read at once and checked by its own descriptor, so that its
 //   path is walked once, not twice;
 // - the identity table is given room for the listing's folders when it is read, which alone get
@@ -119,7 +120,8 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
             struct stat hs;
             std::string hiddenPath = ChildPath(dir, ".hidden");
             if (lstat(hiddenPath.c_str(), &hs) != 0 || hs.st_ino != cached.hiddenIno ||
-                hs.st_size != cached.hiddenSize || !SameTime(hs.st_mtim, cached.hiddenMtime))
+                hs.st_size != cached.hiddenSize || !SameTime(hs.st_mtim, cached.hiddenMtime) ||
+                !SameTime(hs.st_ctim, cached.hiddenCtime))
                 fresh = false;
         }
         if (fresh) {

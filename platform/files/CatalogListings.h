@@ -55,6 +55,7 @@ struct Listing {
     mutable std::vector<UInt32> nameIndex;
     bool hasHiddenFile = false;
     struct timespec hiddenMtime = {};
+    struct timespec hiddenCtime = {}; // moves with every write, even when the mtime is put back
     off_t hiddenSize = 0;
     ino_t hiddenIno = 0;
 };

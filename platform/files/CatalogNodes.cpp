@@ -26,8 +26,8 @@
 
 namespace platform::files::detail {
 
-// Made on first use by TheState() and never destroyed; the platform's thread only (README,
-// "Threads").
+// Made on first use by TheState() and never destroyed; the platform's thread only
+// (docs/platform.md, "Threads").
 State* gState = nullptr;
 
 State& MakeState()

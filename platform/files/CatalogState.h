@@ -110,8 +110,8 @@ struct State {
     UInt64 stampSerial = 0;
 };
 
-// Made on first use by TheState() and never destroyed; the platform's thread only (README,
-// "Threads").
+// Made on first use by TheState() and never destroyed; the platform's thread only
+// (docs/platform.md, "Threads").
 extern State* gState;
 State& MakeState();
 

@@ -40,7 +40,7 @@ struct ForkState {
     FSIORefNum nextRefNum = 1;        // handed out in turn, skipping those in use
 };
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 ForkState& State()
 {
     static auto* state = new ForkState;
@@ -156,12 +156,18 @@ OSErr FSOpenFork(FSRef const* ref, UniCharCount forkNameLength, UniChar const* f
             return ForkOSErrFromErrno(errno);
         fork.fd = fd;
     } else {
-        AppleDouble sidecar;
         std::string path = SidecarPath(fork.itemPath);
-        // A sidecar that cannot be read whole reads as an empty fork and cannot be written.
-        OSErr const readErr = ReadSidecar(path, sidecar);
-        if (readErr == noErr)
-            fork.bytes = std::move(sidecar.resourceFork);
+        // A sidecar that cannot be read whole reads as an empty fork and cannot be written. A
+        // fork opened only for reading reads the fork alone, not the sidecar's other entries.
+        OSErr readErr;
+        if (wantsWrite) {
+            AppleDouble sidecar;
+            readErr = ReadSidecar(path, sidecar);
+            if (readErr == noErr)
+                fork.bytes = std::move(sidecar.resourceFork);
+        } else {
+            readErr = ReadSidecarResourceFork(path, fork.bytes);
+        }
         if (wantsWrite && readErr != noErr && readErr != fnfErr) {
             if (permissions != fsCurPerm)
                 return readErr;

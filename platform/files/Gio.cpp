@@ -43,7 +43,7 @@ Gio const* Open()
 
 } // namespace
 
-// Loaded once; the platform's thread only (README, "Threads").
+// Loaded once; the platform's thread only (docs/platform.md, "Threads").
 Gio const* LoadGio()
 {
     static Gio const* const gio = Open();

@@ -102,15 +102,25 @@ void HoldFolder(Node& dir, int fd, struct stat const& st, CheckStamp now)
     held.push_back(State::HeldFolder{&dir, fd, st.st_dev, st.st_ino, now});
 }
 
-void ReadHiddenFile(int dirFD, Listing& listing)
+// Whether t lies before the timestamp tick that began at tick.
+bool BeforeTick(struct timespec const& t, struct timespec const& tick)
+{
+    return tick.tv_sec > t.tv_sec || (tick.tv_sec == t.tv_sec && tick.tv_nsec > t.tv_nsec);
+}
+
+// The ".hidden" list applied to the listing; a file changed within the tick that began at
+// `before` (its times would not move on a further change in that tick) makes the listing racy.
+void ReadHiddenFile(int dirFD, Listing& listing, struct timespec const& before)
 {
     std::vector<std::string> hidden;
     struct stat st;
     listing.hasHiddenFile = ReadHiddenNames(dirFD, hidden, st);
     if (listing.hasHiddenFile) {
         listing.hiddenMtime = st.st_mtim;
+        listing.hiddenCtime = st.st_ctim;
         listing.hiddenSize = st.st_size;
         listing.hiddenIno = st.st_ino;
+        listing.racy = listing.racy || !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
     }
     for (auto& entry : listing.entries)
         entry.listedHidden = IsListedHidden(hidden, entry.name);
@@ -146,10 +156,7 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
     listing->searchable = (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
     // A change within the current timestamp tick would not move the times: such a listing is
     // read again next time.
-    auto inThePast = [&before](struct timespec const& t) {
-        return before.tv_sec > t.tv_sec || (before.tv_sec == t.tv_sec && before.tv_nsec > t.tv_nsec);
-    };
-    listing->racy = !inThePast(st.st_mtim) || !inThePast(st.st_ctim);
+    listing->racy = !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
     // The entries are read with getdents64 (no directory stream, so no further calls on the
     // descriptor than the reads) into one block of names, sorted and sifted there, and only
     // then made into the listing's entries, each once.
@@ -254,7 +261,7 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
         entry.ownStr63 = IsOwnStr63(entry.name, entry.ascii, raw[i].hasHash);
     }
     if (hasHidden)
-        ReadHiddenFile(fd, *listing);
+        ReadHiddenFile(fd, *listing, before);
     if (readError != 0) {
         close(fd);
         return OSErrFromErrno(readError);

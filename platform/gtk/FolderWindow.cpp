@@ -3,7 +3,10 @@
 // (editors often register themselves for folders; asking the file manager avoids them), else
 // the default application that GIO knows for folders. Each way is asked in turn and its answer
 // waited for (the file manager's reply, GIO's report of the launch, for an application started
-// over D-Bus its reply), so that a way that fails leaves the next one to try.
+// over D-Bus its reply), so that a way that fails leaves the next one to try. Without a display
+// the default application is not started: it could show no window, and it would fail only after
+// GIO had reported it started; a file manager already on the session bus has a display of its
+// own.
 #include "gtk/GtkSupport.h"
 
 #include <gio/gio.h>
@@ -95,6 +98,16 @@ bool LaunchDefaultApplication(char const* uri)
     return launch.launched;
 }
 
+bool HasDisplay()
+{
+    for (char const* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        char const* value = g_getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int ShowFolder(char const* path)
@@ -107,7 +120,7 @@ int ShowFolder(char const* path)
     int route = kDesktopFolderNotShown;
     if (ShowWithFileManager(uri))
         route = kDesktopFolderFileManager;
-    else if (LaunchDefaultApplication(uri))
+    else if (HasDisplay() && LaunchDefaultApplication(uri))
         route = kDesktopFolderDefaultHandler;
     g_free(uri);
     return route;

@@ -39,7 +39,7 @@ struct MemoryState {
     unsigned freeRecordCount = 0;
 };
 
-// The Memory Manager's state, of the platform's thread only (README, "Threads").
+// The Memory Manager's state, of the platform's thread only (docs/platform.md, "Threads").
 extern MemoryState gMemory;
 
 } // namespace detail

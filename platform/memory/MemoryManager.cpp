@@ -1,7 +1,7 @@
 // Memory Manager over malloc. A handle is the address of a master pointer inside a block
 // record that also holds the size and the state byte; live handles and pointers are kept in
 // tables so that a stale or foreign handle gives nilHandleErr instead of undefined behaviour.
-// The tables and the memory error are process-wide state without a lock (README, "Threads").
+// The tables and the memory error are process-wide state without a lock (docs/platform.md, "Threads").
 //
 // Small blocks live inside their record, so that making a handle of a few dozen bytes (a
 // descriptor, a record of a menu item) is one allocation, and disposed records are kept on a
@@ -39,7 +39,7 @@ using platform::memory::detail::MemoryState;
 // Disposed records kept for reuse; beyond this many they go back to malloc.
 constexpr unsigned kMaxFreeRecords = 256;
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 MemoryState& State()
 {
     return gMemory;

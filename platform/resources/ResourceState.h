@@ -49,7 +49,7 @@ struct ManagerState {
     bool flushAtExit = false;          // changed files are written back when the process exits
 };
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 ManagerState& State();
 
 // Sets the Resource Manager's error and returns it.

@@ -262,7 +262,7 @@ private:
 };
 
 // One collation per pair of switches, built on first use and never destroyed; the platform's
-// thread only (README, "Threads").
+// thread only (docs/platform.md, "Threads").
 RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
 {
     static auto* const collations = new RomanCollation[4]{{false, false}, {false, true}, {true, false}, {true, true}};

@@ -108,7 +108,7 @@ DesktopModule const* LoadDesktopModule()
     return module;
 }
 
-// Both answers are found once; the platform's thread only (README, "Threads").
+// Both answers are found once; the platform's thread only (docs/platform.md, "Threads").
 DesktopModule const* DesktopWithDisplay()
 {
     static DesktopModule const* const desktop = []() -> DesktopModule const* {

@@ -31,10 +31,11 @@ struct ScriptedAnswers {
 
 struct AlertState {
     bool soundPending = false; // AlertSoundPlay was called since the last alert was made
+    bool lastAnswered = false; // the last alert made got an answer
     ScriptedAnswers answers;
 };
 
-// The platform's thread only (README, "Threads").
+// The platform's thread only (docs/platform.md, "Threads").
 AlertState& State()
 {
     static auto* state = new AlertState;
@@ -95,7 +96,8 @@ void ReportUnshown(AlertContent const& alert, bool scripted)
         message += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     std::fprintf(stderr, "%s: cannot show the alert \"%s\": %s\n", program_invocation_short_name, message.c_str(),
                  scripted ? "no scripted answer is left for it (PLATFORM_ALERT_ANSWERS)"
-                          : "there is no display, no terminal and no scripted answer");
+                          : "there is no display, no terminal and no scripted answer; run it on the desktop "
+                            "or in a terminal");
 }
 
 std::string JsonString(std::string const& text)
@@ -177,6 +179,7 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     if (outAlert == nullptr)
         return paramErr;
     *outAlert = nullptr;
+    State().lastAnswered = false;
     if (error == nullptr || alertType < kAlertStopAlert || alertType > kAlertPlainAlert)
         return paramErr;
 
@@ -231,9 +234,15 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* ou
     if (!answer)
         ReportUnshown(inAlert->content, false);
     delete inAlert;
+    State().lastAnswered = answer.has_value();
     if (!answer)
         return kAlertCannotBeShownErr;
     if (outItemHit)
         *outItemHit = static_cast<DialogItemIndex>(*answer);
     return noErr;
+}
+
+Boolean PlatformLastAlertAnswered()
+{
+    return State().lastAnswered;
 }

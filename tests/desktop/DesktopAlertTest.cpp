@@ -105,7 +105,10 @@ size_t WaitForLines(std::string const& path, size_t count, int milliseconds)
 TEST_F(DesktopAlertTest, TheInstallerOnTheDesktop)
 {
     SKIP_WITHOUT_DESKTOP();
+    // The Installer with its cmhost beside it, as the build has them.
     fs::copy(INSTALLER_APP, temp / "Installer.app", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    temp.MakeDir("bin");
+    fs::create_symlink(CMHOST_PATH, temp / "bin/cmhost");
     BackgroundProcess installer;
     ASSERT_TRUE(installer.Start({temp / "Installer.app/Contents/MacOS/Installer"},
                                 Environment({{"PLATFORM_ALERT_LOG", temp / "alerts.jsonl"},

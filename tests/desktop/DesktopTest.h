@@ -19,7 +19,7 @@ protected:
     // plus changes.
     std::map<std::string, std::string> Environment(std::map<std::string, std::string> changes = {}) const;
 
-    // Where the tests' screenshots go, and the README's copy in docs/ is made from.
+    // Where the tests' screenshots go, and the copies in docs/ (the README's pictures) are made from.
     static std::string Screenshot(std::string const& name) { return ScreenshotFolder() + "/" + name; }
 
     // The real path of an item in the temporary folder, and its file URI.

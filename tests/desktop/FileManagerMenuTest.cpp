@@ -2,6 +2,7 @@
 // a temporary home: its context menu for a folder holds the plug-in's entries as native
 // submenus, opened by keyboard; the screen is kept for the README.
 #include "tests/desktop/DesktopTest.h"
+#include "tests/support/ExtensionPython.h"
 
 #include <filesystem>
 
@@ -14,6 +15,9 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_DESKTOP();
+        // Nemo runs the extension in the Python its binding is built for, which has the GObject
+        // bindings: without them it would show an action instead of the submenus.
+        ASSERT_EQ(ExtensionPythonProblem("Nemo", "3.0"), "");
         fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
         fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
                  temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);

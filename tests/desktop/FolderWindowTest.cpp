@@ -90,6 +90,18 @@ TEST_F(FolderWindowTest, WithoutAFileManagerTheDefaultApplicationOpensIt)
     EXPECT_FALSE(fs::exists(temp / "xdg-open.log"));
 }
 
+// Without a display the default application is not started: it could show no window, and it
+// would fail only after its start had been reported. The last way, xdg-open, reports its own.
+TEST_F(FolderWindowTest, WithoutADisplayNoDefaultApplicationIsStarted)
+{
+    SKIP_WITHOUT_DESKTOP();
+    InstallDefaultApplication();
+    Recorder("xdg-open");
+    EXPECT_EQ(Show({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}), "route 3\n");
+    EXPECT_EQ(Recorded("xdg-open"), RealPath("My Folder \xC3\xA9") + "\n");
+    EXPECT_FALSE(fs::exists(temp / "handler.log"));
+}
+
 TEST_F(FolderWindowTest, ADefaultApplicationThatCannotBeStartedLeavesItToTheNextWay)
 {
     // The default application is started over D-Bus, and the session bus cannot start it.

@@ -5,6 +5,7 @@
 // selection and opening the chosen folder through the file manager on the session bus.
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tests/support/ExtensionPython.h"
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -23,12 +24,6 @@ constexpr char kOddFolder[] = "odd 'dir' \"x\" $HOME `y` \\ & <z> \xC3\xA9";
 constexpr char kSources[] = TEST_SOURCE_DIR "/tools/cmhost/extensions";
 constexpr char kHost[] = TEST_SOURCE_DIR "/tests/desktop/bindings/extension_host.py";
 constexpr char const* kBindings[] = {"nautilus", "nemo", "caja", "thunarx"};
-
-// The interpreter the file managers' bindings use, which has the GObject bindings.
-std::string Python()
-{
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
 
 std::vector<std::string> SplitLines(std::string const& text)
 {
@@ -179,7 +174,7 @@ protected:
     std::vector<std::string> Host(std::vector<std::string> arguments,
                                   std::map<std::string, std::string> changes = {}) const
     {
-        arguments.insert(arguments.begin(), {Python(), kHost});
+        arguments.insert(arguments.begin(), {ExtensionPython(), kHost});
         changes["PYTHONDONTWRITEBYTECODE"] = "1";
         changes["PYTHONIOENCODING"] = "utf-8";
         std::optional<std::string> out = RunToEnd(arguments, Environment(changes), 30000);
@@ -200,15 +195,14 @@ protected:
 
 TEST_F(IntegrationTest, ExtensionSourcesAreWhatTheyClaimToBe)
 {
-    if (!OnPath("python3"))
-        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap installs it)";
+    ASSERT_EQ(ExtensionPythonProblem(), "");
     std::vector<std::string> python;
     for (auto const& entry : fs::directory_iterator(kSources)) {
         if (entry.path().extension() == ".py")
             python.push_back(entry.path());
     }
     ASSERT_EQ(python.size(), 5u);
-    std::vector<std::string> compile{Python(), "-m", "py_compile"};
+    std::vector<std::string> compile{ExtensionPython(), "-m", "py_compile"};
     compile.insert(compile.end(), python.begin(), python.end());
     EXPECT_TRUE(RunToEnd(compile, Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}})).has_value());
     EXPECT_TRUE(RunToEnd({"sh", "-n", std::string(kSources) + "/nautilus-script"}).has_value());
@@ -227,8 +221,7 @@ TEST_F(IntegrationTest, ExtensionSourcesAreWhatTheyClaimToBe)
 // per-user folder, compiling with this cmhost's odd path written in; nothing else.
 TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
 {
-    if (!OnPath("python3"))
-        GTEST_SKIP() << "python3 is not installed (scripts/bootstrap installs it)";
+    ASSERT_EQ(ExtensionPythonProblem(), "");
     std::string expected;
     for (char const* binding : kBindings)
         expected += "installed " + Extensions(binding) + "/delvetree.py\ninstalled " + Extensions(binding) +
@@ -240,12 +233,13 @@ TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
     for (char const* binding : kBindings) {
         SCOPED_TRACE(binding);
         std::string const extension = Extensions(binding) + "/delvetree.py";
-        EXPECT_TRUE(RunToEnd({Python(), "-m", "py_compile", extension, Extensions(binding) + "/delvetree_menu.py"},
-                             Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}}))
-                        .has_value());
+        EXPECT_TRUE(
+            RunToEnd({ExtensionPython(), "-m", "py_compile", extension, Extensions(binding) + "/delvetree_menu.py"},
+                     Environment({{"PYTHONPYCACHEPREFIX", temp / "pycache"}}))
+                .has_value());
         // The path, read back by Python, is this cmhost's.
         std::optional<std::string> path = RunToEnd(
-            {Python(), "-c",
+            {ExtensionPython(), "-c",
              "import ast, os, sys\n"
              "for node in ast.parse(open(sys.argv[1], encoding='utf-8').read()).body:\n"
              "    if isinstance(node, ast.Assign) and node.targets[0].id == 'CMHOST':\n"
@@ -308,9 +302,15 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
 }
 
 // Installing and then removing leaves the account byte for byte as it was, with and without
-// the bindings, on a fresh account and on one with its own entries and Thunar actions.
+// the bindings, on a fresh account and on one with its own entries and Thunar actions; so does
+// installing, installing again from a cmhost at another path (which rewrites every entry) and
+// removing: the folders made for the first entries still go.
 TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
 {
+    std::string const first = cmhost;
+    temp.MakeDir("elsewhere");
+    std::string const moved = temp / "elsewhere/cmhost";
+    fs::copy_file(CMHOST_PATH, moved);
     std::string const userActions =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- my actions -->\n"
@@ -343,6 +343,13 @@ TEST_F(IntegrationTest, InstallingAndRemovingLeavesTheAccountAsItWas)
             Integrate({"--remove"}, nullptr, bindings);
             EXPECT_EQ(Snapshot(temp / "home"), before);
             EXPECT_EQ(Integrate({"--remove"}, nullptr, bindings), "");
+
+            Integrate({}, nullptr, bindings);
+            cmhost = moved;
+            EXPECT_NE(Integrate({}, nullptr, bindings).find("installed "), std::string::npos);
+            Integrate({"--remove"}, nullptr, bindings);
+            EXPECT_EQ(Snapshot(temp / "home"), before) << "installed again from elsewhere";
+            cmhost = first;
         }
     }
 }
@@ -390,12 +397,7 @@ class ExtensionTest : public IntegrationTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override
     {
-        std::optional<std::string> found =
-            RunToEnd({Python(), "-c", std::string("import gi; gi.require_version('") + Namespace() + "', '" +
-                                          Version() + "'); from gi.repository import " + Namespace()});
-        if (!found)
-            GTEST_SKIP() << Namespace() << " " << Version()
-                         << " for Python is not installed (scripts/bootstrap installs it)";
+        ASSERT_EQ(ExtensionPythonProblem(Namespace(), Version()), "");
         desktop = std::make_unique<DesktopSession>();
         std::string whyNot;
         if (withDisplay) {

@@ -4,6 +4,7 @@
 // private bus) show its folder.
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tests/support/ExtensionPython.h"
 
 #include <filesystem>
 #include <regex>
@@ -13,15 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The interpreter that the file managers' Python bindings are installed for.
-constexpr char kPython[] = "/usr/bin/python3";
-
 class NautilusBindingTest : public DesktopTest {
 protected:
     void SetUp() override
     {
-        if (!RunToEnd({kPython, "-c", "import gi; gi.require_version('Nautilus', '4.0')"}))
-            GTEST_SKIP() << "Nautilus's Python binding is not installed (scripts/bootstrap --test installs it)";
+        ASSERT_EQ(ExtensionPythonProblem("Nautilus", "4.0"), "");
         fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
         fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin",
                  temp / "home/.local/share/Contextual Menu Items/Delvetree.plugin", fs::copy_options::recursive);
@@ -38,7 +35,8 @@ protected:
     // The host's output for these arguments after the binding and the extensions folder.
     std::string Host(std::vector<std::string> const& arguments) const
     {
-        std::vector<std::string> command{kPython, std::string(TEST_SOURCE_DIR) + "/tests/desktop/bindings/extension_host.py",
+        std::vector<std::string> command{ExtensionPython(),
+                                         std::string(TEST_SOURCE_DIR) + "/tests/desktop/bindings/extension_host.py",
                                          "nautilus", temp / "home/.local/share/nautilus-python/extensions"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return RunToEnd(command, Environment({{"PYTHONDONTWRITEBYTECODE", "1"}}), 30000).value_or("(host failed)");

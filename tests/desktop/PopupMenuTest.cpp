@@ -2,6 +2,7 @@
 // by keyboard or mouse; the chosen folder is asked of the file manager on the session bus.
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tools/cmhost/MenuPresenter.h"
 
 #include <filesystem>
 #include <sstream>
@@ -180,6 +181,36 @@ TEST_F(PopupMenuTest, ASubmenuShowsAScreenfulAndTheRestThroughItsLastEntry)
     ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
     EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
     EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Wide/w051"))});
+}
+
+// Around a screenful: a submenu that fits shows every entry and no "More…", so that Up from
+// the first wraps to its last folder; one entry more than fits is reached through "More…".
+TEST_F(PopupMenuTest, TheLastEntryOfASubmenuAroundAScreenfulCanBeChosen)
+{
+    size_t const sizes[] = {kScreenfulOfItems - 1, kScreenfulOfItems, kScreenfulOfItems + 1};
+    for (size_t row = 0; row < std::size(sizes); ++row) {
+        size_t const count = sizes[row];
+        std::string const folder = "Page" + std::to_string(count);
+        char name[16];
+        for (size_t n = 1; n <= count; ++n) {
+            std::snprintf(name, sizeof name, "/w%03zu", n);
+            temp.MakeDir(folder + name);
+        }
+        StartPopup(folder);
+        Keys({"Down", "Right"}, 3);
+        Keys({"Up"}, 3);
+        ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+        if (count > kScreenfulOfItems) {
+            ASSERT_TRUE(desktop->WaitForWindows(cmhost.Pid(), 2)) << count << " folders: no \"More…\"";
+            Keys({"Down"}, 2);
+            ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+        }
+        ASSERT_EQ(Finished(), 0) << count << " folders: " << temp.ReadFile("cmhost.err");
+        std::snprintf(name, sizeof name, "/w%03zu", count);
+        std::vector<std::string> const opened = fileManager.WaitForFolders(row + 1, 20000);
+        ASSERT_EQ(opened.size(), row + 1) << count << " folders";
+        EXPECT_EQ(opened.back(), FileURI(RealPath(folder + name))) << count << " folders";
+    }
 }
 
 // cmhost popup on a submenu named by its titles, from an item on: what a file manager's

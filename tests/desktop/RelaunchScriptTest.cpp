@@ -19,19 +19,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // A file manager that logs how it was started and quits when it is run with -q, keeping the
-// name it was started by as its process name.
+// name it was started by as its process name. Like a real one asked over its session's bus, -q
+// reaches only the instance on the same display.
 constexpr char kStandIn[] = R"sh(#!/bin/sh
 dir=$(dirname "$0")
 name=$(basename "$0")
 if [ "$1" = "-q" ]; then
     echo "$name quit" >> "$dir/log"
-    [ -f "$dir/$name.pid" ] && kill "$(cat "$dir/$name.pid")"
+    [ -f "$dir/$name$DISPLAY.pid" ] && kill "$(cat "$dir/$name$DISPLAY.pid")"
     exit 0
 fi
 words=
 for word in "$@"; do words="$words[$word]"; done
-echo "$name started $words uid=$(id -u) session=$(cut -d' ' -f6 /proc/$$/stat) pid=$$" >> "$dir/log"
-echo $$ > "$dir/$name.pid"
+echo "$name started $words uid=$(id -u) session=$(cut -d' ' -f6 /proc/$$/stat) pid=$$ display=$DISPLAY" >> "$dir/log"
+echo $$ > "$dir/$name$DISPLAY.pid"
 trap 'kill $child 2>/dev/null; exit 0' TERM
 sleep 60 & child=$!
 wait $child
@@ -67,30 +68,37 @@ std::string Field(std::string const& line, std::string const& key)
     return line.substr(start, line.find(' ', start) - start);
 }
 
-class RelaunchScriptTest : public DesktopTest {};
+class RelaunchScriptTest : public DesktopTest {
+protected:
+    // Only the stand-ins and the tools the script uses are on its PATH, so no real file
+    // manager can be reached.
+    void MakeStandIns()
+    {
+        temp.MakeDir("bin");
+        for (char const* manager : {"nautilus", "nemo", "caja", "thunar"}) {
+            temp.WriteFile(std::string("bin/") + manager, kStandIn);
+            chmod((temp / ("bin/" + std::string(manager))).c_str(), 0755);
+        }
+        for (char const* tool : {"sh", "pgrep", "id", "mktemp", "cat", "rm", "sleep", "xargs", "setsid", "dirname",
+                                 "basename", "cut", "kill", "tr", "sed", "head"}) {
+            for (char const* folder : {"/usr/bin/", "/bin/"}) {
+                if (access((std::string(folder) + tool).c_str(), X_OK) == 0) {
+                    fs::create_symlink(std::string(folder) + tool, temp / ("bin/" + std::string(tool)));
+                    break;
+                }
+            }
+        }
+        GiveTo(OrdinaryUser(), temp.Path());
+    }
+};
 
 TEST_F(RelaunchScriptTest, StartsAgainEveryFileManagerItAskedToQuit)
 {
-    // Only the stand-ins and the tools the script uses are on its PATH, so no real file
-    // manager can be reached.
-    temp.MakeDir("bin");
-    for (char const* manager : {"nautilus", "nemo", "caja", "thunar"}) {
-        temp.WriteFile(std::string("bin/") + manager, kStandIn);
-        chmod((temp / ("bin/" + std::string(manager))).c_str(), 0755);
-    }
-    for (char const* tool : {"sh", "pgrep", "id", "mktemp", "cat", "rm", "sleep", "xargs", "setsid", "dirname",
-                             "basename", "cut", "kill"}) {
-        for (char const* folder : {"/usr/bin/", "/bin/"}) {
-            if (access((std::string(folder) + tool).c_str(), X_OK) == 0) {
-                fs::create_symlink(std::string(folder) + tool, temp / ("bin/" + std::string(tool)));
-                break;
-            }
-        }
-    }
-    GiveTo(OrdinaryUser(), temp.Path());
+    MakeStandIns();
     std::string const log = temp / "bin/log";
     RunAsOrdinaryUser([&] {
-        std::map<std::string, std::string> const environment = Environment({{"PATH", temp / "bin"}});
+        std::map<std::string, std::string> const environment =
+            Environment({{"PATH", temp / "bin"}, {"DISPLAY", ":96"}});
         // Each runs under a shell that waits for it, as a session starts them.
         BackgroundProcess nautilus, thunar;
         ASSERT_TRUE(nautilus.Start({"sh", "-c", "nautilus --gapplication-service 'two words'; :"}, environment,
@@ -131,6 +139,42 @@ TEST_F(RelaunchScriptTest, StartsAgainEveryFileManagerItAskedToQuit)
         }
         nautilus.Wait(5000);
         thunar.Wait(5000);
+    });
+}
+
+// With the user logged in twice, the script restarts the file manager of its own session and
+// neither waits for nor touches the other session's.
+TEST_F(RelaunchScriptTest, RestartsOnlyTheFileManagerOfItsOwnSession)
+{
+    MakeStandIns();
+    std::string const log = temp / "bin/log";
+    RunAsOrdinaryUser([&] {
+        std::map<std::string, std::string> const environment =
+            Environment({{"PATH", temp / "bin"}, {"DISPLAY", ":96"}});
+        std::map<std::string, std::string> other = environment;
+        other["DISPLAY"] = ":97";
+        other["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (temp / "other-bus");
+        BackgroundProcess ours, theirs;
+        ASSERT_TRUE(theirs.Start({"sh", "-c", "nautilus --other; :"}, other, "/dev/null", "/dev/null"));
+        ASSERT_TRUE(WaitForLines(log, 1));
+        ASSERT_TRUE(ours.Start({"sh", "-c", "nautilus --ours; :"}, environment, "/dev/null", "/dev/null"));
+        ASSERT_TRUE(WaitForLines(log, 2));
+        std::string const theirPid = Field(LogLines(log)[0], "pid");
+
+        std::optional<std::string> out =
+            RunToEnd({"sh", std::string(TEST_SOURCE_DIR) + "/installer/resources/relaunch.sh"}, environment, 20000);
+        EXPECT_EQ(out.value_or("(failed)"), "");
+        EXPECT_TRUE(WaitForLines(log, 4));
+        std::vector<std::string> const lines = LogLines(log);
+        ASSERT_EQ(lines.size(), 4u) << lines.back();
+        EXPECT_EQ(lines[2], "nautilus quit");
+        EXPECT_NE(lines[3].find("nautilus started [--ours] "), std::string::npos) << lines[3];
+        // The other session's is the one it was, still running.
+        EXPECT_EQ(kill(std::atoi(theirPid.c_str()), 0), 0);
+        kill(std::atoi(Field(lines[3], "pid").c_str()), SIGTERM);
+        kill(std::atoi(theirPid.c_str()), SIGTERM);
+        ours.Wait(5000);
+        theirs.Wait(5000);
     });
 }
 

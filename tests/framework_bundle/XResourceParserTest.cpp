@@ -243,3 +243,20 @@ TEST_F(XResourceParserTest, AMessageForALongTokenStaysInItsArea)
     EXPECT_LE(lines[0].size(), 511u);
     EXPECT_EQ(lines[0].rfind("invalid token = 'xxxx", 0), 0u);
 }
+
+TEST_F(XResourceParserTest, AFileOfManyMistakesWritesAFewLines)
+{
+    for (long count : {20L, 21L, 100000L}) {
+        SCOPED_TRACE(count);
+        parser_log::Remove();
+        ManyBadTokens const file = ManyBadTokensFile(count);
+        XResourceData data;
+        Parse(data, file.bytes);
+        EXPECT_EQ(LogLines(), file.log);
+        ExpectString(data, "after", "After");
+    }
+    // The limit is per file: the next file's messages are written again.
+    XResourceData data;
+    Parse(data, "<resources>\nbad<x></resources>");
+    EXPECT_EQ(LogLines().back(), "invalid token = 'bad', line 2");
+}

@@ -82,3 +82,20 @@ TEST(XResourceParserPlugin, AMessageForAVeryLongTokenStaysInItsArea)
     EXPECT_EQ(ParseCode(data, "<resources>" + std::string(10 << 20, 'x') + "<x>"), -50);
     EXPECT_TRUE(log.Lines().empty());
 }
+
+TEST(XResourceParserPlugin, AFileOfManyMistakesWritesAFewLines)
+{
+    DebugLog log;
+    for (long count : {20L, 21L, 100000L}) {
+        SCOPED_TRACE(count);
+        log.Clear();
+        ManyBadTokens const file = ManyBadTokensFile(count);
+        XResourceData data;
+        Parse(data, file.bytes);
+        std::vector<std::string> expected;
+        for (std::string const& line : file.log)
+            expected.push_back(Prefix() + line);
+        EXPECT_EQ(log.Lines(), expected);
+        ExpectString(data, "after", "After");
+    }
+}

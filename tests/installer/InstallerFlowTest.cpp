@@ -76,8 +76,10 @@ protected:
         fs::remove(fs::path(dir.Path()) / "alerts.jsonl");
         prefix.push_back((app / "Contents/MacOS/Installer").string());
         ChildResult result = RunChild(prefix, "", environment);
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.exitStatus, expectedStatus) << result.err;
+        expectedStatus = 0;
         lastErr = result.err;
+        lastOut = result.out;
         std::vector<Alert> alerts;
         std::istringstream lines(dir.ReadFile("alerts.jsonl"));
         for (std::string line; std::getline(lines, line);)
@@ -102,6 +104,9 @@ protected:
     fs::path app;
     fs::path dataHome;
     std::string lastErr; // what the last run wrote to stderr
+    std::string lastOut; // and to stdout
+    // The exit status the next run must end with: 0 installed or cancelled, 1 not installed.
+    int expectedStatus = 0;
 };
 
 } // namespace
@@ -151,6 +156,7 @@ TEST_F(InstallerFlow, BadBytesInTheResourceFilesKeepTheAlerts)
 TEST_F(InstallerFlow, SystemVersionCheck)
 {
     for (char const* version : {"103F", "fail", "0"}) {
+        expectedStatus = 1;
         auto alerts = Run("1,2", {{"PLATFORM_SYSTEM_VERSION", version}});
         ASSERT_EQ(alerts.size(), 1u) << version;
         EXPECT_EQ(alerts[0].kind, "stop");
@@ -170,6 +176,7 @@ TEST_F(InstallerFlow, IncompleteInstallDataStops)
     std::string const original = dir.ReadFile("Installer.app/Contents/Resources/install-data.xml");
 
     fs::remove(data);
+    expectedStatus = 1;
     auto alerts = Run("1,2");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].kind, "stop");
@@ -177,12 +184,14 @@ TEST_F(InstallerFlow, IncompleteInstallDataStops)
 
     std::ofstream(data) << original;
     ReplaceString(data, "<string name=\"bundle_name\">Delvetree.plugin</string>", "");
+    expectedStatus = 1;
     alerts = Run("1,2");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, damaged);
 
     std::ofstream(data, std::ios::trunc) << original;
     fs::remove_all(Resources() / "Contextual Menu Items");
+    expectedStatus = 1;
     alerts = Run("1,2");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, damaged);
@@ -199,7 +208,9 @@ TEST_F(InstallerFlow, CancellingTheIntroCopiesNothing)
 
 TEST_F(InstallerFlow, AnswersRunningOutTakeThePresetAnswers)
 {
-    // The intro cannot be shown: its pre-set answer is the cancel button.
+    // The intro cannot be shown: its pre-set answer is the cancel button, and nothing installed
+    // is a failure.
+    expectedStatus = 1;
     auto alerts = Run("");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].answer, "null");
@@ -215,13 +226,15 @@ TEST_F(InstallerFlow, AnswersRunningOutTakeThePresetAnswers)
 
 TEST_F(InstallerFlow, WithNowhereToShowAnAlertItSaysWhy)
 {
-    // No display, no controlling terminal (a session of its own), no scripted answers.
+    // No display, no controlling terminal (a session of its own), no scripted answers: one line
+    // says why and what to do, and the exit status says nothing was installed.
+    expectedStatus = 1;
     auto alerts = Run("", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
                       {"/usr/bin/env", "-u", "PLATFORM_ALERT_ANSWERS", "setsid"});
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].answer, "null");
     EXPECT_EQ(lastErr, "Installer: cannot show the alert \"Welcome to the installer for Delvetree 1.0\": there is no "
-                       "display, no terminal and no scripted answer\n");
+                       "display, no terminal and no scripted answer; run it on the desktop or in a terminal\n");
     EXPECT_FALSE(fs::exists(Installed()));
 }
 
@@ -258,10 +271,61 @@ TEST_F(InstallerFlow, InstallsNothingOthersCanWrite)
     EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
 }
 
+// The Installer writes only into a plug-ins folder that the host loads from: a link to another
+// user's folder, or a folder that others can write, gets the error alert saying why, and nothing
+// is written into it, although the user could write there. The host refuses the same folders.
+TEST_F(InstallerFlow, InstallsOnlyWhereTheHostLoadsPlugIns)
+{
+    struct Case {
+        char const* what;
+        TestUser owner;
+        fs::perms mode;
+        bool throughLink;
+    };
+    Case const cases[] = {
+        {"a link to another user's folder", OtherUser(), fs::perms::all, true},
+        {"a folder others can write", OrdinaryUser(), fs::perms::all, false},
+        {"a folder its group can write", OrdinaryUser(), fs::perms::owner_all | fs::perms::group_all, false},
+    };
+    GiveTo(OrdinaryUser(), dir.Path());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path const plugIns = dataHome / "Contextual Menu Items";
+        fs::path const real = c.throughLink ? fs::path(dir.Path()) / "elsewhere" : plugIns;
+        fs::remove_all(plugIns);
+        fs::remove_all(real);
+        fs::create_directories(real);
+        fs::create_directories(dataHome);
+        if (c.throughLink)
+            fs::create_directory_symlink(real, plugIns);
+        GiveTo(OrdinaryUser(), dataHome);
+        GiveTo(c.owner, real);
+        fs::permissions(real, c.mode);
+        RunAsOrdinaryUser([&] {
+            // Nothing installed: the exit status says so.
+            expectedStatus = 1;
+            auto const alerts = Run("1,1");
+            ASSERT_EQ(alerts.size(), 2u);
+            EXPECT_EQ(alerts[1].kind, "stop");
+            EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
+            EXPECT_NE(alerts[1].explanation.find("belongs to another user or can be changed by others"),
+                      std::string::npos)
+                << alerts[1].explanation;
+            EXPECT_TRUE(fs::is_empty(real));
+
+            dir.MakeDir("tree/Alpha");
+            ChildResult const menu = RunChild({CMHOST_PATH, "menu", dir / "tree"}, "",
+                                              {{"HOME", dir.Path()}, {"XDG_DATA_HOME", dataHome.string()}});
+            EXPECT_NE(menu.err.find("refused"), std::string::npos) << menu.err;
+        });
+    }
+}
+
 TEST_F(InstallerFlow, FailedCopyShowsTheErrorForTheWaitStatus)
 {
     // The plug-in's place is taken by a file, so the copy tool fails and exits with 1.
     dir.WriteFile("data/Contextual Menu Items/Delvetree.plugin", "in the way");
+    expectedStatus = 1;
     auto alerts = Run("1,1");
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].kind, "stop");
@@ -271,6 +335,7 @@ TEST_F(InstallerFlow, FailedCopyShowsTheErrorForTheWaitStatus)
     // A folder lookup that fails: the data folder is a file.
     fs::remove_all(dataHome);
     dir.WriteFile("data", "not a folder");
+    expectedStatus = 1;
     alerts = Run("1,1");
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
@@ -287,12 +352,15 @@ TEST_F(InstallerFlow, AlertsAreInTheUsersLanguage)
     EXPECT_EQ(alerts[0].ok, "Установить");
     EXPECT_EQ(alerts[0].cancel, "Отмена");
     EXPECT_EQ(alerts[1].message, "Установка успешно завершена.");
-    EXPECT_EQ(alerts[1].ok, "Перезапустить файловый менеджер");
+    EXPECT_EQ(alerts[1].ok, "Перезапустить файловые менеджеры");
+    EXPECT_EQ(alerts[1].explanation.substr(0, std::string("Delvetree ").size() + 1), "Delvetree \xD1")
+        << alerts[1].explanation;
     EXPECT_EQ(alerts[1].cancel, "Продолжить");
     EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
 
     fs::remove_all(dataHome);
     dir.WriteFile("data/Contextual Menu Items/Delvetree.plugin", "in the way");
+    expectedStatus = 1;
     alerts = Run("1,1", {{"LANGUAGE", "ja:de"}, {"LANG", "de_DE.UTF-8"}});
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].ok, "インストール");
@@ -324,6 +392,72 @@ TEST_F(InstallerFlow, RelaunchRunsTheScriptResourceWhenThereIsOne)
     alerts = Run("1,1");
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "relaunched"));
+}
+
+// After the copy the Installer runs "cmhost integrate" of the cmhost beside its bundle, as the
+// build and an install place them, and its success text says whether that worked. A cmhost that
+// others could have changed is not run.
+TEST_F(InstallerFlow, PutsTheMenuIntoTheFileManagersWithItsOwnCmhost)
+{
+    std::string const manual = "Delvetree is installed, but it could not be added to your file managers";
+    std::string const added = "Delvetree is in the contextual menu of a folder in Nautilus, Nemo, Caja and Thunar";
+    struct Case {
+        char const* what;
+        char const* place;   // below the temporary folder, or nothing
+        int exitStatus;      // of the stand-in cmhost
+        mode_t mode;
+        bool runs;
+        std::string const& text;
+    } const cases[] = {
+        {"none beside it", nullptr, 0, 0755, false, manual},
+        {"beside it, as in the build", "bin/cmhost", 0, 0755, true, added},
+        {"two folders up, as installed", "../../bin/cmhost", 0, 0755, true, added},
+        {"integrate fails", "bin/cmhost", 1, 0755, true, manual},
+        {"others can write it", "bin/cmhost", 0, 0757, false, manual},
+        {"its group can write it", "bin/cmhost", 0, 0775, false, manual},
+    };
+    fs::path const root = fs::path(dir.Path()) / "a/b";
+    fs::create_directories(root);
+    fs::rename(app, root / "Installer.app");
+    app = root / "Installer.app";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "bin");
+        fs::remove_all(fs::path(dir.Path()) / "bin");
+        fs::remove(fs::path(dir.Path()) / "ran");
+        if (c.place != nullptr) {
+            fs::path const cmhost = root / c.place;
+            fs::create_directories(cmhost.parent_path());
+            std::ofstream(cmhost) << "#!/bin/sh\necho \"$*\" > \"$HOME/ran\"\nexit " << c.exitStatus << "\n";
+            chmod(cmhost.c_str(), c.mode);
+        }
+        auto const alerts = Run("1,2");
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].explanation.find(c.text), 0u) << alerts[1].explanation;
+        EXPECT_EQ(fs::exists(fs::path(dir.Path()) / "ran"), c.runs);
+        if (c.runs)
+            EXPECT_EQ(dir.ReadFile("ran"), "integrate\n");
+        EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
+    }
+}
+
+// --help answers with the usage and installs nothing; any other argument is refused.
+TEST_F(InstallerFlow, AnswersHelpAndRefusesOtherArguments)
+{
+    std::string const installer = (app / "Contents/MacOS/Installer").string();
+    std::map<std::string, std::string> const environment = {{"HOME", dir.Path()},
+                                                             {"XDG_DATA_HOME", dataHome.string()}};
+    for (char const* option : {"--help", "-h"}) {
+        ChildResult const help = RunChild({installer, option}, "", environment);
+        EXPECT_EQ(help.exitStatus, 0);
+        EXPECT_EQ(help.out.find("usage: Installer [--help]\n"), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    ChildResult const other = RunChild({installer, "--uninstall"}, "", environment);
+    EXPECT_EQ(other.exitStatus, 2);
+    EXPECT_EQ(other.err, "Installer: it takes no arguments but --help; nothing was installed (usage: Installer "
+                         "[--help])\n");
+    EXPECT_FALSE(fs::exists(dataHome));
 }
 
 TEST_F(InstallerFlow, PathsWithShellCharactersCopyLikeAnyOther)
@@ -359,6 +493,14 @@ protected:
         mLocked.push_back(path);
     }
 
+    // Runs the Installer expecting it to fail, then checks its alerts.
+    std::vector<Alert> RunFailing(std::string const& answers, std::map<std::string, std::string> extra = {},
+                                  std::vector<std::string> prefix = {})
+    {
+        expectedStatus = 1;
+        return Run(answers, std::move(extra), std::move(prefix));
+    }
+
     void ExpectFailedInstall(std::vector<Alert> const& alerts, std::string const& explanation)
     {
         ASSERT_EQ(alerts.size(), 2u);
@@ -377,7 +519,7 @@ TEST_F(InstallerFault, DestinationParentCannotBeWritten)
     RunInPrivateMounts([&] {
         ASSERT_EQ(MountTmpfs(dir / "readonly", "size=1m,ro"), "");
         dataHome = fs::path(dir.Path()) / "readonly/data";
-        ExpectFailedInstall(Run("1,1"), "The disk is locked. (Error -44)");
+        ExpectFailedInstall(RunFailing("1,1"), "The disk is locked. (Error -44)");
     });
 
     // A folder that the user may not write to.
@@ -385,7 +527,7 @@ TEST_F(InstallerFault, DestinationParentCannotBeWritten)
     GiveTo(OrdinaryUser(), dir.Path());
     Lock(dataHome, fs::perms::owner_read | fs::perms::owner_exec);
     RunAsOrdinaryUser([&] {
-        auto const alerts = Run("1,1");
+        auto const alerts = RunFailing("1,1");
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].kind, "stop");
         EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
@@ -400,7 +542,7 @@ TEST_F(InstallerFault, DiskFull)
         ASSERT_EQ(MountTmpfs(dir / "small", "size=64k"), "");
         dataHome = fs::path(dir.Path()) / "small";
         // The copy tool reports the full disk and exits with 1: the raw wait status is the code.
-        ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)");
+        ExpectFailedInstall(RunFailing("1,1"), "An unexpected error occurred. (Error 256)");
     });
 }
 
@@ -411,7 +553,7 @@ TEST_F(InstallerFault, CopyToolKilledByASignal)
     std::string const prlimit = Tool("prlimit");
     if (prlimit.empty())
         GTEST_SKIP() << "prlimit is not installed";
-    ExpectFailedInstall(Run("1,1", {}, {prlimit, "--fsize=8192", "--core=0", "--"}),
+    ExpectFailedInstall(RunFailing("1,1", {}, {prlimit, "--fsize=8192", "--core=0", "--"}),
                         "An unexpected error occurred. (Error " + std::to_string(SIGXFSZ) + ")");
 }
 
@@ -420,5 +562,5 @@ TEST_F(InstallerFault, SourceFileCannotBeRead)
     fs::path const file = Resources() / "Contextual Menu Items/Delvetree.plugin/Contents/Info.plist";
     GiveTo(OrdinaryUser(), dir.Path());
     Lock(file, fs::perms::none);
-    RunAsOrdinaryUser([&] { ExpectFailedInstall(Run("1,1"), "An unexpected error occurred. (Error 256)"); });
+    RunAsOrdinaryUser([&] { ExpectFailedInstall(RunFailing("1,1"), "An unexpected error occurred. (Error 256)"); });
 }

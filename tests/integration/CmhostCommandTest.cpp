@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -229,7 +230,71 @@ TEST_F(PopupTest, AFailingOpenIsReported)
     ChildResult const result = Popup("1\n2\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "cmhost: " + RealPath("Top/beta") +
-                              ": no file manager, default application or xdg-open could open it (error -10814)\n");
+                              ": no file manager, default application or xdg-open could open it (error -10814); "
+                              "there is no display: run it on the desktop, or use choose --dry-run to print the "
+                              "folder\n");
+}
+
+// What cmhost says of a mistake in what it was asked: one line, and an exit status that says
+// whether it failed. A menu without items is an answer (exit 0, the JSON an empty list); only
+// someone at a terminal is told why it may be empty.
+TEST_F(CmhostCommandTest, EachMistakeGetsOneLineAndItsExitStatus)
+{
+    temp.MakeDir("Top/Alpha");
+    temp.MakeDir("Empty");
+    temp.WriteFile("file.txt", "x");
+    std::string const plugIns = BuildPlugInsFolder();
+    std::string const empty = "{\"items\": []}\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string out;         // "" also when the text is not compared
+        std::string err;         // with stderr a pipe
+        std::string terminal;    // the start of what stderr says when it is a terminal
+    } const cases[] = {
+        {{"menu", "--json", temp / "file.txt"}, 0, empty, "",
+         "cmhost: no menu items: " + (temp / "file.txt") + " is not a folder; Delvetree's entry is for one folder"},
+        {{"menu", "--json", temp / "Top", temp / "Empty"}, 0, empty, "",
+         "cmhost: no menu items: the plug-ins add none for 2 items; Delvetree's entry is for exactly one folder"},
+        {{"menu", "--json", temp / "Empty"}, 0, empty, "",
+         "cmhost: no menu items for " + (temp / "Empty") + ": Delvetree lists a folder's visible subfolders, and "
+         "it has none"},
+        {{"menu", temp / "Empty"}, 0, "", "", "cmhost: no menu items for " + (temp / "Empty")},
+        {{"choose", "--dry-run", "999", temp / "Top"}, 1, "",
+         "cmhost: no item of the menu for this selection has the command ID 999; \"cmhost menu PATH...\" lists "
+         "the IDs\n",
+         "cmhost: no item of the menu for this selection has the command ID 999"},
+        {{"choose", "--dry-run", "0", temp / "Top"}, 0, "", "", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments{c.arguments[0], "--plugins", plugIns};
+        arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
+        ChildResult const piped = Cmhost(arguments);
+        EXPECT_EQ(piped.exitStatus, c.exitStatus);
+        if (!c.out.empty())
+            EXPECT_EQ(piped.out, c.out);
+        EXPECT_EQ(piped.err, c.err);
+
+        // The same with stderr on a terminal (script(1) gives the command one); stdout stays a
+        // file.
+        std::string command = "exec";
+        for (std::string const& word : std::vector<std::string>{cmhost} )
+            command += " '" + word + "'";
+        for (std::string const& word : arguments)
+            command += " '" + word + "'";
+        command += " >'" + (temp / "out") + "'";
+        ChildResult const shown = RunChild({"/usr/bin/script", "-qec", command, "/dev/null"}, "", CmhostEnvironment());
+        std::string said = shown.err + shown.out;
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        if (c.terminal.empty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_EQ(said.find(c.terminal), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.terminal.empty() ? 0 : 1) << said;
+        if (!c.out.empty())
+            EXPECT_EQ(temp.ReadFile("out"), c.out);
+    }
 }
 
 } // namespace

@@ -17,11 +17,6 @@ char const kUserFolder[] = ".xdg-data/Contextual Menu Items";
 
 class CmhostSetUpTest : public CmhostTest {
 protected:
-    // Two system data folders, the first without plug-ins; a relative entry is ignored.
-    std::map<std::string, std::string> SystemFolders() const
-    {
-        return {{"XDG_DATA_DIRS", (temp / "sys1") + ":relative:" + (temp / "sys2")}};
-    }
     static size_t Count(std::string const& text, std::string const& part)
     {
         size_t count = 0;
@@ -67,11 +62,12 @@ TEST_F(CmhostSetUpTest, HelpAndVersionExitWithZero)
 TEST_F(CmhostSetUpTest, FindsSystemPlugInsAndTheUsersCopyWins)
 {
     temp.MakeDir("Top/sub");
-    WriteFixtureBundle("sys2/Contextual Menu Items", "Shared", kNullUUID, "NullFactory");
-    WriteFixtureBundle("sys2/Contextual Menu Items", "SystemOnly", kFixtureUUID, "FixtureFactory");
+    UseCmhostInPrefix("sys");
+    WriteFixtureBundle("sys/lib/Contextual Menu Items", "Shared", kNullUUID, "NullFactory");
+    WriteFixtureBundle("sys/lib/Contextual Menu Items", "SystemOnly", kFixtureUUID, "FixtureFactory");
 
     // The system's bundles alone: both are tried, the unusable one is reported.
-    ChildResult const system = Cmhost({"menu", "--json", temp / "Top"}, "", SystemFolders());
+    ChildResult const system = Cmhost({"menu", "--json", temp / "Top"});
     EXPECT_EQ(system.exitStatus, 0) << system.err;
     EXPECT_NE(system.out.find("test.fixture.SystemOnly"), std::string::npos) << system.out;
     EXPECT_NE(system.err.find("Shared.plugin: factory function NullFactory returned no instance"), std::string::npos)
@@ -79,7 +75,7 @@ TEST_F(CmhostSetUpTest, FindsSystemPlugInsAndTheUsersCopyWins)
 
     // A usable bundle of the user with the same identifier stands in for the system's.
     WriteFixtureBundle(kUserFolder, "Shared", kFixtureUUID, "FixtureFactory");
-    ChildResult const both = Cmhost({"menu", "--json", temp / "Top"}, "", SystemFolders());
+    ChildResult const both = Cmhost({"menu", "--json", temp / "Top"});
     EXPECT_EQ(both.exitStatus, 0);
     EXPECT_EQ(both.err, "");
     size_t const shared = Count(both.out, "\"plugin\": \"test.fixture.Shared\"");
@@ -91,18 +87,19 @@ TEST_F(CmhostSetUpTest, FindsSystemPlugInsAndTheUsersCopyWins)
 TEST_F(CmhostSetUpTest, NoPlugInIsOneLineNamingTheFolders)
 {
     temp.MakeDir("Top/sub");
+    std::string const system = UseCmhostInPrefix("sys");
     for (std::string const command : {"menu", "popup", "choose"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> arguments{command};
         if (command == "choose")
             arguments.push_back("100");
         arguments.push_back(temp / "Top");
-        ChildResult const result = Cmhost(arguments, "", SystemFolders());
+        ChildResult const result = Cmhost(arguments);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.find("cmhost: no contextual-menu plug-in in " + (temp / kUserFolder) + ", " +
-                                  (temp / "sys1/Contextual Menu Items") + " or " +
-                                  (temp / "sys2/Contextual Menu Items") + "; install Delvetree for this user with "),
+        EXPECT_EQ(result.err.find("cmhost: no contextual-menu plug-in in " + (temp / kUserFolder) + ", " + system +
+                                  ", /usr/local/lib/Contextual Menu Items or /usr/lib/Contextual Menu Items; "
+                                  "install Delvetree for this user with "),
                   0u)
             << result.err;
         EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
@@ -163,6 +160,7 @@ TEST_F(CmhostSetUpTest, RunScriptRefusesAFileOrASecondFolder)
         {{temp / "file.txt"}, "run: " + (temp / "file.txt") + " is not a folder"},
         {{temp / "One", temp / "Two"}, "run: one folder at a time"},
         {{temp / "missing"}, "run: " + (temp / "missing") + ": no such folder"},
+        {{"--bogus"}, "run: unknown option --bogus (usage: scripts/run [FOLDER])"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.message);
@@ -173,5 +171,57 @@ TEST_F(CmhostSetUpTest, RunScriptRefusesAFileOrASecondFolder)
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
         EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+    }
+}
+
+// scripts/run --help answers with its usage and builds nothing.
+TEST_F(CmhostSetUpTest, RunScriptAnswersHelp)
+{
+    for (char const* option : {"--help", "-h"}) {
+        ChildResult const result = RunChild({"/bin/bash", std::string(TEST_SOURCE_DIR) + "/scripts/run", option});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out.find("usage: scripts/run [FOLDER]\n"), 0u) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// The bash completion installed for cmhost, run by bash-completion as an interactive shell would:
+// commands, each command's options, and folders (not files) for the paths.
+TEST_F(CmhostSetUpTest, BashCompletionOffersCommandsOptionsAndFolders)
+{
+    temp.MakeDir("tree/Alpha");
+    temp.MakeDir("tree/Beta");
+    temp.WriteFile("tree/file.txt", "x");
+    // Completes the words of $1 (the line so far) with cmhost's completion and prints the answers.
+    std::string const complete = R"sh(
+source /usr/share/bash-completion/bash_completion
+source "$0"
+COMP_LINE=$1; COMP_POINT=${#COMP_LINE}
+read -ra COMP_WORDS <<< "$COMP_LINE"
+[[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+_cmhost cmhost "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+printf '%s\n' "${COMPREPLY[@]}" | sort
+)sh";
+    struct Case {
+        std::string line;
+        std::string answers;
+    } const cases[] = {
+        {"cmhost ", "--help\n--version\n-h\nchoose\nintegrate\nmenu\npopup\ntexts\nuninstall\n"},
+        {"cmhost texts -", "--help\n"},
+        {"cmhost po", "popup\n"},
+        {"cmhost menu --", "--help\n--json\n--plugins\n"},
+        {"cmhost choose --d", "--dry-run\n"},
+        {"cmhost integrate --", "--help\n--remove\n"},
+        {"cmhost menu " + (temp / "tree/"), (temp / "tree/Alpha") + "\n" + (temp / "tree/Beta") + "\n"},
+        {"cmhost popup --title ", "\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.line);
+        ChildResult const result = RunChild({"/bin/bash", "-c", complete,
+                                             std::string(TEST_SOURCE_DIR) + "/tools/cmhost/cmhost.bash-completion",
+                                             c.line});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, c.answers);
     }
 }

@@ -12,8 +12,13 @@ namespace fs = std::filesystem;
 ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::string const& input,
                                std::map<std::string, std::string> environment) const
 {
-    std::vector<std::string> command{CMHOST_PATH};
+    std::vector<std::string> command{cmhost};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunChild(command, input, CmhostEnvironment(std::move(environment)));
+}
+
+std::map<std::string, std::string> CmhostTest::CmhostEnvironment(std::map<std::string, std::string> environment) const
+{
     environment.emplace("XDG_DATA_HOME", temp / ".xdg-data");
     environment.emplace("XDG_CONFIG_HOME", temp / ".xdg-config");
     environment.emplace("XDG_RUNTIME_DIR", temp / ".xdg-runtime");
@@ -23,7 +28,15 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
     environment.emplace("WAYLAND_DISPLAY", "");
     environment.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (temp / ".no-session-bus"));
     environment.emplace("XDG_DATA_DIRS", temp / ".xdg-data-dirs");
-    return RunChild(command, input, environment);
+    return environment;
+}
+
+std::string CmhostTest::UseCmhostInPrefix(std::string const& prefix)
+{
+    temp.MakeDir(prefix + "/bin");
+    fs::copy_file(CMHOST_PATH, temp / (prefix + "/bin/cmhost"));
+    cmhost = temp / (prefix + "/bin/cmhost");
+    return temp / (prefix + "/lib/Contextual Menu Items");
 }
 
 std::string CmhostTest::BuildPlugInsFolder()

@@ -14,6 +14,8 @@ protected:
     // cmhost with these arguments, its environment kept away from the user's own folders.
     ChildResult Cmhost(std::vector<std::string> const& arguments, std::string const& input = std::string(),
                        std::map<std::string, std::string> environment = {}) const;
+    // The environment Cmhost runs with, plus these settings.
+    std::map<std::string, std::string> CmhostEnvironment(std::map<std::string, std::string> environment = {}) const;
 
     // The build folder, which holds Delvetree.plugin.
     static std::string BuildPlugInsFolder();
@@ -37,7 +39,12 @@ protected:
     // The real path of an item in the temporary folder (the catalog reports real paths).
     std::string RealPath(std::string const& relative) const;
 
+    // Makes cmhost run as a copy in a prefix of its own, temp/prefix/bin/cmhost, whose system
+    // plug-ins folder is temp/prefix/lib/Contextual Menu Items; answers that folder's path.
+    std::string UseCmhostInPrefix(std::string const& prefix);
+
     TempDir temp;
+    std::string cmhost = CMHOST_PATH;
 };
 
 // Lines of text, for readable comparisons.

@@ -107,15 +107,20 @@ TEST_F(DelvetreeMenuTest, ChoosingAnEntryOpensItsFolder)
     }
 }
 
+// ID 0, the dividers' ID, chooses nothing; an ID that no item carries opens nothing either and
+// is a mistake: one line and status 1.
 TEST_F(DelvetreeMenuTest, ChoosingNoEntryOpensNothing)
 {
     MakeExampleTree(false);
     for (char const* id : {"0", "99", "106", "-1", "2147483647"}) {
         SCOPED_TRACE(id);
         ChildResult const result = ChooseDryRun(id, "Projects");
-        EXPECT_EQ(result.exitStatus, 0);
+        bool const divider = std::string(id) == "0";
+        EXPECT_EQ(result.exitStatus, divider ? 0 : 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, divider ? std::string()
+                                      : "cmhost: no item of the menu for this selection has the command ID " +
+                                            std::string(id) + "; \"cmhost menu PATH...\" lists the IDs\n");
     }
 }
 

@@ -30,9 +30,9 @@ protected:
                 {"XDG_RUNTIME_DIR", temp / ".xdg-runtime"}};
     }
 
-    void ExpectClean(ChildResult const& result, std::string const& what) const
+    void ExpectClean(ChildResult const& result, std::string const& what, int status = 0) const
     {
-        EXPECT_EQ(result.exitStatus, 0) << what << "\n" << result.err;
+        EXPECT_EQ(result.exitStatus, status) << what << "\n" << result.err;
         EXPECT_EQ(result.err.find("=="), std::string::npos) << what << "\n" << result.err;
     }
 };
@@ -85,7 +85,7 @@ TEST_F(MemcheckTest, Installer)
 
     fs::remove_all(temp / ".xdg-data/Contextual Menu Items/Delvetree.plugin");
     temp.WriteFile(".xdg-data/Contextual Menu Items/Delvetree.plugin", "in the way");
-    ExpectClean(UnderMemcheck({installer}, environment), "failed copy");
+    ExpectClean(UnderMemcheck({installer}, environment), "failed copy", 1);
     std::string const alerts = temp.ReadFile("alerts.jsonl");
     EXPECT_NE(alerts.find("(Error 256)"), std::string::npos) << alerts;
 }

@@ -5,9 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every byte as a \xNN escape, as the install writes cmhost's path into a Python bytes literal.
+std::string HexEscaped(std::string const& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        char buffer[5];
+        std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+        out += buffer;
+    }
+    return out;
+}
+
+} // namespace
 
 class PackageTest : public ::testing::Test {
 protected:
@@ -54,12 +72,49 @@ TEST_F(PackageTest, DependenciesComeFromTheBinaries)
     EXPECT_EQ(line.find("platform"), std::string::npos) << line;
 }
 
+// lintian, Debian's own check of a package, finds nothing to warn about, let alone an error.
+TEST_F(PackageTest, LintianFindsNoErrorAndNoWarning)
+{
+    ChildResult const checked = RunChild({LINTIAN_PATH, "--tag-display-limit", "0", package});
+    std::istringstream lines(checked.out);
+    std::string complaints;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0)
+            complaints += line + "\n";
+    EXPECT_EQ(complaints, "") << checked.err;
+    EXPECT_EQ(checked.exitStatus, 0) << checked.out << checked.err;
+}
+
+// The files Debian expects of every package, and the file managers' bindings suggested.
+TEST_F(PackageTest, CarriesItsLicenceChangelogAndSuggestions)
+{
+    std::string const copyright = temp.ReadFile("root/usr/share/doc/delvetree/copyright");
+    EXPECT_EQ(copyright.find("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"), 0u);
+    EXPECT_NE(copyright.find("Copyright: 2027 The Delvetree developers\nLicense: Expat\n"), std::string::npos)
+        << copyright;
+    ChildResult const changelog =
+        RunChild({"/bin/sh", "-c", "gzip -dc \"$0\" | head -n 1", temp / "root/usr/share/doc/delvetree/changelog.gz"});
+    EXPECT_EQ(changelog.out.find("delvetree (" + std::string(PROJECT_VERSION) + ") "), 0u) << changelog.out;
+
+    ChildResult const info = RunChild({DPKG_PATH, "--info", package});
+    for (char const* binding : {"python3-nautilus", "nemo-python", "python3-caja", "thunarx-python"})
+        EXPECT_NE(info.out.find(binding), info.out.npos) << binding << info.out;
+    EXPECT_NE(info.out.find("Caja"), std::string::npos) << info.out;
+    // Stripped: no debugging information in the package's binaries.
+    ChildResult const kinds = RunChild({"/bin/sh", "-c", "find \"$0\" -type f -exec file -b {} + | grep ELF",
+                                        temp / "root"});
+    EXPECT_NE(kinds.out.find("ELF"), std::string::npos);
+    EXPECT_EQ(kinds.out.find("not stripped"), std::string::npos) << kinds.out;
+}
+
 TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTheUser)
 {
     std::string const root = temp / "root";
     for (char const* file : {"/usr/bin/cmhost", "/usr/lib/delvetree/libplatform.so", "/usr/lib/delvetree/ditto",
                              "/usr/share/man/man1/cmhost.1.gz",
-                             "/usr/share/Contextual Menu Items/Delvetree.plugin/Contents/Info.plist",
+                             "/usr/lib/Contextual Menu Items/Delvetree.plugin/Contents/Info.plist",
+                             "/usr/share/doc/delvetree/copyright", "/usr/share/doc/delvetree/changelog.gz",
+                             "/usr/share/bash-completion/completions/cmhost",
                              "/usr/lib/delvetree/Installer.app/Contents/MacOS/Installer"})
         EXPECT_TRUE(fs::exists(root + file)) << file;
 
@@ -76,7 +131,7 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
     EXPECT_NE(menu.out.find("\"title\": \"beta\""), std::string::npos) << menu.out;
 
     // The translations came along: the plug-in's, the Installer's and cmhost's own.
-    for (char const* file : {"/usr/share/Contextual Menu Items/Delvetree.plugin/Contents/Resources/de.lproj/"
+    for (char const* file : {"/usr/lib/Contextual Menu Items/Delvetree.plugin/Contents/Resources/de.lproj/"
                              "delvetree_strings.xml",
                              "/usr/lib/delvetree/Installer.app/Contents/Resources/ja.lproj/strings.xml",
                              "/usr/share/delvetree/cmhost.bundle/Contents/Resources/he.lproj/cmhost_strings.xml"})
@@ -96,6 +151,12 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
         RunChild({root + "/usr/lib/delvetree/Installer.app/Contents/MacOS/Installer"}, "", answered);
     EXPECT_EQ(installed.exitStatus, 0) << installed.err;
     EXPECT_TRUE(fs::exists(temp / "data/Contextual Menu Items/Delvetree.plugin/Contents/MacOS/Delvetree"));
+    // Its cmhost integrate finds the package's extensions for every user and makes no copies.
+    for (char const* binding : {"nautilus", "nemo", "caja", "thunarx"}) {
+        std::string const system = temp / ("root/usr/share/" + std::string(binding) + "-python/extensions/delvetree.py");
+        EXPECT_NE(installed.out.find("already installed " + system + "\n"), std::string::npos) << installed.out;
+        EXPECT_FALSE(fs::exists(temp / ("data/" + std::string(binding) + "-python/extensions/delvetree.py")));
+    }
 
     // The file managers' Python extensions for every user call the packaged cmhost, under the
     // name a user's own copy has.
@@ -105,7 +166,7 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
         ASSERT_TRUE(fs::exists(installed)) << installed;
         std::string const text = temp.ReadFile(folder + "delvetree.py");
         EXPECT_NE(text.find("delvetree_menu.claim('" + std::string(binding) + "')"), std::string::npos) << installed;
-        EXPECT_NE(text.find("b'/usr/bin/cmhost'"), std::string::npos) << installed;
+        EXPECT_NE(text.find("b'" + HexEscaped("/usr/bin/cmhost") + "'"), std::string::npos) << installed;
         EXPECT_EQ(text.find("@CMHOST@"), std::string::npos) << installed;
         EXPECT_EQ(text.find("@MARK@"), std::string::npos) << installed;
         EXPECT_TRUE(fs::exists(temp / (folder + "delvetree_menu.py")));

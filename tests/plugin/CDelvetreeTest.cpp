@@ -243,20 +243,29 @@ TEST_F(DelvetreeMenu, OnlyVisibleFoldersAndAliasesToFoldersAreListed)
                                    "    shown [102]\n");
 }
 
+// Each row: names as made, and as listed. Case never decides an order but diacritics do, so an
+// unaccented name comes before its accented forms whatever the case of either.
 TEST_F(DelvetreeMenu, NamesSortIgnoringCaseButNotDiacritics)
 {
-    for (char const* name : {"gamma", "beta", "Alpha", "Zulu", "e", "é", "f", "Éclair", "eclair"})
-        dir.MakeDir(std::string("Top/") + name);
-    EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
-                                   "  Alpha [100]\n"
-                                   "  beta [101]\n"
-                                   "  e [102]\n"
-                                   "  é [103]\n"
-                                   "  eclair [104]\n"
-                                   "  Éclair [105]\n"
-                                   "  f [106]\n"
-                                   "  gamma [107]\n"
-                                   "  Zulu [108]\n");
+    struct Row {
+        std::vector<std::string> made;
+        std::vector<std::string> listed;
+    };
+    Row const rows[] = {
+        {{"gamma", "beta", "Alpha", "Zulu", "e", "é", "f", "Éclair", "eclair"},
+         {"Alpha", "beta", "e", "é", "eclair", "Éclair", "f", "gamma", "Zulu"}},
+        {{"é", "E"}, {"E", "é"}},
+        {{"résumé", "Resume"}, {"Resume", "résumé"}},
+    };
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        std::string const top = "Top" + std::to_string(r);
+        for (std::string const& name : rows[r].made)
+            dir.MakeDir(top + "/" + name);
+        std::string expected = "Open Subfolder >\n";
+        for (size_t i = 0; i < rows[r].listed.size(); ++i)
+            expected += "  " + rows[r].listed[i] + " [" + std::to_string(100 + i) + "]\n";
+        EXPECT_EQ(Menu({dir / top}), expected) << "row " << r;
+    }
 }
 
 TEST_F(DelvetreeMenu, IDsRestartWithEveryBuild)

@@ -1,5 +1,8 @@
 // The copy tool, run the way the Installer runs it: found beside the platform library and
 // started without a shell, its wait status telling success or failure.
+#include "platform/StagedItems.h"
+#include "tests/support/ChildEnvironment.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -10,18 +13,26 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -260,16 +271,40 @@ std::map<std::string, std::string> Tree(std::string const& root)
     return items;
 }
 
-// What a plug-in host would load from a plug-ins folder: the names ending in ".plugin".
+bool IsBundleName(std::string const& name)
+{
+    return name.size() > 7 && name[0] != '.' && name.compare(name.size() - 7, 7, ".plugin") == 0;
+}
+
+// What a plug-in host would load from a plug-ins folder: for each name ending in ".plugin", the
+// item under that name, or while the name is missing, the copy standing for it (its ready copy,
+// else its old one), as a path relative to the folder.
+std::map<std::string, std::string> Loadable(std::string const& folder)
+{
+    std::map<std::string, std::string> ready, old, loadable;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        std::string const name = entry.path().filename().string();
+        std::string standsFor;
+        platform::staged::Kind const kind = platform::staged::KindOf(name, &standsFor);
+        if (IsBundleName(name))
+            loadable[name] = name;
+        else if (kind == platform::staged::Kind::ready && IsBundleName(standsFor))
+            ready[standsFor] = name + "/" + standsFor;
+        else if (kind == platform::staged::Kind::old && IsBundleName(standsFor))
+            old[standsFor] = name + "/" + standsFor;
+    }
+    for (auto const* copies : {&ready, &old})
+        for (auto const& [name, path] : *copies)
+            loadable.emplace(name, path);
+    return loadable;
+}
+
+// The names a host would load a bundle for, whether from the name itself or a copy standing for it.
 std::vector<std::string> LoadableNames(std::string const& folder)
 {
     std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder)) {
-        std::string const name = entry.path().filename().string();
-        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".plugin") == 0)
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
+    for (auto const& [name, path] : Loadable(folder))
+        names.push_back(name);
     return names;
 }
 
@@ -297,8 +332,13 @@ class DittoFault : public Ditto, public ::testing::WithParamInterface<char const
 
 // Whatever step fails or is killed, the installed bundle is either the old one or the new one,
 // whole, and nothing half-made carries a name a host loads; the next run finishes the update.
+// Where the file system cannot exchange names, what a host loads while the name is missing is
+// the copy standing for it, as whole.
 TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
 {
+    std::string const param = GetParam();
+    std::string const kind = param.substr(0, param.find(','));
+    ScopedEnv noExchange("DITTO_TEST_NO_EXCHANGE", param.find("no exchange") != std::string::npos ? "1" : "0");
     MakeBundle(mDir, "dst", "1");
     MakeBundle(mDir, "src", "2");
     mDir.WriteFile("elsewhere/linked", "not part of the install");
@@ -316,17 +356,17 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
         SInt32 status;
         std::string error;
         {
-            ScopedEnv fault("DITTO_TEST_FAULT", std::string(GetParam()) + ":" + std::to_string(step));
+            ScopedEnv fault("DITTO_TEST_FAULT", kind + ":" + std::to_string(step));
             status = RunDitto(mDir / "src", mDir / "dst", &error);
         }
         if (status == 0)
             break;
-        if (std::string(GetParam()) == "kill")
+        if (kind == "kill")
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         else
             EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-        EXPECT_EQ(LoadableNames(mDir / "dst"), std::vector<std::string>{"Delvetree.plugin"}) << "step " << step;
-        std::map<std::string, std::string> now = Tree(mDir / "dst/Delvetree.plugin");
+        ASSERT_EQ(LoadableNames(mDir / "dst"), std::vector<std::string>{"Delvetree.plugin"}) << "step " << step;
+        std::map<std::string, std::string> now = Tree(mDir / ("dst/" + Loadable(mDir / "dst")["Delvetree.plugin"]));
         std::map<std::string, std::string> oldBundle, newBundle;
         for (auto const& [path, content] : oldTree)
             if (path.compare(0, 17, "Delvetree.plugin/") == 0)
@@ -343,7 +383,324 @@ TEST_P(DittoFault, AnUpdateInterruptedAtAnyStepKeepsAWholeInstall)
     EXPECT_EQ(mDir.ReadFile("elsewhere/linked"), "not part of the install");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, DittoFault, ::testing::Values("fail", "kill"));
+INSTANTIATE_TEST_SUITE_P(Fault, DittoFault,
+                         ::testing::Values("fail", "kill", "fail, no exchange", "kill, no exchange"));
+
+std::string Strace()
+{
+    std::string const path = STRACE_PATH;
+    EXPECT_EQ(access(path.c_str(), X_OK), 0)
+        << "no strace at \"" << path << "\" (scripts/bootstrap --test installs it)";
+    return path;
+}
+
+// The environment changes for the copy tool run under strace: LeakSanitizer cannot work under
+// ptrace, so a sanitizer build's traced tool leaves the leak check to the other tests.
+std::map<std::string, std::string> TracedEnvironment()
+{
+    char const* options = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":detect_leaks=0"}};
+}
+
+std::string RealPath(std::string const& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// A system call as strace -y -s 4096 shows it: its name, its arguments in order (a descriptor
+// as the path strace shows for it, a string as written), the text of its flags and its result
+// with, for a descriptor, that descriptor's path.
+struct TracedCall {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<bool> isDescriptor;
+    std::string text;
+    long result = -1;
+    std::string resultPath;
+};
+
+// Reads strace's log (strace -f: each line starts with the process ID); lines that are not
+// finished calls (signals, exits) are left out.
+std::vector<TracedCall> ReadTrace(std::string const& log)
+{
+    std::vector<TracedCall> calls;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find_first_not_of("0123456789");
+        at = line.find_first_not_of(' ', at);
+        size_t const open = line.find('(', at);
+        size_t const equals = line.rfind(") = ");
+        if (at == std::string::npos || open == std::string::npos || equals == std::string::npos || equals < open)
+            continue;
+        TracedCall call;
+        call.name = line.substr(at, open - at);
+        call.text = line.substr(open + 1, equals - open - 1);
+        std::string const result = line.substr(equals + 4);
+        call.result = std::strtol(result.c_str(), nullptr, 10);
+        size_t const lt = result.find('<');
+        if (lt != std::string::npos && result.rfind('>') > lt)
+            call.resultPath = result.substr(lt + 1, result.rfind('>') - lt - 1);
+        // Arguments: "strings" and descriptors shown as N<path>.
+        std::string const& args = call.text;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == '"') {
+                std::string value;
+                for (++i; i < args.size() && args[i] != '"'; ++i)
+                    value += args[i] == '\\' && i + 1 < args.size() ? args[++i] : args[i];
+                call.arguments.push_back(value);
+                call.isDescriptor.push_back(false);
+            } else if (args[i] == '<') {
+                size_t const end = args.find(">,", i);
+                size_t const close = end != std::string::npos ? end : args.rfind('>');
+                call.arguments.push_back(args.substr(i + 1, close - i - 1));
+                call.isDescriptor.push_back(true);
+                i = close;
+            }
+        }
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// The path that a rename of any kind gives its item; empty for another call or a failed one.
+std::string RenameTarget(TracedCall const& call)
+{
+    if (call.result != 0)
+        return std::string();
+    std::string folder, name;
+    if (call.name == "rename" && call.arguments.size() >= 2) {
+        name = call.arguments[1];
+        char cwd[PATH_MAX];
+        folder = getcwd(cwd, sizeof cwd) ? cwd : "";
+    } else if ((call.name == "renameat" || call.name == "renameat2") && call.arguments.size() >= 4 &&
+               call.isDescriptor[2]) {
+        folder = call.arguments[2];
+        name = call.arguments[3];
+    } else {
+        return std::string();
+    }
+    return !name.empty() && name[0] == '/' ? name : folder + "/" + name;
+}
+
+bool IsSync(TracedCall const& call)
+{
+    return (call.name == "fsync" || call.name == "fdatasync") && call.result == 0 && !call.arguments.empty();
+}
+
+// Nothing copied is published before it is on the disk: every file written in the destination
+// is synced (through a descriptor of its own) before any call that next puts an item under its
+// own name there, and the destination folder is synced between the last of those files and
+// that call, so that the staged item's entry is there before the swap. Seen under strace,
+// whatever the calls the copy makes them with.
+TEST_F(Ditto, EveryStagedFileAndTheDestinationAreSyncedBeforeTheSwap)
+{
+    std::string const strace = Strace();
+    for (bool const update : {true, false}) {
+        SCOPED_TRACE(update ? "an update" : "a first install");
+        std::string const folder = update ? "update" : "first";
+        if (update)
+            MakeBundle(mDir, folder + "/dst", "1");
+        MakeBundle(mDir, folder + "/src", "2");
+        mDir.MakeDir(folder + "/dst");
+        std::string const dst = RealPath(mDir / (folder + "/dst"));
+        std::string const log = mDir / (folder + "/trace");
+        ChildResult const run = RunChild({strace, "-f", "-qq", "-y", "-s", "4096", "-o", log, "-e", "signal=none", "-e",
+                                          "trace=open,openat,openat2,creat,fsync,fdatasync,rename,renameat,renameat2",
+                                          CopyTool(), "-rsrcFork", mDir / (folder + "/src"), dst},
+                                         std::string(), TracedEnvironment());
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        ASSERT_EQ(Tree(dst), Tree(mDir / (folder + "/src")));
+
+        std::vector<TracedCall> const calls = ReadTrace(log);
+        std::vector<std::string> const items = {"Delvetree.plugin", "ReadMe"};
+        std::map<std::string, size_t> published; // item: the calls that put it in place
+        std::map<size_t, std::string> written;   // call: the file it opened for writing
+        for (size_t i = 0; i < calls.size(); ++i) {
+            TracedCall const& call = calls[i];
+            std::string const target = RenameTarget(call);
+            for (std::string const& item : items)
+                if (!target.empty() && target == dst + "/" + item)
+                    ++published[item];
+            bool const opensToWrite =
+                call.name == "creat" || call.text.find("O_WRONLY") != std::string::npos ||
+                call.text.find("O_RDWR") != std::string::npos || call.text.find("O_CREAT") != std::string::npos;
+            if (call.name.compare(0, 4, "open") == 0 || call.name == "creat") {
+                if (opensToWrite && call.result >= 0 && call.text.find("O_DIRECTORY") == std::string::npos &&
+                    call.resultPath.compare(0, dst.size() + 1, dst + "/") == 0)
+                    written[i] = call.resultPath;
+            }
+        }
+        for (std::string const& item : items)
+            EXPECT_GE(published[item], 1u) << item << " was never put in place";
+        // Info.plist, the executable, strings.xml, its sidecar and ReadMe.
+        EXPECT_GE(written.size(), 5u);
+
+        auto isPublishing = [&](TracedCall const& call) {
+            std::string const target = RenameTarget(call);
+            return std::any_of(items.begin(), items.end(),
+                               [&](std::string const& item) { return target == dst + "/" + item; });
+        };
+        for (auto const& [opened, path] : written) {
+            size_t next = opened + 1;
+            while (next < calls.size() && !isPublishing(calls[next]))
+                ++next;
+            bool synced = false;
+            for (size_t i = opened + 1; i < next; ++i)
+                synced = synced || (IsSync(calls[i]) && calls[i].arguments[0] == path);
+            EXPECT_TRUE(synced) << path << " is not synced before it is put in place";
+        }
+        size_t lastFileSync = 0;
+        bool folderSynced = false;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            TracedCall const& call = calls[i];
+            if (IsSync(call) && call.arguments[0] == dst)
+                folderSynced = true;
+            if (IsSync(call) && std::any_of(written.begin(), written.end(), [&](auto const& file) {
+                    return file.second == call.arguments[0];
+                })) {
+                lastFileSync = i;
+                folderSynced = false;
+            }
+            if (isPublishing(call)) {
+                EXPECT_TRUE(folderSynced) << dst << " is not synced between call " << lastFileSync << " and " << i
+                                          << " (" << RenameTarget(call) << ")";
+            }
+        }
+    }
+}
+
+// The process's state letter from /proc (R, S, T, t, Z...); 0 when it is gone.
+char ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t const paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
+
+// Whether pid waits for a lock that another process holds.
+bool WaitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string word;
+        bool waiting = false;
+        while (words >> word) {
+            waiting = waiting || word == "->";
+            if (waiting && word == std::to_string(pid))
+                return true;
+        }
+    }
+    return false;
+}
+
+pid_t Start(std::vector<std::string> arguments, std::string const& errorPath,
+            std::map<std::string, std::string> const& environment = {})
+{
+    std::vector<std::string> entries = MergedEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Two updates into one folder: the second waits for the first, which strace stops at its
+// first sync (the copy under way, its lock held), and both get through, the second's install
+// last. The waits are bounded so that a fault ends the test rather than hangs it.
+TEST_F(Ditto, ASecondRunIntoTheSameFolderWaitsForTheFirst)
+{
+    std::string const strace = Strace();
+    MakeBundle(mDir, "dst", "1");
+    MakeBundle(mDir, "first", "2");
+    MakeBundle(mDir, "second", "3");
+    std::string const log = mDir / "trace";
+    pid_t const tracer = Start({strace, "-f", "-qq", "-o", log, "-e", "trace=fsync,fdatasync", "-e",
+                                "inject=fsync,fdatasync:signal=SIGSTOP:when=1", CopyTool(), "-rsrcFork",
+                                mDir / "first", mDir / "dst"},
+                               mDir / "first.err", TracedEnvironment());
+    ASSERT_GT(tracer, 0);
+    pid_t second = -1;
+    int tracerStatus = -1, secondStatus = -1;
+    bool secondEndedFirst = false;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    // The stopped copy: its process ID from the log's line of the stop.
+    auto stopped = [&](size_t& stops) {
+        std::ifstream in(log);
+        std::string line;
+        pid_t pid = -1;
+        stops = 0;
+        while (std::getline(in, line))
+            if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) {
+                ++stops;
+                pid = pid_t(std::strtol(line.c_str(), nullptr, 10));
+            }
+        return pid;
+    };
+    size_t stops = 0, continued = 0;
+    pid_t copy = -1;
+    while (copy <= 0 && std::chrono::steady_clock::now() < deadline && waitpid(tracer, &tracerStatus, WNOHANG) == 0) {
+        copy = stopped(stops);
+        if (copy <= 0)
+            pause();
+    }
+    EXPECT_GT(copy, 0) << "the first copy never stopped at a sync";
+    if (copy > 0) {
+        second = Start({CopyTool(), "-rsrcFork", mDir / "second", mDir / "dst"}, mDir / "second.err");
+        EXPECT_GT(second, 0);
+        // Waiting on a lock, or still under way after a while (a wait of another kind).
+        auto const lockDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (second > 0 && !WaitsForALock(second) && std::chrono::steady_clock::now() < lockDeadline) {
+            if (waitpid(second, &secondStatus, WNOHANG) == second) {
+                secondEndedFirst = true;
+                break;
+            }
+            pause();
+        }
+        EXPECT_FALSE(secondEndedFirst) << "the second run ended while the first was stopped";
+        EXPECT_TRUE(ProcessState(copy) == 't' || ProcessState(copy) == 'T') << "the first copy went on";
+    }
+    // The first goes on (again at each further stop) to its end.
+    while (std::chrono::steady_clock::now() < deadline && waitpid(tracer, &tracerStatus, WNOHANG) == 0) {
+        pid_t const pid = stopped(stops);
+        if (pid > 0 && continued < stops) {
+            kill(pid, SIGCONT);
+            ++continued;
+        }
+        pause();
+    }
+    if (second > 0 && !secondEndedFirst) {
+        while (std::chrono::steady_clock::now() < deadline && waitpid(second, &secondStatus, WNOHANG) == 0)
+            pause();
+    }
+    // Whatever is left after a fault goes.
+    for (pid_t pid : {copy, tracer, second})
+        if (pid > 0 && ProcessState(pid) != 0 && ProcessState(pid) != 'Z') {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    EXPECT_TRUE(WIFEXITED(tracerStatus) && WEXITSTATUS(tracerStatus) == 0)
+        << tracerStatus << " " << mDir.ReadFile("first.err");
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0)
+        << secondStatus << " " << mDir.ReadFile("second.err");
+    EXPECT_EQ(Tree(mDir / "dst"), Tree(mDir / "second"));
+}
 
 TEST_F(Ditto, AFullDiskLeavesTheOldInstall)
 {
@@ -397,5 +754,175 @@ TEST_F(Ditto, TheDestinationFolderStaysTheUsersOwn)
         EXPECT_EQ(Stat(mDir / "new/parent").st_mode & 07777, 0700u);
     });
 }
+
+} // namespace
+
+namespace {
+
+// Runs the copy tool with DITTO_TEST_FAULT=stop:STEP and, while it is stopped there, lets
+// SWAP act on the destination before it goes on. Answers its wait status; its stderr goes to
+// errorText.
+int RunDittoStoppedAt(unsigned step, std::string const& source, std::string const& destination,
+                      std::function<void()> const& swap, std::string& errorText)
+{
+    std::string const tool = CopyTool();
+    ScopedEnv stop("DITTO_TEST_FAULT", "stop:" + std::to_string(step));
+    TempDir errorDir;
+    std::string const errorPath = errorDir / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char const* argv[] = {tool.c_str(), "-rsrcFork", source.c_str(), destination.c_str(), nullptr};
+    pid_t pid = -1;
+    int const spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+        swap();
+        kill(pid, SIGCONT);
+    }
+    errorText = errorDir.ReadFile("stderr");
+    return status;
+}
+
+// A one-byte message between two pieces running as different users (each in its own process):
+// the pipe is made before both, so that both inherit it.
+struct Channel {
+    int fds[2] = {-1, -1};
+    Channel() { EXPECT_EQ(pipe(fds), 0); }
+    ~Channel()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    void Send(char c) const { EXPECT_EQ(write(fds[1], &c, 1), 1); }
+    char Receive() const
+    {
+        char c = 0;
+        return read(fds[0], &c, 1) == 1 ? c : 0;
+    }
+};
+
+// The destination folder is one that another user can write. At every step of the copy in turn
+// the copy stops, and the other user puts something in place of each item the copy is staging:
+// a link to the running user's private folder, or a folder of the other user's that anyone may
+// write; with an exchange of names and without. Nothing is ever written through it or into it:
+// the private folder keeps its mode and contents, the other user's folders stay empty, no item
+// of the other user's takes an installed item's place, and the copy either did not meet the
+// swap or fails saying that its item was replaced.
+class DittoSwap : public Ditto, public ::testing::WithParamInterface<char const*> {};
+
+TEST_P(DittoSwap, AStagedItemSwappedByAnotherUserIsNeverWrittenThrough)
+{
+    std::string const param = GetParam();
+    bool const swapsInALink = param.rfind("link", 0) == 0;
+    // Where the file system cannot exchange, the copy's ready and old copies are swapped too.
+    ScopedEnv noExchange("DITTO_TEST_NO_EXCHANGE", param.find("no exchange") != std::string::npos ? "1" : "0");
+    MakeBundle(mDir, "src", "2");
+    mDir.WriteFile("private/secret", "mine");
+    mDir.MakeDir("shared");
+    std::string const victim = mDir / "private";
+    std::string const shared = mDir / "shared";
+    GiveTo(OrdinaryUser(), mDir.Path());
+    ASSERT_EQ(chmod(mDir.Path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(victim.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+
+    // The other user, until told to stop: on each request, the swap ('s') or clearing what is
+    // left of its own ('c'), then an answer.
+    Channel requests, answers;
+    // It runs beside the piece below, so it is started from a child of its own, which reports
+    // through its exit status what the other user's piece recorded (no thread: a fork beside a
+    // running thread may inherit a lock held).
+    std::fflush(nullptr);
+    pid_t const attacker = fork();
+    ASSERT_GE(attacker, 0);
+    if (attacker == 0) {
+        RunAsUser(OtherUser(), [&] {
+            for (char request; (request = requests.Receive()) == 's' || request == 'c';) {
+                if (request == 'c') {
+                    for (auto const& entry : fs::directory_iterator(shared))
+                        fs::remove_all(entry.path());
+                    answers.Send('a');
+                    continue;
+                }
+                for (auto const& entry : fs::directory_iterator(shared)) {
+                    std::string const name = entry.path().filename().string();
+                    if (name.rfind(".ditto-", 0) != 0)
+                        continue;
+                    EXPECT_EQ(rename(entry.path().c_str(), (shared + "/taken" + name).c_str()), 0) << name;
+                    if (swapsInALink) {
+                        EXPECT_EQ(symlink(victim.c_str(), entry.path().c_str()), 0) << name;
+                    } else {
+                        EXPECT_EQ(mkdir(entry.path().c_str(), 0777), 0) << name;
+                        EXPECT_EQ(chmod(entry.path().c_str(), 0777), 0) << name;
+                    }
+                }
+                answers.Send('a');
+            }
+        });
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    RunAsOrdinaryUser([&] {
+        auto const victimTree = Tree(victim);
+        bool stopped = false;
+        auto swap = [&] {
+            stopped = true;
+            requests.Send('s');
+            EXPECT_EQ(answers.Receive(), 'a');
+        };
+        int refused = 0;
+        for (unsigned step = 1;; ++step) {
+            ASSERT_LT(step, 500u) << "the copy never got to the end";
+            std::string error;
+            stopped = false;
+            int const status = RunDittoStoppedAt(step, mDir / "src", shared, swap, error);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(Stat(victim).st_mode & 07777, 0700u) << "step " << step;
+            EXPECT_EQ(Tree(victim), victimTree) << "step " << step;
+            // Whatever the other user put there holds nothing, and nothing of the other user's
+            // took the place of an installed item.
+            for (auto const& entry : fs::directory_iterator(shared)) {
+                std::string const name = entry.path().filename().string();
+                bool const others = Stat(entry.path()).st_uid != geteuid() && !fs::is_symlink(entry.path());
+                if (others) {
+                    EXPECT_TRUE(fs::is_empty(entry.path())) << "step " << step << ": " << name;
+                }
+                if (name == "Delvetree.plugin" || name == "ReadMe") {
+                    EXPECT_FALSE(others || fs::is_symlink(entry.path())) << "step " << step << ": " << name;
+                }
+            }
+            if (!stopped) {
+                // Past the last step: the copy ran through untouched.
+                EXPECT_EQ(WEXITSTATUS(status), 0) << error;
+                break;
+            }
+            if (WEXITSTATUS(status) != 0) {
+                EXPECT_EQ(WEXITSTATUS(status), 1) << error;
+                EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+                if (error.find("replaced by someone else") != std::string::npos)
+                    ++refused;
+            }
+            // What is the running user's goes; the other user's folders are cleared by their owner.
+            for (auto const& entry : fs::directory_iterator(shared))
+                if (fs::symlink_status(entry.path()).type() != fs::file_type::directory ||
+                    Stat(entry.path()).st_uid == geteuid())
+                    fs::remove_all(entry.path());
+            requests.Send('c');
+            EXPECT_EQ(answers.Receive(), 'a');
+        }
+        EXPECT_GT(refused, 0) << "no step met a swapped item";
+    });
+    requests.Send('q');
+    int status = 0;
+    ASSERT_EQ(waitpid(attacker, &status, 0), attacker);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's piece failed: " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, DittoSwap,
+                         ::testing::Values("link", "folder", "link, no exchange", "folder, no exchange"));
 
 } // namespace

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,17 +90,34 @@ TEST(Mkrsrc, BadUsageAndMissingSourcesWriteNothing)
     }
 }
 
-// The relaunch script, run with stand-ins for pgrep and the file managers on its PATH.
+// The relaunch script, run with stand-ins for pgrep and the file managers on its PATH, in a
+// session of display :96.
 class RelaunchScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
         mDir.MakeDir("bin");
-        // pgrep -x -u UID NAME succeeds for the names listed in the "running" file.
-        Tool("pgrep", "grep -qx \"$4\" '" + mDir / "running" + "'");
+        // A process of this session that stands for each running file manager; the stand-ins'
+        // quit requests leave it running, so the script waits for it and then leaves it be.
+        mRunning = fork();
+        if (mRunning == 0) {
+            char const* const environment[] = {"DISPLAY=:96", nullptr};
+            execle("/bin/sleep", "sleep", "120", nullptr, environment);
+            _exit(127);
+        }
+        // pgrep -x -u UID NAME answers that process for the names listed in the "running" file.
+        Tool("pgrep", "grep -qx \"$4\" '" + mDir / "running" + "' && echo " + std::to_string(mRunning));
         for (char const* manager : {"nautilus", "nemo", "caja", "thunar"})
             Tool(manager, "echo \"$(basename \"$0\") $*\" >> '" + mDir / "calls" + "'");
         mDir.WriteFile("running", "");
+    }
+
+    void TearDown() override
+    {
+        if (mRunning > 0) {
+            kill(mRunning, SIGKILL);
+            waitpid(mRunning, nullptr, 0);
+        }
     }
 
     void Tool(std::string const& name, std::string const& body)
@@ -112,12 +131,13 @@ protected:
     SInt32 RunScript()
     {
         std::string const path = "PATH=" + mDir / "bin" + ":/usr/bin:/bin";
-        return RunProgram({"/usr/bin/env", path, "/bin/sh", RELAUNCH_SCRIPT});
+        return RunProgram({"/usr/bin/env", path, "DISPLAY=:96", "/bin/sh", RELAUNCH_SCRIPT});
     }
 
     std::string Calls() { return access((mDir / "calls").c_str(), F_OK) == 0 ? mDir.ReadFile("calls") : ""; }
 
     TempDir mDir;
+    pid_t mRunning = -1;
 };
 
 TEST_F(RelaunchScript, StartsWithAnInterpreterLine)

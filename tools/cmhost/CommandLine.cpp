@@ -37,7 +37,8 @@ CommandHelp const kCommands[] = {
      "choose command ID from that menu",
      "Chooses command ID of the menu for PATH... and opens the folders the plug-in asks the\n"
      "Finder to open: in the file manager, else with the desktop's application for folders,\n"
-     "else with xdg-open. Exit status 1 when no way could open one.\n"
+     "else with xdg-open. Exit status 1 when no item has ID (0, a divider's, chooses nothing)\n"
+     "or no way could open a folder.\n"
      "  --dry-run      print \"open PATH\" for each folder instead of opening it\n"
      "  --title TITLE  the entry's titles, top level first, one option each: the entry at that\n"
      "                 path is chosen (the one with ID when several share it); exit status 1\n"
@@ -53,7 +54,8 @@ CommandHelp const kCommands[] = {
      "put the menu into Nautilus, Nemo, Caja and Thunar",
      "Puts the menu into Nautilus, Nemo, Caja and Thunar for this user, with entries that call\n"
      "this cmhost: native submenus through each file manager's Python binding, else an action\n"
-     "that runs cmhost popup; restart the file managers afterwards.\n"
+     "that runs cmhost popup; restart the file managers afterwards. Where an install of\n"
+     "Delvetree (its package, cmake --install) put an extension, that one stays and no copy is made.\n"
      "  --remove       take the entries out again\n"},
     {Command::Uninstall, "uninstall", "cmhost uninstall",
      "remove the Delvetree plug-in of this user",
@@ -68,12 +70,13 @@ CommandHelp const kCommands[] = {
 
 char const kEnvironment[] =
     "Plug-ins: the *.plugin bundles of $XDG_DATA_HOME/Contextual Menu Items, then of\n"
-    "\"Contextual Menu Items\" in each $XDG_DATA_DIRS entry; a user's bundle wins over a system\n"
-    "one with the same identifier.\n"
+    "\"lib/Contextual Menu Items\" in cmhost's own prefix, /usr/local and /usr; a user's bundle\n"
+    "wins over a system one with the same identifier.\n"
     "\n"
     "Environment:\n"
     "  XDG_DATA_HOME            the user's data folder (default ~/.local/share)\n"
-    "  XDG_DATA_DIRS            the system's data folders (default /usr/local/share:/usr/share)\n"
+    "  XDG_DATA_DIRS            the system's data folders (default /usr/local/share:/usr/share),\n"
+    "                           where integrate looks for the file managers' system-wide entries\n"
     "  XDG_CONFIG_HOME          the user's configuration folder (default ~/.config; Thunar's entry)\n"
     "  DISPLAY, WAYLAND_DISPLAY the desktop for popup menus, alerts and folder windows\n"
     "  PLATFORM_ALERT_ANSWERS   comma-separated buttons (1 default, 2 cancel) that the next alerts\n"
@@ -84,8 +87,9 @@ char const kEnvironment[] =
     "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG  the user's languages for the menus' and alerts'\n"
     "                           texts, as gettext reads them\n"
     "\n"
-    "Exit status: 0 done (also when nothing was chosen), 1 a PATH or the plug-ins folder does not\n"
-    "exist, no plug-in was found or an item could not be opened, 2 bad usage.\n";
+    "Exit status: 0 done (also when nothing was chosen, and for a menu without items), 1 a PATH or\n"
+    "the plug-ins folder does not exist, no plug-in was found, no item has the ID to choose or an\n"
+    "item could not be opened, 2 bad usage.\n";
 
 CommandHelp const* FindCommand(std::string const& name)
 {

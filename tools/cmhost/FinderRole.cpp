@@ -21,8 +21,13 @@ bool DesktopOpener::Open(std::string const& path)
 {
     OSStatus const err = PlatformDesktopShowFolder(path.c_str(), nullptr);
     if (err != noErr) {
+        // Without a display only a file manager already running on the session bus could have
+        // shown it: say so, and what to do.
         Diagnose(path + ": no file manager, default application or xdg-open could open it (error " +
-                 std::to_string(err) + ")");
+                 std::to_string(err) + ")" +
+                 (PlatformDesktopAvailable() ? std::string()
+                                             : std::string("; there is no display: run it on the desktop, or use "
+                                                           "choose --dry-run to print the folder")));
         return false;
     }
     return true;

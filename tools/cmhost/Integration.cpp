@@ -27,6 +27,11 @@ namespace {
 // The line every file written here carries; only such files are replaced or removed.
 constexpr char kMark[] = "Written by \"cmhost integrate\"; \"cmhost integrate --remove\" removes it.";
 constexpr char kThunarID[] = "delvetree-cmhost";
+// The start of the line that an install of Delvetree (its package, cmake --install) writes into
+// the extensions it installs (cmake/InstallExtensions.cmake). Such a file belongs to that
+// install: integrate neither replaces nor removes it, and a binding that has one needs none of
+// integrate's.
+constexpr char kInstallMark[] = "Installed with Delvetree by its package or cmake --install";
 
 // A Python bytes literal: printable ASCII as it is, everything else escaped.
 std::string PythonBytes(std::string const& bytes)
@@ -285,6 +290,10 @@ bool InstallFile(EntryFile const& file, std::string const& cmhost)
         Diagnose("cannot read " + file.path + ": " + std::strerror(errno));
         return false;
     }
+    if (exists && existing.find(kInstallMark) != std::string::npos) {
+        Report("already installed", file.path);
+        return true;
+    }
     if (exists && existing.find(kMark) == std::string::npos) {
         Diagnose(file.path + " was not written by cmhost integrate; it is left as it is");
         return false;
@@ -326,7 +335,7 @@ bool RemoveFile(std::string const& path, int& foldersMade)
         Diagnose("cannot read " + path + ": " + std::strerror(errno));
         return false;
     }
-    if (!exists)
+    if (!exists || existing.find(kInstallMark) != std::string::npos)
         return true;
     if (existing.find(kMark) == std::string::npos) {
         Diagnose(path + " was not written by cmhost integrate; it is left as it is");
@@ -357,20 +366,29 @@ bool RemoveFiles(std::vector<EntryFile> const& files, MadeFolders& folders)
     return ok;
 }
 
+// The absolute folders of a colon-separated search path such as $XDG_CONFIG_DIRS, in order;
+// those of fallback when it is unset or empty.
+std::vector<std::string> SearchPath(char const* variable, char const* fallback)
+{
+    char const* set = std::getenv(variable);
+    std::string const dirs = set != nullptr && set[0] != '\0' ? set : fallback;
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t const end = std::min(dirs.find(':', start), dirs.size());
+        std::string dir = dirs.substr(start, end - start);
+        start = end + 1;
+        if (!dir.empty() && dir[0] == '/')
+            folders.push_back(std::move(dir));
+    }
+    return folders;
+}
+
 // The system's Thunar actions (the first $XDG_CONFIG_DIRS/Thunar/uca.xml), which Thunar shows
 // only while the user has no uca.xml of their own.
 bool SystemThunarActions(std::string& text)
 {
-    std::string dirs = std::getenv("XDG_CONFIG_DIRS") != nullptr ? std::getenv("XDG_CONFIG_DIRS") : "";
-    if (dirs.empty())
-        dirs = "/etc/xdg";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t const end = std::min(dirs.find(':', start), dirs.size());
-        std::string const dir = dirs.substr(start, end - start);
-        start = end + 1;
-        if (dir.empty() || dir[0] != '/')
-            continue;
+    for (std::string const& dir : SearchPath("XDG_CONFIG_DIRS", "/etc/xdg")) {
         bool exists = false;
         if (Read(dir + "/Thunar/uca.xml", text, exists) && exists)
             return true;
@@ -487,6 +505,20 @@ std::vector<EntryFile> ExtensionFiles(FileManager const& manager)
             {folder + "/delvetree_menu.py", "delvetree_menu.py", 0644}};
 }
 
+// The binding's extension that an install of Delvetree put into a system data folder the
+// binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none.
+std::string SystemExtension(FileManager const& manager)
+{
+    for (std::string const& dir : SearchPath("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+        std::string const path = dir + "/" + manager.extensions + "/delvetree.py";
+        std::string text;
+        bool exists = false;
+        if (Read(path, text, exists) && exists && text.find(kInstallMark) != std::string::npos)
+            return path;
+    }
+    return std::string();
+}
+
 std::string ThunarAction(std::string const& cmhost)
 {
     std::string action = Filled("thunar-action.xml", cmhost, 0);
@@ -522,14 +554,18 @@ int Integrate(bool remove)
     // Each file manager gets the route its binding allows; the other route is taken out first
     // (so that a binding installed later replaces the action), with the folders made for it,
     // before anything new is made.
+    // A binding whose extension a system-wide install provides needs no copy of the user's.
     std::vector<bool> native;
-    for (FileManager const& manager : managers)
+    std::vector<std::string> provided;
+    for (FileManager const& manager : managers) {
         native.push_back(!remove && BindingInstalled(manager.binding));
+        provided.push_back(native.back() ? SystemExtension(manager) : std::string());
+    }
     bool ok = true;
     MadeFolders folders;
     for (size_t n = 0; n < std::size(managers); ++n) {
         FileManager const& manager = managers[n];
-        if (remove || !native[n])
+        if (remove || !native[n] || !provided[n].empty())
             ok = RemoveFiles(ExtensionFiles(manager), folders) && ok;
         if (remove || native[n]) {
             ok = RemoveFiles(manager.action, folders) && ok;
@@ -542,6 +578,10 @@ int Integrate(bool remove)
         RemoveEmptyFolders(made->first, made->second);
     for (size_t n = 0; !remove && n < std::size(managers); ++n) {
         FileManager const& manager = managers[n];
+        if (!provided[n].empty()) {
+            Report("already installed", provided[n]);
+            continue;
+        }
         for (EntryFile const& file : native[n] ? ExtensionFiles(manager) : manager.action)
             ok = InstallFile(file, cmhost) && ok;
         if (manager.thunarActions && !native[n])

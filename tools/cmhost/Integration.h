@@ -13,7 +13,9 @@
 // Installing again changes nothing that is already right; removing takes out only these
 // entries and the folders made for them, so that installing and removing leave the account
 // as it was. A file at one of those places that cmhost did not write is never replaced or
-// removed.
+// removed. An extension that an install of Delvetree wrote (its package, cmake --install, by
+// their mark line) belongs to that install: at the user's own place it is left as it is, and in
+// a system data folder ($XDG_DATA_DIRS) it stands for the user's copy, which is then not made.
 
 // Installs or removes the entries, reporting each on stdout; 0 when all went well, 1 otherwise.
 int Integrate(bool remove);

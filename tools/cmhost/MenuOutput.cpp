@@ -165,15 +165,18 @@ public:
     void BeginPlugIn(size_t, std::string const&) override {}
     void Add(MenuRecord const& item, bool opensSubmenu) override
     {
+        mTopLevel += mDepth == 0 ? 1 : 0;
         AppendLine(item, mDepth, mOut);
         if (opensSubmenu)
             ++mDepth;
     }
     void EndSubmenu() override { --mDepth; }
+    size_t TopLevel() const { return mTopLevel; }
 
 private:
     Output& mOut;
     size_t mDepth = 0;
+    size_t mTopLevel = 0;
 };
 
 // The JSON form written item by item as the records are read.
@@ -188,6 +191,7 @@ public:
     void Add(MenuRecord const& item, bool opensSubmenu) override
     {
         bool const topLevel = mFirst.size() == 1;
+        mTopLevel += topLevel ? 1 : 0;
         AppendJSONHead(item, mFirst.back(), mOut);
         mFirst.back() = false;
         std::string const* plugIn = topLevel && item.plugIn < mPlugIns.size() ? &mPlugIns[item.plugIn] : nullptr;
@@ -210,9 +214,11 @@ public:
         AppendJSONTail(plugIn, mOut);
     }
     void Finish() { mOut.Written(Output::Put(mOut.Room(kItemRoom), "]}\n")); }
+    size_t TopLevel() const { return mTopLevel; }
 
 private:
     Output& mOut;
+    size_t mTopLevel = 0;
     std::vector<bool> mFirst; // per open list: no item written in it yet
     std::vector<std::string const*> mOpen; // per open submenu: its item's plug-in when top-level
     std::vector<std::string> mPlugIns;
@@ -227,21 +233,23 @@ std::string MenuText(Menu const& menu)
     return out.Take();
 }
 
-void WriteMenuText(PlugInHost const& host, AEDescList const& selection, std::FILE* stream)
+size_t WriteMenuText(PlugInHost const& host, AEDescList const& selection, std::FILE* stream)
 {
     Output out(stream);
     TextSink sink(out);
     ReadMenu(host, selection, sink);
     out.Flush();
+    return sink.TopLevel();
 }
 
-void WriteMenuJSON(PlugInHost const& host, AEDescList const& selection, std::FILE* stream)
+size_t WriteMenuJSON(PlugInHost const& host, AEDescList const& selection, std::FILE* stream)
 {
     Output out(stream);
     JSONSink sink(out);
     ReadMenu(host, selection, sink);
     sink.Finish();
     out.Flush();
+    return sink.TopLevel();
 }
 
 std::string MenuJSON(Menu const& menu)

@@ -17,6 +17,6 @@ std::string MenuText(Menu const& menu);
 std::string MenuJSON(Menu const& menu);
 
 // The same texts written to stream as the plug-ins' records are read, in pieces of a bounded
-// size, without keeping the menu or its text.
-void WriteMenuText(PlugInHost const& host, AEDescList const& selection, std::FILE* stream);
-void WriteMenuJSON(PlugInHost const& host, AEDescList const& selection, std::FILE* stream);
+// size, without keeping the menu or its text; each answers the number of top-level items.
+size_t WriteMenuText(PlugInHost const& host, AEDescList const& selection, std::FILE* stream);
+size_t WriteMenuJSON(PlugInHost const& host, AEDescList const& selection, std::FILE* stream);

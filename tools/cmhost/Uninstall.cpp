@@ -9,8 +9,10 @@
 #include "carbon/CFURL.h"
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
+#include "platform/StagedItems.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -60,13 +62,41 @@ std::string BundleIdentifier(std::string const& path)
     return identifier;
 }
 
-// Removes the bundle (a link is removed itself, never what it points to) and its sidecar.
+// Removes the complete copies that the copy tool keeps of the bundle while it replaces it (see
+// platform/StagedItems.h), each first renamed to a partial name so that no half-removed copy
+// ever stands for the bundle; a copy of another plug-in of that name is left. Whether there
+// were any.
+bool RemoveStagedCopies(std::string const& folder)
+{
+    bool found = false;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string standsFor;
+        std::string const name = entry.path().filename().string();
+        platform::staged::Kind const kind = platform::staged::KindOf(name, &standsFor);
+        if ((kind != platform::staged::Kind::ready && kind != platform::staged::Kind::old) || standsFor != kBundleName)
+            continue;
+        if (std::string const identifier = BundleIdentifier((entry.path() / kBundleName).string());
+            !identifier.empty() && identifier != kIdentifier)
+            continue;
+        found = true;
+        std::string const partial = folder + "/" + platform::staged::kPartialPrefix + name.substr(1);
+        std::error_code ignored;
+        std::filesystem::rename(entry.path(), partial, ignored);
+        std::filesystem::remove_all(ignored ? entry.path().string() : partial, ignored);
+    }
+    return found;
+}
+
+// Removes the bundle (a link is removed itself, never what it points to), the copies standing
+// for it during an update, and its sidecar.
 bool RemoveBundle(std::string const& folder)
 {
     std::string const bundle = folder + "/" + kBundleName;
+    bool const hadCopies = RemoveStagedCopies(folder);
     struct stat st;
     if (lstat(bundle.c_str(), &st) != 0) {
-        Say("no " + std::string(kBundleName) + " in " + folder);
+        Say(hadCopies ? "removed " + bundle : "no " + std::string(kBundleName) + " in " + folder);
         return true;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -84,6 +114,9 @@ bool RemoveBundle(std::string const& folder)
     }
     std::filesystem::remove(folder + "/._" + kBundleName, error);
     Say("removed " + bundle);
+    // The folder the Installer made for it goes too once nothing is left in it.
+    if (rmdir(folder.c_str()) == 0)
+        Say("removed " + folder + ", left empty");
     return true;
 }
 

@@ -65,6 +65,22 @@ std::string NoPlugIns(std::vector<std::string> const& folders)
            (installer.empty() ? std::string("its Installer (scripts/run in the source tree)") : installer);
 }
 
+// A menu without items is an answer, not a failure: the plug-ins add nothing for this
+// selection. Someone at a terminal is told why that may be; programs reading the menu are not.
+void NoteEmptyMenu(std::vector<std::string> const& paths)
+{
+    if (!isatty(STDERR_FILENO))
+        return;
+    struct stat info;
+    if (paths.size() != 1)
+        Diagnose("no menu items: the plug-ins add none for " + std::to_string(paths.size()) +
+                 " items; Delvetree's entry is for exactly one folder");
+    else if (stat(paths[0].c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        Diagnose("no menu items: " + paths[0] + " is not a folder; Delvetree's entry is for one folder");
+    else
+        Diagnose("no menu items for " + paths[0] + ": Delvetree lists a folder's visible subfolders, and it has none");
+}
+
 // Lets the plug-in that added the item handle it, closes the menu for every plug-in and then
 // delivers the events the plug-in sent.
 int Perform(PlugInHost const& host, Selection& selection, Menu const& menu, MenuItem const* item,
@@ -187,11 +203,11 @@ int Run(Options const& options)
     }
     if (options.command == Command::Menu) {
         // Printed as the records are read: the menu itself is not needed afterwards.
-        if (options.json)
-            WriteMenuJSON(host, selection.List(), stdout);
-        else
-            WriteMenuText(host, selection.List(), stdout);
+        size_t const items = options.json ? WriteMenuJSON(host, selection.List(), stdout)
+                                          : WriteMenuText(host, selection.List(), stdout);
         std::fflush(stdout);
+        if (items == 0)
+            NoteEmptyMenu(options.paths);
         CleanUpMenu(host);
         return finder.DispatchEvents() ? 0 : kExitFailure;
     }
@@ -201,6 +217,14 @@ int Run(Options const& options)
         MenuItem const* item = Chosen(menu, options);
         if (item == nullptr && !options.titles.empty()) {
             ReportGone(options.titles);
+            Perform(host, selection, menu, nullptr, finder);
+            return kExitFailure;
+        }
+        // An ID that no item carries chooses nothing, which is a mistake unless it is 0, the
+        // ID of dividers.
+        if (item == nullptr && options.commandID != 0) {
+            Diagnose("no item of the menu for this selection has the command ID " +
+                     std::to_string(options.commandID) + "; \"cmhost menu PATH...\" lists the IDs");
             Perform(host, selection, menu, nullptr, finder);
             return kExitFailure;
         }

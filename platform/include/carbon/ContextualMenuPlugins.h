@@ -81,14 +81,20 @@ PLATFORM_EXTERN_C_BEGIN
 
 // Loads the "*.plugin" bundles of a folder (a POSIX path) and makes one interface per
 // contextual-menu factory. With a null path it searches the user's Contextual Menu Items folder
-// ($XDG_DATA_HOME/Contextual Menu Items), then "Contextual Menu Items" in each $XDG_DATA_DIRS
-// entry (default /usr/local/share:/usr/share), skipping those that do not exist; a bundle whose
-// identifier was loaded from an earlier folder is left out, so a user's bundle wins over a
+// ($XDG_DATA_HOME/Contextual Menu Items), then "lib/Contextual Menu Items" of the running
+// program's own prefix, of /usr/local and of /usr, skipping those that do not exist; a bundle
+// whose identifier was loaded from an earlier folder is left out, so a user's bundle wins over a
 // system one.
 // fnfErr (and no set) when a given folder does not exist; unusable plug-ins go to diagnostics.
 PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMLoadPlugIns(char const* folderPath,
                                                             PlatformCMDiagnosticProc diagnostics, void* refCon,
                                                             PlatformCMPlugInSetRef* outSet);
+// Whether plug-ins would be loaded from the folder at path (a POSIX path, links followed): the
+// one rule the loader applies to every plug-ins folder, for installers to apply before they
+// write into one. noErr when it would (or when the folder does not exist yet); afpAccessDenied
+// when another user (not root) owns it or its group or others can write it, with the reason as
+// one UTF-8 line in reason (cut to reasonSize, NUL included) when reason is not null.
+PLATFORM_STATUS PLATFORM_API OSStatus PlatformCMCheckPlugInFolder(char const* path, char* reason, size_t reasonSize);
 // Releases every interface and plug-in of the set.
 PLATFORM_API void PlatformCMUnloadPlugIns(PlatformCMPlugInSetRef plugIns);
 

@@ -68,5 +68,9 @@ PLATFORM_STATUS PLATFORM_API OSStatus RunStandardAlert(DialogRef inAlert, ModalF
                                                        DialogItemIndex* outItemHit);
 // The alert sound; it belongs to the next alert that is created.
 PLATFORM_API void AlertSoundPlay(void);
+// Whether the last alert made was answered (shown, or answered by a scripted answer); false
+// when it could not be shown and took its pre-set answer, and before any alert. Our own
+// addition, so that a program can tell a user's "cancel" from an alert nobody saw.
+PLATFORM_API Boolean PlatformLastAlertAnswered(void);
 
 PLATFORM_EXTERN_C_END

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -47,6 +48,28 @@ inline void ExpectString(XResourceData& data, char const* key, std::string const
 inline void ExpectUndefined(XResourceData& data, char const* key)
 {
     ExpectString(data, key, key);
+}
+
+// A file of `count` invalid tokens, one a line from line 2, followed by one string that must
+// still be stored; and the log lines a parse of it must write: the first
+// XResourceParser::kMaxMessagesPerFile messages, then one line for the rest.
+struct ManyBadTokens {
+    std::string bytes;
+    std::vector<std::string> log;
+};
+
+inline ManyBadTokens ManyBadTokensFile(long count)
+{
+    ManyBadTokens file{"<resources>\n", {}};
+    for (long i = 0; i < count; ++i)
+        file.bytes += "<bad>\n";
+    file.bytes += "<strings><string name=\"after\">After</string></strings></resources>";
+    long const written = std::min(count, XResourceParser::kMaxMessagesPerFile);
+    for (long i = 0; i < written; ++i)
+        file.log.push_back("invalid token = 'bad', line " + std::to_string(i + 2));
+    if (count > written)
+        file.log.push_back(std::to_string(count - written) + " more messages not written");
+    return file;
 }
 
 struct Case {

@@ -9,6 +9,7 @@
 #include <elf.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -44,15 +45,25 @@ TEST(ExecutableImage, OnlyAWholeSharedObjectOfThisMachineIsLoaded)
     std::string noSegments = real;
     Poke(noSegments, offsetof(Elf64_Ehdr, e_phnum), uint16_t(0));
     std::string segmentPastTheEnd = real;
+    bool poked = false;
+    // The object cut just after the start of the segment that starts last, inside the last
+    // loaded segment: every segment starts within the cut object, one ends past it.
+    uint64_t lastStart = 0, loadedEnd = 0;
     for (unsigned i = 0; i < header.e_phnum; ++i) {
         size_t const at = header.e_phoff + i * sizeof(Elf64_Phdr);
         Elf64_Phdr p;
         std::memcpy(&p, real.data() + at, sizeof p);
-        if (p.p_type == PT_LOAD) {
+        if (p.p_type == PT_LOAD && !poked) {
             Poke(segmentPastTheEnd, at + offsetof(Elf64_Phdr, p_offset), uint64_t(~0ull - 4));
-            break;
+            poked = true;
         }
+        if (p.p_filesz > 0)
+            lastStart = std::max<uint64_t>(lastStart, p.p_offset);
+        if (p.p_type == PT_LOAD)
+            loadedEnd = std::max<uint64_t>(loadedEnd, p.p_offset + p.p_filesz);
     }
+    ASSERT_LT(lastStart + 1, loadedEnd);
+    std::string const cutInTheLastSegment = real.substr(0, lastStart + 1);
 
     struct Case {
         char const* name;
@@ -61,6 +72,7 @@ TEST(ExecutableImage, OnlyAWholeSharedObjectOfThisMachineIsLoaded)
     } const cases[] = {
         {"the real object", real, ""},
         {"cut at 64 KiB", real.substr(0, 1 << 16), "is truncated: an ELF segment lies past its end"},
+        {"cut inside its last segment", cutInTheLastSegment, "is truncated: an ELF segment lies past its end"},
         {"the header alone", real.substr(0, sizeof(Elf64_Ehdr)),
          "is truncated: its ELF program headers lie past its end"},
         {"a few bytes", real.substr(0, 10), "is too short for an ELF object"},

@@ -76,6 +76,52 @@ TEST(Catalog, ListsByPositionFoldersFirstInNameOrderWithInvisibleFlags)
     // The listing follows changes made behind the catalog's back.
     dir.MakeDir("gamma");
     EXPECT_EQ(ListFolder(vRefNum, dirID).size(), std::size(expected) + 1);
+
+    // So does the ".hidden" file rewritten in place: the same file, of the same size and with
+    // its time put back, naming another folder in its first line. The listing kept was read
+    // in a tick before the change, or in the tick of an earlier change to the file alone.
+    std::string const hiddenPath = dir / ".hidden";
+    struct Rewrite {
+        char const* firstLine; // 7 bytes, in place of "junk\xff\xfe\n"
+        bool listedInTheTickOfAChange;
+        char const* hidden;
+        char const* shown;
+    } const rewrites[] = {
+        {"beta\n\n\n", false, "beta", "Alpha"},
+        {"Alpha\n\n", false, "Alpha", "beta"},
+        {"gamma\n\n", true, "gamma", "Alpha"},
+    };
+    auto flagsOf = [&](std::string const& name) {
+        for (Listed const& item : ListFolder(vRefNum, dirID))
+            if (item.name == name)
+                return int(item.finderFlags);
+        return -1;
+    };
+    auto rewrite = [&](char const* firstLine) {
+        struct stat before, after;
+        ASSERT_EQ(stat(hiddenPath.c_str(), &before), 0);
+        int fd = open(hiddenPath.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(pwrite(fd, firstLine, 7, 0), 7);
+        struct timespec const times[2] = {before.st_atim, before.st_mtim};
+        EXPECT_EQ(futimens(fd, times), 0);
+        close(fd);
+        ASSERT_EQ(stat(hiddenPath.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+    };
+    for (Rewrite const& r : rewrites) {
+        SCOPED_TRACE(r.hidden);
+        struct timespec pause = {0, 30 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        if (r.listedInTheTickOfAChange)
+            rewrite("hid\n\n\n\n");
+        ASSERT_GE(flagsOf("hid"), 0);
+        rewrite(r.firstLine);
+        EXPECT_EQ(flagsOf(r.hidden), kIsInvisible);
+        EXPECT_EQ(flagsOf(r.shown), 0);
+    }
 }
 
 // A lookup by name in a folder that was never listed looks at the item directly; it answers

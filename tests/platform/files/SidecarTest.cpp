@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,120 @@ TEST(Sidecar, ItemsNamedLikeSidecarsAreOpenedOnlyWhenRegularFiles)
     struct stat st;
     ASSERT_EQ(lstat((dir / "folder/._item").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A sidecar of nearly 4 GiB that holds almost nothing (a sparse file): the entries given (ID,
+// offset, length), the Finder information of type and flags at the offset of entry 9, and the
+// bytes of fork at the offset of entry 2.
+struct SparseEntry {
+    uint32_t id, offset, length;
+};
+
+void WriteSparseSidecar(std::string const& path, std::vector<SparseEntry> const& entries, uint32_t type,
+                        uint16_t flags, std::string const& fork = "")
+{
+    auto big32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(v >> shift);
+    };
+    std::string head;
+    big32(head, 0x00051607);
+    big32(head, 0x00020000);
+    head += std::string(16, ' ');
+    head += char(entries.size() >> 8);
+    head += char(entries.size());
+    for (SparseEntry const& e : entries)
+        for (uint32_t v : {e.id, e.offset, e.length})
+            big32(head, v);
+    std::string info(32, '\0');
+    for (int i = 0; i < 4; ++i)
+        info[size_t(i)] = char(type >> (24 - 8 * i));
+    info[8] = char(flags >> 8);
+    info[9] = char(flags);
+    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+    for (SparseEntry const& e : entries) {
+        std::string const& bytes = e.id == 9 ? info : fork;
+        if ((e.id == 9 || e.id == 2) && !bytes.empty()) {
+            EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), off_t(e.offset)), ssize_t(bytes.size()));
+        }
+    }
+    EXPECT_EQ(ftruncate(fd, off_t(UINT32_MAX)), 0);
+    close(fd);
+}
+
+long PeakMemoryKB()
+{
+    struct rusage usage {};
+    EXPECT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    return usage.ru_maxrss;
+}
+
+// Reading a sidecar's Finder information and its fork's length reads those, wherever they lie,
+// and holds no more: the reader's peak memory stays where it was (a whole read of this sidecar
+// would take 4 GiB).
+TEST(Sidecar, AHugeSparseSidecarIsReadOnlyWhereItsInformationLies)
+{
+    TempDir dir;
+    dir.MakeDir("folder");
+    dir.WriteFile("folder/item", "data");
+    dir.WriteFile("folder/plain", "data");
+    uint32_t const finderOffset = 0xFFFF0000u;
+    std::string const forkLength = std::to_string(finderOffset - 4096);
+    WriteSparseSidecar(dir / "folder/._item", {{9, finderOffset, 32}, {2, 4096, finderOffset - 4096}}, kTEXT,
+                       kIsInvisible);
+    GiveTo(OrdinaryUser(), dir.Path());
+    RunAsOrdinaryUser([&dir, forkLength] {
+        // Whatever the catalog sets up once is set up before the peak is taken.
+        EXPECT_EQ(FileTypeOf(RefOf(dir / "folder/plain")), 0u);
+        long const before = PeakMemoryKB();
+
+        uint64_t rsrcSize = 0;
+        EXPECT_EQ(FileTypeOf(RefOf(dir / "folder/item"), &rsrcSize), kTEXT);
+        EXPECT_EQ(std::to_string(rsrcSize), forkLength);
+        SInt16 vRefNum;
+        SInt32 dirID;
+        FolderIDs(dir / "folder", vRefNum, dirID);
+        bool listed = false;
+        for (Listed const& item : ListFolder(vRefNum, dirID))
+            if (item.name == "item")
+                listed = (item.finderFlags & kIsInvisible) != 0;
+        EXPECT_TRUE(listed) << "the listing did not read the Finder flags";
+
+        EXPECT_LT(PeakMemoryKB() - before, 64 * 1024) << "the sidecar was read whole";
+    });
+}
+
+// A resource fork opened for reading is read alone: a small fork beside an entry of nearly
+// 4 GiB costs the fork, not the entry.
+TEST(Sidecar, AResourceForkOpenedForReadingIsReadAlone)
+{
+    TempDir dir;
+    dir.WriteFile("plain", "data");
+    dir.WriteFile("item", "data");
+    WriteSparseSidecar(dir / "._item", {{9, 4096, 32}, {15, 8192, 0xFFFE0000u}, {2, 0xFFFF0000u, 5}}, kTEXT, 0,
+                       "forky");
+    GiveTo(OrdinaryUser(), dir.Path());
+    RunAsOrdinaryUser([&dir] {
+        HFSUniStr255 forkName;
+        ASSERT_EQ(FSGetResourceForkName(&forkName), noErr);
+        auto readFork = [&](std::string const& path) {
+            FSRef ref = RefOf(path);
+            FSIORefNum refNum = 0;
+            EXPECT_EQ(FSOpenFork(&ref, forkName.length, forkName.unicode, fsRdPerm, &refNum), noErr);
+            char buffer[16] = {};
+            ByteCount read = 0;
+            OSErr const err = FSReadFork(refNum, fsFromStart, 0, sizeof buffer, buffer, &read);
+            EXPECT_TRUE(err == noErr || err == eofErr) << err;
+            EXPECT_EQ(FSCloseFork(refNum), noErr);
+            return std::string(buffer, size_t(read));
+        };
+        EXPECT_EQ(readFork(dir / "plain"), "");
+        long const before = PeakMemoryKB();
+        EXPECT_EQ(readFork(dir / "item"), "forky");
+        EXPECT_LT(PeakMemoryKB() - before, 64 * 1024) << "the sidecar was read whole";
+    });
 }
 
 } // namespace

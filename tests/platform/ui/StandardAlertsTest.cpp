@@ -65,12 +65,17 @@ TEST(StandardAlerts, ScriptedAnswersAndTranscript)
         ScopedEnv log("PLATFORM_ALERT_LOG", dir / "alerts.jsonl");
         ScopedEnv answers("PLATFORM_ALERT_ANSWERS", "2,1,2");
         CFStringRef install = Text("Install");
+        // A cancel that was answered is told apart from an alert nobody answered.
         EXPECT_EQ(RunAlert(kAlertNoteAlert, "Install \"Delvetree\"?", "It goes\tto your folder.", true, install), 2);
+        EXPECT_TRUE(PlatformLastAlertAnswered());
         CFRelease(install);
         AlertSoundPlay();
         EXPECT_EQ(RunAlert(kAlertStopAlert, "Failed", nullptr, false), 1);
+        EXPECT_TRUE(PlatformLastAlertAnswered());
         EXPECT_EQ(RunAlert(kAlertCautionAlert, "One button", nullptr, false), 0); // 2 names no button here
+        EXPECT_FALSE(PlatformLastAlertAnswered());
         EXPECT_EQ(RunAlert(kAlertNoteAlert, "Used up", nullptr, true), 0);
+        EXPECT_FALSE(PlatformLastAlertAnswered());
     }
     EXPECT_EQ(dir.ReadFile("alerts.jsonl"),
               "{\"kind\": \"note\", \"message\": \"Install \\\"Delvetree\\\"?\", \"explanation\": \"It goes\\tto "
