@@ -69,4 +69,5 @@ The file managers show the menu natively through their Python bindings.")
 set(CPACK_DEBIAN_DELVETREE_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_DELVETREE_PACKAGE_SUGGESTS "python3-nautilus, nemo-python, python3-caja, thunarx-python")
 
+include(cmake/DolphinPackage.cmake)
 include(CPack)

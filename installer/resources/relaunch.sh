@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Installer's relaunch script. A newly installed contextual-menu plug-in shows once the
-# file manager starts afresh, so this asks each file manager of this user that runs in this
-# desktop session to quit and, once it has gone, starts it again the way it was started (the
+# file manager starts afresh, so this asks each file manager of this user (Nautilus, Nemo, Caja,
+# Thunar, Dolphin) that runs in this desktop session to quit and, once it has gone, starts it again the way it was started (the
 # same program and arguments, from /proc), detached from the Installer, as this same user.
 # File managers of the user's other sessions are left alone: the quit request reaches only the
 # instance on this session's bus, and one of another session is neither waited for nor started
@@ -52,7 +52,23 @@ gone() {
     return 1
 }
 
-for manager in nautilus nemo caja thunar; do
+# Asks the file manager's processes to quit: Dolphin, which has no -q, each by its own name on
+# the session bus, as KDE asks its applications; the others with -q.
+ask_to_quit() {
+    manager=$1
+    shift
+    if [ "$manager" != dolphin ]; then
+        "$manager" -q
+        return
+    fi
+    for pid in "$@"; do
+        gdbus call -e -d "org.kde.dolphin-$pid" -o /MainApplication -m org.qtproject.Qt.QCoreApplication.quit ||
+            dbus-send --session --type=method_call "--dest=org.kde.dolphin-$pid" /MainApplication \
+                org.qtproject.Qt.QCoreApplication.quit
+    done
+}
+
+for manager in nautilus nemo caja thunar dolphin; do
     all=$(pgrep -x -u "$uid" "$manager" 2>/dev/null) || continue
     command -v "$manager" >/dev/null 2>&1 || continue
     pids=
@@ -64,7 +80,8 @@ for manager in nautilus nemo caja thunar; do
     for pid in $pids; do
         cat "/proc/$pid/cmdline" > "$saved/$pid" 2>/dev/null || rm -f "$saved/$pid"
     done
-    "$manager" -q >/dev/null 2>&1 </dev/null || true
+    # shellcheck disable=SC2086
+    ask_to_quit "$manager" $pids >/dev/null 2>&1 </dev/null || true
     # shellcheck disable=SC2086
     gone $pids || true
     # Each one that has quit comes back; one still running is left as it is.

@@ -8,6 +8,8 @@
 #include "tests/support/ExtensionPython.h"
 
 #include <glib.h>
+#include <glob.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -169,6 +171,16 @@ protected:
     std::string NautilusScript() const { return Data("nautilus/scripts/Delvetree"); }
     std::string NemoAction() const { return Data("nemo/actions/delvetree.nemo_action"); }
     std::string ThunarActions() const { return temp / "home/.config/Thunar/uca.xml"; }
+    std::string DolphinServiceMenu() const { return Data("kio/servicemenus/delvetree.desktop"); }
+    // Dolphin's entry with the real bindings: none when Delvetree's plug-in for Dolphin is
+    // installed in the system's Qt plug-in folder, else the service menu.
+    std::string DolphinInstalled() const
+    {
+        glob_t found{};
+        bool const plugIn = glob("/usr/lib/*/qt5/plugins/kf5/kfileitemaction/delvetree.so", 0, nullptr, &found) == 0;
+        globfree(&found);
+        return plugIn ? "" : "installed " + DolphinServiceMenu() + "\n";
+    }
 
     // Lines the extension host prints, nothing when it failed.
     std::vector<std::string> Host(std::vector<std::string> arguments,
@@ -208,8 +220,9 @@ TEST_F(IntegrationTest, ExtensionSourcesAreWhatTheyClaimToBe)
     EXPECT_TRUE(RunToEnd({"sh", "-n", std::string(kSources) + "/nautilus-script"}).has_value());
 
     GKeyFile* keys = g_key_file_new();
-    EXPECT_TRUE(g_key_file_load_from_file(keys, (std::string(kSources) + "/delvetree.nemo_action").c_str(),
-                                          G_KEY_FILE_NONE, nullptr));
+    for (char const* entry : {"/delvetree.nemo_action", "/delvetree.desktop"})
+        EXPECT_TRUE(g_key_file_load_from_file(keys, (kSources + std::string(entry)).c_str(), G_KEY_FILE_NONE, nullptr))
+            << entry;
     g_key_file_free(keys);
     EXPECT_EQ(ReadThunarAction("<actions>" + ReadFile(std::string(kSources) + "/thunar-action.xml") + "</actions>",
                                "delvetree-cmhost")
@@ -226,6 +239,7 @@ TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
     for (char const* binding : kBindings)
         expected += "installed " + Extensions(binding) + "/delvetree.py\ninstalled " + Extensions(binding) +
                     "/delvetree_menu.py\n";
+    expected += DolphinInstalled();
     EXPECT_EQ(Integrate(), expected);
     EXPECT_FALSE(fs::exists(NautilusScript()));
     EXPECT_FALSE(fs::exists(NemoAction()));
@@ -260,8 +274,9 @@ TEST_F(IntegrationTest, ExtensionsGoIntoEachBindingsFolder)
 // script), Nemo and Thunar; Thunar's starts from the system's actions, which it keeps showing.
 TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
 {
-    EXPECT_EQ(Integrate({}, nullptr, false),
-              "installed " + NautilusScript() + "\ninstalled " + NemoAction() + "\ninstalled " + ThunarActions() + "\n");
+    EXPECT_EQ(Integrate({}, nullptr, false), "installed " + NautilusScript() + "\ninstalled " + NemoAction() +
+                                                 "\ninstalled " + ThunarActions() + "\ninstalled " +
+                                                 DolphinServiceMenu() + "\n");
 
     GKeyFile* keys = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(keys, NemoAction().c_str(), G_KEY_FILE_NONE, nullptr));
@@ -275,6 +290,26 @@ TEST_F(IntegrationTest, WithoutBindingsActionsRunThePopupOnOneFolder)
     g_free(selection);
     g_free(extensions);
     g_key_file_free(keys);
+
+    // Dolphin's service menu: folders only, one at a time, on local files; executable, or KIO
+    // would not show it from the user's folder.
+    keys = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(keys, DolphinServiceMenu().c_str(), G_KEY_FILE_NONE, nullptr));
+    exec = g_key_file_get_string(keys, "Desktop Action delvetree", "Exec", nullptr);
+    EXPECT_EQ(Split(exec != nullptr ? exec : ""), (std::vector<std::string>{cmhost, "popup", "--", "%f"}));
+    g_free(exec);
+    for (auto const& [key, value] : std::map<std::string, std::string>{{"MimeType", "inode/directory;"},
+                                                                        {"X-KDE-RequiredNumberOfUrls", "1"},
+                                                                        {"X-KDE-Protocols", "file"},
+                                                                        {"Actions", "delvetree"}}) {
+        gchar* read = g_key_file_get_string(keys, "Desktop Entry", key.c_str(), nullptr);
+        EXPECT_STREQ(read, value.c_str()) << key;
+        g_free(read);
+    }
+    g_key_file_free(keys);
+    struct stat serviceMenu;
+    ASSERT_EQ(stat(DolphinServiceMenu().c_str(), &serviceMenu), 0);
+    EXPECT_EQ(serviceMenu.st_mode & 0777, 0755u);
 
     std::string const actions = ReadFile(ThunarActions());
     ThunarAction const ours = ReadThunarAction(actions, "delvetree-cmhost");
@@ -370,6 +405,25 @@ TEST_F(IntegrationTest, ABindingInstalledLaterReplacesTheAction)
     EXPECT_EQ(Snapshot(temp / "home"), before);
 }
 
+// Delvetree's plug-in for Dolphin installed for every user after the service menu: the next
+// integrate takes the service menu out, so that Dolphin shows one entry.
+TEST_F(IntegrationTest, DolphinsPlugInReplacesTheServiceMenu)
+{
+    std::map<std::string, std::string> const before = Snapshot(temp / "home");
+    Integrate({}, nullptr, false);
+    ASSERT_TRUE(fs::exists(DolphinServiceMenu()));
+    temp.WriteFile("libs/qt5/plugins/kf5/kfileitemaction/delvetree.so", "");
+    std::map<std::string, std::string> environment = IntegrateEnvironment(false);
+    environment["CMHOST_BINDING_DIRS"] = temp / "libs";
+    std::optional<std::string> out = RunToEnd({cmhost, "integrate"}, environment);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_NE(out->find("removed " + DolphinServiceMenu() + "\n"), std::string::npos) << *out;
+    EXPECT_FALSE(fs::exists(DolphinServiceMenu()));
+    EXPECT_TRUE(fs::exists(NemoAction()));
+    Integrate({"--remove"}, nullptr, false);
+    EXPECT_EQ(Snapshot(temp / "home"), before);
+}
+
 TEST_F(IntegrationTest, FilesItDidNotWriteAreLeftAlone)
 {
     temp.MakeDir("home/.local/share/nemo-python/extensions");
@@ -451,9 +505,25 @@ protected:
     std::string Submenu(std::string const& label) const { return label + Icon() + " >"; }
     std::string Entry(std::string const& label) const { return label + Icon(); }
     std::string Icon() const { return IsNautilus() ? "" : " <folder>"; }
+    // How a divider shows: Nemo's separator item, a greyed dash where the binding has none,
+    // nothing in Thunar, which would let the keyboard stop on any item.
     std::string Divider() const
     {
-        return std::string(GetParam()) == "nemo" ? " (separator)" : "\xE2\x80\x94 (insensitive)";
+        std::string const binding = GetParam();
+        return binding == "nemo" ? " (separator)" : binding == "thunarx" ? "" : "\xE2\x80\x94 (insensitive)";
+    }
+    // The lines of a menu with the dividers as this binding shows them: "-" marks a divider.
+    std::vector<std::string> WithDividers(std::vector<std::string> const& lines) const
+    {
+        std::vector<std::string> shown;
+        for (std::string const& line : lines) {
+            size_t const indent = line.find_first_not_of(' ');
+            if (line.substr(indent) != "-")
+                shown.push_back(line);
+            else if (!Divider().empty())
+                shown.push_back(line.substr(0, indent) + Divider());
+        }
+        return shown;
     }
 
     // The titles as a JSON list, as the host takes them and Python writes them.
@@ -490,18 +560,18 @@ protected:
 
 TEST_P(ExtensionTest, BuildsTheMenuForOneSelectedFolderOnly)
 {
-    std::vector<std::string> const expected{
+    std::vector<std::string> const expected = WithDividers({
         Submenu(title),
         "  " + Submenu("Alpha"),
         "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
-        "    " + Divider(),
+        "    -",
         "    " + Entry("Docs"),
         "    " + Submenu("Src"),
         "      " + Entry("Open \xE2\x80\x9C" "Src\xE2\x80\x9D"),
-        "      " + Divider(),
+        "      -",
         "      " + Entry("lib"),
         "  " + Entry("beta"),
-    };
+    });
     EXPECT_EQ(Items({temp / "Projects"}), expected);
     EXPECT_EQ(Run("names", {temp / "Projects"}), std::vector<std::string>{"unique"});
     temp.WriteFile("Projects/notes", "x");
@@ -578,8 +648,8 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
 }
 
 // The file manager in German and in Hebrew: the plug-in's texts come with the menu, and the
-// extension's own ("More…", a textual divider) from "cmhost texts", read in the background on
-// the first menu and used from the next one on.
+// extension's own ("More…", a textual divider) from "cmhost texts", read from the main loop on
+// the first menu and used once it answered (the host asks again after the reads).
 TEST_P(ExtensionTest, TheMenuIsInTheUsersLanguage)
 {
     char name[32];
@@ -604,19 +674,67 @@ TEST_P(ExtensionTest, TheMenuIsInTheUsersLanguage)
     for (Language const& language : languages) {
         SCOPED_TRACE(language.lang);
         std::vector<std::string> const lines =
-            Run("menu", {temp / "Many"}, {{"LANG", language.lang}, {"HOST_SECOND_MENU", "1"}});
+            Run("menu", {temp / "Many"}, {{"LANG", language.lang}});
         ASSERT_GT(lines.size(), 5u);
         EXPECT_EQ(lines[0], Submenu(language.title));
         EXPECT_EQ(lines[1], "  " + Submenu("f01"));
         EXPECT_EQ(lines[2], "    " + Entry(language.open));
         EXPECT_EQ(lines[3], "    " + language.divider);
         EXPECT_EQ(lines.back(), "  " + language.more);
-        EXPECT_EQ(Run("started", {temp / "Many", language.title, language.more},
-                      {{"LANG", language.lang}, {"HOST_SECOND_MENU", "1"}}),
-                  std::vector<std::string>{"[" + Titles({cmhost, "popup", "--title", language.title, "--from", "25",
-                                                         "--", temp / "Many"}) +
+        // The top submenu's entries before "More…": where the popup goes on.
+        size_t shown = 0;
+        for (std::string const& line : lines)
+            shown += line.rfind("  ", 0) == 0 && line[2] != ' ' ? 1 : 0;
+        EXPECT_EQ(Run("started", {temp / "Many", language.title, language.more}, {{"LANG", language.lang}}),
+                  std::vector<std::string>{"[" + Titles({cmhost, "popup", "--title", language.title, "--from",
+                                                         std::to_string(shown - 1), "--", temp / "Many"}) +
                                            "]"});
     }
+}
+
+// On a display, a submenu holds what a page of the file manager's menus shows on the screen
+// (1024x768 here), with "More…" on it: fewer rows at scale 2 and in Nautilus's taller rows.
+TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
+{
+    DesktopSession screen;
+    std::string whyNot;
+    temp.MakeDir("screen");
+    if (!screen.Start(temp / "screen", whyNot))
+        GTEST_SKIP() << whyNot;
+    char name[32];
+    for (int n = 1; n <= 120; ++n) {
+        std::snprintf(name, sizeof name, "Wide/w%03d", n);
+        temp.MakeDir(name);
+    }
+    struct Case {
+        char const* scale;
+        size_t items;
+    } const cases[] = {
+        {"1", IsNautilus() ? 20u : 27u},
+        {"2", IsNautilus() ? 8u : 12u},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale);
+        std::vector<std::string> const lines =
+            Run("menu", {temp / "Wide"},
+                {{"HOST_TOOLKIT", "1"}, {"DISPLAY", screen.Environment().at("DISPLAY")}, {"GDK_SCALE", c.scale}});
+        // The lines of the top submenu: its entries, then "More…".
+        size_t shown = 0;
+        for (std::string const& line : lines)
+            shown += line.rfind("  ", 0) == 0 && line[2] != ' ' ? 1 : 0;
+        EXPECT_EQ(shown, c.items + 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "  More\xE2\x80\xA6"), 1);
+    }
+}
+
+// One menu hands the file manager a bounded number of items, whatever the tree: past the
+// bound (four here), a submenu holds only "More…" after what fitted.
+TEST_P(ExtensionTest, OneMenuHandsOverABoundedNumberOfItems)
+{
+    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "4"}}),
+              (std::vector<std::string>{Submenu(title), "  " + Submenu("Alpha"),
+                                        "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
+                                        "    More\xE2\x80\xA6", "  " + Entry("beta")}));
 }
 
 // Two submenus with the same title in different places each hold their own entries, and
@@ -631,8 +749,9 @@ TEST_P(ExtensionTest, RepeatedTitlesKeepTheirOwnEntries)
     ASSERT_NE(first, lines.end());
     auto second = std::find(first + 1, lines.end(), "    " + Submenu("Docs"));
     ASSERT_NE(second, lines.end());
-    EXPECT_EQ(first[4], "      " + Entry("x2"));
-    EXPECT_EQ(second[4], "      " + Entry("y2"));
+    size_t const x2 = Divider().empty() ? 3 : 4;
+    EXPECT_EQ(first[x2], "      " + Entry("x2"));
+    EXPECT_EQ(second[x2], "      " + Entry("y2"));
     EXPECT_EQ(Run("names", {temp / "Two"}), std::vector<std::string>{IsNautilus() ? "unique" : "Docs"});
     EXPECT_EQ(Run("activate", {temp / "Two", title, "B", "Docs", "y"}), std::vector<std::string>{"0"});
     EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Two/B/Docs/y"))});
@@ -648,6 +767,190 @@ TEST_P(ExtensionTest, TwoCopiesOfTheExtensionShowOneEntry)
     std::vector<std::string> const lines = Items({temp / "Projects"}, Extensions(GetParam()) + ":" + temp / "system");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), Submenu(title)), 1);
 }
+
+// A stand-in for cmhost that logs each run (a line of its arguments) and its process ID, and
+// then does what body says; the PIDs are ended when the test ends.
+class StandInCmhostTest : public ExtensionTest {
+protected:
+    void TearDown() override
+    {
+        std::istringstream pids(temp.ReadFile("stand-in.pids"));
+        for (pid_t pid; pids >> pid;)
+            kill(pid, SIGKILL);
+        ExtensionTest::TearDown();
+    }
+
+    static std::string Quoted(std::string const& word)
+    {
+        std::string quoted = "'";
+        for (char c : word)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
+    // The stand-in's path; CMHOST in body is the real cmhost.
+    std::string StandIn(std::string body) const
+    {
+        for (size_t at = body.find("CMHOST"); at != std::string::npos; at = body.find("CMHOST", at))
+            body.replace(at, 6, Quoted(cmhost));
+        // The extension's one "cmhost texts" goes to the real cmhost, out of the log: the
+        // stand-in plays the menu reads.
+        temp.WriteFile("stand-in", "#!/bin/sh\n[ \"$1\" = texts ] && exec " + Quoted(cmhost) + " texts\necho \"$*\" >> " +
+                                       Quoted(temp / "stand-in.log") + "\necho $$ >> " + Quoted(temp / "stand-in.pids") +
+                                       "\n" + body + "\n");
+        fs::permissions(temp / "stand-in", fs::perms::owner_all);
+        return temp / "stand-in";
+    }
+
+    // The host's steps on the selection of Projects with the stand-in; reads are given up after a
+    // second.
+    std::vector<std::string> Steps(std::string const& standIn, std::vector<std::string> steps,
+                                   std::map<std::string, std::string> changes = {}) const
+    {
+        steps.insert(steps.begin(), temp / "Projects");
+        changes.merge(Changes(standIn));
+        return Run("steps", steps, changes);
+    }
+    std::map<std::string, std::string> Changes(std::string const& standIn) const
+    {
+        return {{"HOST_CMHOST", standIn}, {"HOST_RUN_LOG", temp / "stand-in.log"}, {"HOST_READ_LIMIT", "1"}};
+    }
+
+    bool IsThunar() const { return std::string(GetParam()) == "thunarx"; }
+
+    // The lines of the blocks that the steps' output starts with "ask", one string each.
+    static std::vector<std::string> Blocks(std::vector<std::string> const& lines)
+    {
+        std::vector<std::string> blocks;
+        for (std::string const& line : lines) {
+            if (line.rfind("  ", 0) == 0 && !blocks.empty())
+                blocks.back() += line + "\n";
+            else
+                blocks.push_back(line + "\n");
+        }
+        return blocks;
+    }
+};
+
+// The first call answers at once with an entry that is being read; once read, the file
+// manager is told (where its binding can be) and the next call shows the menu without running
+// cmhost again. A folder made or removed anywhere in the shown part of the menu is noticed and
+// read once; the next call shows it.
+TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
+{
+    std::vector<std::string> const blocks =
+        Blocks(Steps(StandIn("exec CMHOST \"$@\""),
+                     {"ask", "settle", "ask", "ask", "same", "runs", "mkdir:" + temp / "Projects/Alpha/Src/lib2",
+                      "notice", "ask", "runs", "rmdir:" + temp / "Projects/beta", "notice", "ask", "runs",
+                      "children"}));
+    std::string const updated = IsThunar() ? "" : "updated\n";
+    // Thunar's first call may have its menu within the deadline.
+    size_t const first = blocks.size() > 1 && blocks[1] == updated ? 2 : 1;
+    // Per change: items-updated where the binding has it, the fresh menu, the runs.
+    size_t const perChange = updated.empty() ? 2 : 3;
+    ASSERT_EQ(blocks.size(), first + 4 + 2 * perChange + 1) << ::testing::PrintToString(blocks);
+    if (!IsThunar()) {
+        EXPECT_EQ(blocks[0], "ask\n  Reading\xE2\x80\xA6\n");
+    }
+    std::string const& menu = blocks[first];
+    EXPECT_NE(menu.find("\n  " + Submenu(title) + "\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("\n      " + Entry("Docs") + "\n"), std::string::npos) << menu;
+    EXPECT_EQ(blocks[first + 1], menu);
+    // The file managers keep what they are handed: an unchanged menu is handed over again.
+    EXPECT_EQ(blocks[first + 2], "same items\n");
+    EXPECT_EQ(blocks[first + 3], "runs: 1\n");
+
+    struct Change {
+        std::string line;
+        bool shown;
+    } const changes[] = {
+        {"        " + Entry("lib2"), true},
+        {"    " + Entry("beta"), false},
+    };
+    for (size_t n = 0; n < std::size(changes); ++n) {
+        SCOPED_TRACE(changes[n].line);
+        size_t at = first + 4 + perChange * n;
+        if (!updated.empty()) {
+            EXPECT_EQ(blocks[at++], updated);
+        }
+        EXPECT_EQ(blocks[at].find("\n" + changes[n].line + "\n") != std::string::npos, changes[n].shown) << blocks[at];
+        EXPECT_EQ(blocks[at + 1], "runs: " + std::to_string(n + 2) + "\n");
+    }
+    EXPECT_EQ(blocks.back(), "children: 0 running, 0 defunct\n");
+}
+
+// A change that leaves the menu as it was (a file written in a shown folder) is read once and
+// tells the file manager nothing.
+TEST_P(StandInCmhostTest, AReadThatChangesNothingTellsNothing)
+{
+    std::vector<std::string> const blocks = Blocks(
+        Steps(StandIn("exec CMHOST \"$@\""), {"ask", "settle", "ask", "write:" + temp / "Projects/Alpha/notes",
+                                              "notice", "ask", "runs"}));
+    ASSERT_GE(blocks.size(), 3u);
+    EXPECT_EQ(blocks[blocks.size() - 2], blocks[blocks.size() - 3]);
+    EXPECT_EQ(blocks.back(), "runs: 2\n");
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), "updated\n"), IsThunar() ? 0 : 1);
+}
+
+// Without file monitors to spare (the inotify watches used up), every call reads the menu
+// again, still answering at once with what was read before.
+TEST_P(StandInCmhostTest, WithoutMonitorsEachCallReadsAgain)
+{
+    std::vector<std::string> const blocks =
+        Blocks(Steps(StandIn("exec CMHOST \"$@\""),
+                     {"ask", "settle", "mkdir:" + temp / "Projects/Alpha/Made", "ask", "settle", "ask", "settle", "runs"},
+                     {{"HOST_WATCHES", "0"}}));
+    std::string const made = "\n      " + Entry("Made") + "\n";
+    ASSERT_GE(blocks.size(), 4u);
+    // The call after the change has the menu read before it; Thunar's may have the new one
+    // within its deadline.
+    if (!IsThunar()) {
+        EXPECT_EQ(blocks[blocks.size() - 4].find(made), std::string::npos) << blocks[blocks.size() - 4];
+    }
+    EXPECT_NE(blocks[blocks.size() - 2].find(made), std::string::npos) << blocks[blocks.size() - 2];
+    EXPECT_EQ(blocks.back(), "runs: 3\n");
+}
+
+// A cmhost that never ends (as one stuck on a mount that does not answer) holds up no call:
+// the call answers while it runs, with an entry that offers the popup menu; the read is given
+// up, the child killed and reaped. One that closes its output and stays is not waited for.
+TEST_P(StandInCmhostTest, AChildThatDoesNotEndHoldsUpNothing)
+{
+    std::string const hangs = StandIn("exec sleep 600 2>/dev/null");
+    std::vector<std::string> const hanging = Steps(hangs, {"ask", "children", "settle", "ended", "runs"});
+    EXPECT_EQ(hanging, (std::vector<std::string>{"ask", "  Reading\xE2\x80\xA6", "children: 1 running, 0 defunct",
+                                                 "children: 0 running, 0 defunct", "runs: 1"}));
+    EXPECT_EQ(Run("started", {temp / "Projects", "Reading\xE2\x80\xA6"}, Changes(hangs)),
+              std::vector<std::string>{"[" + Titles({hangs, "popup", "--", temp / "Projects"}) + "]"});
+
+    fs::remove(temp / "stand-in.log");
+    std::vector<std::string> const lingering = Blocks(
+        Steps(StandIn("CMHOST \"$@\"; exec sleep 600 >/dev/null 2>&1"), {"ask", "settle", "ask", "children"}));
+    ASSERT_GE(lingering.size(), 3u);
+    EXPECT_NE(lingering[lingering.size() - 2].find(Submenu(title)), std::string::npos) << lingering[2];
+    EXPECT_EQ(lingering.back(), "children: 1 running, 0 defunct\n");
+}
+
+// What an entry starts (cmhost choose, or the popup behind "More…") is reaped when it ends.
+TEST_P(StandInCmhostTest, WhatAnEntryStartsLeavesNoDefunctChild)
+{
+    char name[32];
+    for (int n = 1; n <= 60; ++n) {
+        std::snprintf(name, sizeof name, "Projects/w%03d", n);
+        temp.MakeDir(name);
+    }
+    std::vector<std::string> const lines =
+        Steps(StandIn("exec CMHOST \"$@\""),
+              {"ask", "settle", "ask", "activate:" + title + "/More\xE2\x80\xA6", "activate:" + title + "/beta",
+               "ended"});
+    EXPECT_EQ(lines.back(), "children: 0 running, 0 defunct");
+    std::string const log = temp.ReadFile("stand-in.log");
+    EXPECT_NE(log.find("popup --title " + title + " --from "), std::string::npos) << log;
+    EXPECT_NE(log.find("choose --title " + title + " --title beta "), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, StandInCmhostTest, ::testing::ValuesIn(kBindings),
+                         [](auto const& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionTest, ::testing::ValuesIn(kBindings),
                          [](auto const& info) { return std::string(info.param); });

@@ -120,6 +120,9 @@ TEST_F(CmhostSetUpTest, UninstallRemovesDelvetreeAndThenTheEntries)
     std::string const extension =
         fs::exists(native) ? native : temp / ".xdg-data/nemo/actions/delvetree.nemo_action";
     ASSERT_TRUE(fs::exists(extension));
+    // Dolphin's service menu, unless Delvetree's Dolphin plug-in is installed for every user.
+    std::string const serviceMenu = temp / ".xdg-data/kio/servicemenus/delvetree.desktop";
+    bool const dolphinEntry = fs::exists(serviceMenu);
 
     // Another plug-in is left: the entries stay.
     ChildResult const first = Cmhost({"uninstall"});
@@ -136,6 +139,10 @@ TEST_F(CmhostSetUpTest, UninstallRemovesDelvetreeAndThenTheEntries)
     EXPECT_EQ(second.out.find("no Delvetree.plugin in " + folder + "\n"), 0u) << second.out;
     EXPECT_NE(second.out.find("removed " + extension + "\n"), std::string::npos) << second.out;
     EXPECT_FALSE(fs::exists(extension));
+    if (dolphinEntry) {
+        EXPECT_NE(second.out.find("removed " + serviceMenu + "\n"), std::string::npos) << second.out;
+    }
+    EXPECT_FALSE(fs::exists(serviceMenu));
 
     // A bundle of that name that is another plug-in is left as it is.
     WriteFixtureBundle(kUserFolder, "Delvetree", kFixtureUUID, "FixtureFactory");

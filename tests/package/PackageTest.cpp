@@ -36,8 +36,9 @@ protected:
             RunChild({CPACK_PATH, "-G", "DEB", "-B", temp / "out", "--config", std::string(TEST_BUILD_DIR) +
                                                                                  "/CPackConfig.cmake"});
         ASSERT_EQ(made.exitStatus, 0) << made.out << made.err;
+        // delvetree_VERSION_ARCH.deb; delvetree-dolphin beside it is DolphinPackageTest's.
         for (auto const& entry : fs::directory_iterator(temp / "out"))
-            if (entry.path().extension() == ".deb")
+            if (entry.path().extension() == ".deb" && entry.path().filename().string().rfind("delvetree_", 0) == 0)
                 package = entry.path();
         ASSERT_FALSE(package.empty()) << made.out;
         ChildResult const unpacked = RunChild({DPKG_DEB_PATH, "-x", package, temp / "root"});

@@ -51,11 +51,12 @@ CommandHelp const kCommands[] = {
      "  --title TITLE  show only the submenu at that path of titles, one option each\n"
      "  --from N       from its item N on (0 the first)\n"},
     {Command::Integrate, "integrate", "cmhost integrate [--remove]",
-     "put the menu into Nautilus, Nemo, Caja and Thunar",
-     "Puts the menu into Nautilus, Nemo, Caja and Thunar for this user, with entries that call\n"
-     "this cmhost: native submenus through each file manager's Python binding, else an action\n"
-     "that runs cmhost popup; restart the file managers afterwards. Where an install of\n"
-     "Delvetree (its package, cmake --install) put an extension, that one stays and no copy is made.\n"
+     "put the menu into Nautilus, Nemo, Caja, Thunar and Dolphin",
+     "Puts the menu into Nautilus, Nemo, Caja, Thunar and Dolphin for this user, with entries\n"
+     "that call this cmhost: native submenus through each file manager's Python binding (Dolphin:\n"
+     "Delvetree's plug-in for it), else an action that runs cmhost popup; restart the file\n"
+     "managers afterwards. Where an install of Delvetree (its package, cmake --install) put an\n"
+     "extension, that one stays and no copy is made.\n"
      "  --remove       take the entries out again\n"},
     {Command::Uninstall, "uninstall", "cmhost uninstall",
      "remove the Delvetree plug-in of this user",
@@ -132,6 +133,12 @@ bool ParseCount(std::string const& text, size_t& value)
     return true;
 }
 
+// The options whose value is the next argument, whatever it looks like.
+bool TakesValue(std::string const& argument)
+{
+    return argument == "--title" || argument == "--from" || argument == "--plugins";
+}
+
 } // namespace
 
 ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
@@ -150,11 +157,15 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
     if (known == nullptr)
         return Problem("unknown command \"" + command + "\"");
     options.command = known->command;
+    // Help is asked for by an option of its own, never by an option's value (a title "-h") nor
+    // by anything after "--".
     for (size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
         if (arguments[i] == "--help" || arguments[i] == "-h") {
             options.help = true;
             return ParsedCommandLine{options, std::string()};
         }
+        if (TakesValue(arguments[i]))
+            ++i;
     }
 
     std::vector<std::string> operands;

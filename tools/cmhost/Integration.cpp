@@ -216,13 +216,36 @@ bool Write(std::string const& path, std::string const& text, mode_t mode, int& f
     return true;
 }
 
-// Removes the folder and then its parents, count levels in all, as long as each is empty.
-void RemoveEmptyFolders(std::string folder, int count)
+// Removes the folder and then its parents, count levels in all, as long as each is empty; the
+// folder where it stopped and the levels left from it upward.
+std::pair<std::string, int> RemoveEmptyFolders(std::string folder, int count)
 {
     for (; count > 0 && folder.size() > 1; --count, folder = Folder(folder)) {
         if (rmdir(folder.c_str()) != 0)
-            return;
+            break;
     }
+    return {folder, count};
+}
+
+// The folders made for files: a folder with the number of levels from it upward that were made.
+using MadeFolders = std::vector<std::pair<std::string, int>>;
+
+// Folders made for a file that is gone, kept because another entry's file is in them, belong
+// to the first file of this run whose own made folders reach up to just below them: the levels
+// it takes over from left.
+int TakeOver(std::string const& path, int made, MadeFolders& left)
+{
+    std::string above = Folder(path);
+    for (int level = 0; level < made; ++level)
+        above = Folder(above);
+    for (auto kept = left.begin(); kept != left.end(); ++kept) {
+        if (kept->first == above) {
+            int const levels = kept->second;
+            left.erase(kept);
+            return levels;
+        }
+    }
+    return 0;
 }
 
 void Report(char const* what, std::string const& path)
@@ -282,7 +305,7 @@ struct EntryFile {
 };
 
 // A file of our own: written when missing or different, left alone when it is someone else's.
-bool InstallFile(EntryFile const& file, std::string const& cmhost)
+bool InstallFile(EntryFile const& file, std::string const& cmhost, MadeFolders& left)
 {
     std::string existing;
     bool exists = false;
@@ -299,8 +322,11 @@ bool InstallFile(EntryFile const& file, std::string const& cmhost)
         return false;
     }
     struct stat info;
+    int recorded = 0;
     if (exists) {
-        std::string const text = Filled(file.source, cmhost, FoldersMade(existing));
+        recorded = FoldersMade(existing);
+        recorded += TakeOver(file.path, recorded, left);
+        std::string const text = Filled(file.source, cmhost, recorded);
         if (existing == text && stat(file.path.c_str(), &info) == 0 && (info.st_mode & 07777) == file.mode) {
             Report("unchanged", file.path);
             return true;
@@ -313,7 +339,9 @@ bool InstallFile(EntryFile const& file, std::string const& cmhost)
         return false;
     }
     if (exists)
-        foldersMade = FoldersMade(existing);
+        foldersMade = recorded;
+    else
+        foldersMade += TakeOver(file.path, foldersMade, left);
     std::string problem;
     int none = 0;
     if (!Write(file.path, Filled(file.source, cmhost, foldersMade), file.mode, none, problem)) {
@@ -349,10 +377,6 @@ bool RemoveFile(std::string const& path, int& foldersMade)
     Report("removed", path);
     return true;
 }
-
-// The folders made for removed files, each with the number of levels made; they go once every
-// file is removed.
-using MadeFolders = std::vector<std::pair<std::string, int>>;
 
 bool RemoveFiles(std::vector<EntryFile> const& files, MadeFolders& folders)
 {
@@ -493,6 +517,7 @@ bool BindingInstalled(char const* pattern)
 struct FileManager {
     char const* binding;            // the binding's library, below a library folder
     char const* extensions;         // the binding's per-user extension folder, below $XDG_DATA_HOME
+                                    // (null: the binding needs nothing per user)
     char const* extension;          // the extension's source
     std::vector<EntryFile> action;  // the action's files, when there is no binding
     bool thunarActions;             // the action is the uca.xml action
@@ -500,15 +525,20 @@ struct FileManager {
 
 std::vector<EntryFile> ExtensionFiles(FileManager const& manager)
 {
+    if (manager.extensions == nullptr)
+        return {};
     std::string const folder = DataHome() + "/" + manager.extensions;
     return {{folder + "/delvetree.py", manager.extension, 0644},
             {folder + "/delvetree_menu.py", "delvetree_menu.py", 0644}};
 }
 
 // The binding's extension that an install of Delvetree put into a system data folder the
-// binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none.
+// binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none
+// or the binding takes no extension file (Dolphin's plug-in is the binding itself).
 std::string SystemExtension(FileManager const& manager)
 {
+    if (manager.extensions == nullptr)
+        return std::string();
     for (std::string const& dir : SearchPath("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
         std::string const path = dir + "/" + manager.extensions + "/delvetree.py";
         std::string text;
@@ -548,6 +578,10 @@ int Integrate(bool remove)
          {{data + "/nemo/actions/delvetree.nemo_action", "delvetree.nemo_action", 0644}}, false},
         {"caja/extensions-*/libcaja-python.so", "caja-python/extensions", "caja.py", {}, false},
         {"thunarx-*/thunarx-python.so", "thunarx-python/extensions", "thunarx.py", {}, true},
+        // Dolphin's binding is our own plug-in for it, installed for every user; without it, a
+        // service menu (which KIO shows from the user's folder only when it is executable).
+        {"qt5/plugins/kf5/kfileitemaction/delvetree.so", nullptr, nullptr,
+         {{data + "/kio/servicemenus/delvetree.desktop", "delvetree.desktop", 0755}}, false},
     };
     std::string const thunarActions = ConfigHome() + "/Thunar/uca.xml";
     std::string const thunarAction = ThunarAction(cmhost);
@@ -573,9 +607,14 @@ int Integrate(bool remove)
                 ok = EditThunarActions(thunarActions, thunarAction, true) && ok;
         }
     }
-    // The folders made last go first: those made earlier may hold them.
-    for (auto made = folders.rbegin(); made != folders.rend(); ++made)
-        RemoveEmptyFolders(made->first, made->second);
+    // The folders made for removed files go once every file is removed, those made last first:
+    // those made earlier may hold them.
+    MadeFolders left;
+    for (auto made = folders.rbegin(); made != folders.rend(); ++made) {
+        std::pair<std::string, int> const kept = RemoveEmptyFolders(made->first, made->second);
+        if (kept.second > 0)
+            left.push_back(kept);
+    }
     for (size_t n = 0; !remove && n < std::size(managers); ++n) {
         FileManager const& manager = managers[n];
         if (!provided[n].empty()) {
@@ -583,7 +622,7 @@ int Integrate(bool remove)
             continue;
         }
         for (EntryFile const& file : native[n] ? ExtensionFiles(manager) : manager.action)
-            ok = InstallFile(file, cmhost) && ok;
+            ok = InstallFile(file, cmhost, left) && ok;
         if (manager.thunarActions && !native[n])
             ok = EditThunarActions(thunarActions, thunarAction, false) && ok;
     }

@@ -10,6 +10,9 @@
 //   Nautilus  $XDG_DATA_HOME/nautilus/scripts/Delvetree
 //   Nemo      $XDG_DATA_HOME/nemo/actions/delvetree.nemo_action
 //   Thunar    $XDG_CONFIG_HOME/Thunar/uca.xml (unique-id "delvetree-cmhost")
+//   Dolphin   $XDG_DATA_HOME/kio/servicemenus/delvetree.desktop, unless Delvetree's own plug-in
+//             for Dolphin is installed in the system's Qt plug-in folder (then nothing, so that
+//             Dolphin shows one entry)
 // Installing again changes nothing that is already right; removing takes out only these
 // entries and the folders made for them, so that installing and removing leave the account
 // as it was. A file at one of those places that cmhost did not write is never replaced or
