@@ -660,26 +660,22 @@ TEST_P(ExtensionTest, TheMenuIsInTheUsersLanguage)
     temp.MakeDir("Many/f01/inner");
     struct Language {
         char const* lang;
-        std::string title, open, more, divider;
+        std::string title, open, more;
     };
-    // The divider is a mark, the same in every language.
-    std::string const divider = Divider();
     Language const languages[] = {
         {"de_DE.UTF-8", "Unterordner \xC3\xB6" "ffnen", "\xE2\x80\x9E" "f01\xE2\x80\x9C \xC3\xB6" "ffnen",
-         "Weitere \xE2\x80\xA6", divider},
+         "Weitere \xE2\x80\xA6"},
         {"he_IL.UTF-8", "\xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\xAA \xD7\xAA\xD7\xAA\xD6\xBE\xD7\xAA\xD7\x99\xD7\xA7\xD7\x99\xD7\x99\xD7\x94",
-         "\xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\xAA \xE2\x80\x9E" "f01\xE2\x80\x9D", "\xD7\xA2\xD7\x95\xD7\x93\xE2\x80\xA6",
-         divider},
+         "\xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\xAA \xE2\x80\x9E" "f01\xE2\x80\x9D", "\xD7\xA2\xD7\x95\xD7\x93\xE2\x80\xA6"},
     };
     for (Language const& language : languages) {
         SCOPED_TRACE(language.lang);
-        std::vector<std::string> const lines =
-            Run("menu", {temp / "Many"}, {{"LANG", language.lang}});
-        ASSERT_GT(lines.size(), 5u);
-        EXPECT_EQ(lines[0], Submenu(language.title));
-        EXPECT_EQ(lines[1], "  " + Submenu("f01"));
-        EXPECT_EQ(lines[2], "    " + Entry(language.open));
-        EXPECT_EQ(lines[3], "    " + language.divider);
+        std::vector<std::string> const lines = Run("menu", {temp / "Many"}, {{"LANG", language.lang}});
+        // The divider is a mark, the same in every language.
+        std::vector<std::string> const first = WithDividers(
+            {Submenu(language.title), "  " + Submenu("f01"), "    " + Entry(language.open), "    -", "    " + Entry("inner")});
+        ASSERT_GT(lines.size(), first.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(first.size())), first);
         EXPECT_EQ(lines.back(), "  " + language.more);
         // The top submenu's entries before "More…": where the popup goes on.
         size_t shown = 0;

@@ -243,8 +243,14 @@ class TextsRead:
         except (GLib.Error, ValueError):
             texts = {}
         if isinstance(texts, dict):
-            TEXTS.update({key: text for key, text in texts.items()
-                          if key in TEXTS and isinstance(text, str) and text})
+            given = {key: text for key, text in texts.items() if key in TEXTS and isinstance(text, str) and text}
+            if any(TEXTS[key] != text for key, text in given.items()):
+                TEXTS.update(given)
+                # Items built with the English texts are made again, and the file managers that
+                # were answered are asked to ask again.
+                _texts_version[0] += 1
+                for cache in _caches.values():
+                    cache.updated()
         self._end()
 
     def _give_up(self):
@@ -261,6 +267,8 @@ class TextsRead:
 
 
 _texts_read = []
+# Counts the changes of TEXTS, so that items built before one are made again.
+_texts_version = [0]
 
 
 def load_texts(cmhost):
@@ -459,7 +467,7 @@ class Entry:
         handed over again while it is unchanged: the bindings keep every item handed over
         alive, so new ones at every call would add up."""
         per_submenu = self.cache.per_submenu()
-        key = (self.items is None, id(self.items), per_submenu, tuple(self.cache.top_titles))
+        key = (self.items is None, id(self.items), per_submenu, tuple(self.cache.top_titles), _texts_version[0])
         if self.last_built is None or self.last_built[0] != key:
             builder = _Builder(binding, self.cache.cmhost, self.path, per_submenu)
             if self.items is None:
