@@ -536,9 +536,12 @@ std::vector<EntryFile> ExtensionFiles(FileManager const& manager)
 }
 
 // The binding's extension that an install of Delvetree put into a system data folder the
-// binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none.
+// binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none
+// or the binding takes no extension files (Dolphin's plug-in).
 std::string SystemExtension(FileManager const& manager)
 {
+    if (manager.extensions == nullptr)
+        return std::string();
     for (std::string const& dir : SearchPath("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
         std::string const path = dir + "/" + manager.extensions + "/delvetree.py";
         std::string text;
