@@ -4,7 +4,11 @@
 #include "tests/desktop/DesktopTest.h"
 #include "tests/support/ExtensionPython.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +45,30 @@ protected:
             << "after " << keys.back() << ": " << temp.ReadFile("file-manager.err");
     }
 
+    // Whether a child of the file manager is cmhost.
+    bool RunsCmhost() const
+    {
+        std::string const tasks = "/proc/" + std::to_string(fileManager.Pid()) + "/task";
+        std::error_code error;
+        for (auto const& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream listed(task.path() / "children");
+            for (std::string pid; listed >> pid;) {
+                std::ifstream comm("/proc/" + pid + "/comm");
+                std::string name;
+                if (std::getline(comm, name) && name == "cmhost")
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits (at most 20 s) until the file manager runs no cmhost: the extension's read is done.
+    void WaitForTheRead() const
+    {
+        for (int n = 0; n < 400 && RunsCmhost(); ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     BackgroundProcess fileManager;
 };
 
@@ -59,6 +87,11 @@ TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
     // The menu opens at the pointer: next to the item.
     ASSERT_TRUE(desktop->Xdotool({"mousemove", "--window", id, "250", "190"}));
     Keys({"Escape", "shift+F10"}, 2);
+    // Nemo asks for the items as its menu opens; the extension answers "Reading…" then and reads
+    // the folder's menu, which the menu opened next holds.
+    ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
+    WaitForTheRead();
+    Keys({"shift+F10"}, 2);
     // From the bottom of the menu: past Properties to the plug-in's entry, into it, and down to
     // Src, whose submenu opens too.
     Keys({"Up", "Up", "Right"}, 3);

@@ -9,6 +9,7 @@
 
 #include <glib.h>
 #include <glob.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -495,9 +496,25 @@ protected:
     std::string Submenu(std::string const& label) const { return label + Icon() + " >"; }
     std::string Entry(std::string const& label) const { return label + Icon(); }
     std::string Icon() const { return IsNautilus() ? "" : " <folder>"; }
+    // How a divider shows: Nemo's separator item, a greyed dash where the binding has none,
+    // nothing in Thunar, which would let the keyboard stop on any item.
     std::string Divider() const
     {
-        return std::string(GetParam()) == "nemo" ? " (separator)" : "\xE2\x80\x94 (insensitive)";
+        std::string const binding = GetParam();
+        return binding == "nemo" ? " (separator)" : binding == "thunarx" ? "" : "\xE2\x80\x94 (insensitive)";
+    }
+    // The lines of a menu with the dividers as this binding shows them: "-" marks a divider.
+    std::vector<std::string> WithDividers(std::vector<std::string> const& lines) const
+    {
+        std::vector<std::string> shown;
+        for (std::string const& line : lines) {
+            size_t const indent = line.find_first_not_of(' ');
+            if (line.substr(indent) != "-")
+                shown.push_back(line);
+            else if (!Divider().empty())
+                shown.push_back(line.substr(0, indent) + Divider());
+        }
+        return shown;
     }
 
     // The titles as a JSON list, as the host takes them and Python writes them.
@@ -532,18 +549,18 @@ protected:
 
 TEST_P(ExtensionTest, BuildsTheMenuForOneSelectedFolderOnly)
 {
-    std::vector<std::string> const expected{
+    std::vector<std::string> const expected = WithDividers({
         Submenu(title),
         "  " + Submenu("Alpha"),
         "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
-        "    " + Divider(),
+        "    -",
         "    " + Entry("Docs"),
         "    " + Submenu("Src"),
         "      " + Entry("Open \xE2\x80\x9C" "Src\xE2\x80\x9D"),
-        "      " + Divider(),
+        "      -",
         "      " + Entry("lib"),
         "  " + Entry("beta"),
-    };
+    });
     EXPECT_EQ(Items({temp / "Projects"}), expected);
     EXPECT_EQ(Run("names", {temp / "Projects"}), std::vector<std::string>{"unique"});
     temp.WriteFile("Projects/notes", "x");
@@ -619,6 +636,51 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
                                        "]"});
 }
 
+// On a display, a submenu holds what a page of the file manager's menus shows on the screen
+// (1024x768 here), with "More…" on it: fewer rows at scale 2 and in Nautilus's taller rows.
+TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
+{
+    DesktopSession screen;
+    std::string whyNot;
+    temp.MakeDir("screen");
+    if (!screen.Start(temp / "screen", whyNot))
+        GTEST_SKIP() << whyNot;
+    char name[32];
+    for (int n = 1; n <= 120; ++n) {
+        std::snprintf(name, sizeof name, "Wide/w%03d", n);
+        temp.MakeDir(name);
+    }
+    struct Case {
+        char const* scale;
+        size_t items;
+    } const cases[] = {
+        {"1", IsNautilus() ? 20u : 27u},
+        {"2", IsNautilus() ? 8u : 12u},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string("scale ") + c.scale);
+        std::vector<std::string> const lines =
+            Run("menu", {temp / "Wide"},
+                {{"HOST_TOOLKIT", "1"}, {"DISPLAY", screen.Environment().at("DISPLAY")}, {"GDK_SCALE", c.scale}});
+        // The lines of the top submenu: its entries, then "More…".
+        size_t shown = 0;
+        for (std::string const& line : lines)
+            shown += line.rfind("  ", 0) == 0 && line[2] != ' ' ? 1 : 0;
+        EXPECT_EQ(shown, c.items + 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "  More\xE2\x80\xA6"), 1);
+    }
+}
+
+// One menu hands the file manager a bounded number of items, whatever the tree: past the
+// bound (four here), a submenu holds only "More…" after what fitted.
+TEST_P(ExtensionTest, OneMenuHandsOverABoundedNumberOfItems)
+{
+    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "4"}}),
+              (std::vector<std::string>{Submenu(title), "  " + Submenu("Alpha"),
+                                        "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
+                                        "    More\xE2\x80\xA6", "  " + Entry("beta")}));
+}
+
 // Two submenus with the same title in different places each hold their own entries, and
 // choosing in the second opens the second's folder. Nautilus (GTK 4 names a menu's pages by
 // their labels) gets labels that differ by invisible marks.
@@ -631,8 +693,9 @@ TEST_P(ExtensionTest, RepeatedTitlesKeepTheirOwnEntries)
     ASSERT_NE(first, lines.end());
     auto second = std::find(first + 1, lines.end(), "    " + Submenu("Docs"));
     ASSERT_NE(second, lines.end());
-    EXPECT_EQ(first[4], "      " + Entry("x2"));
-    EXPECT_EQ(second[4], "      " + Entry("y2"));
+    size_t const x2 = Divider().empty() ? 3 : 4;
+    EXPECT_EQ(first[x2], "      " + Entry("x2"));
+    EXPECT_EQ(second[x2], "      " + Entry("y2"));
     EXPECT_EQ(Run("names", {temp / "Two"}), std::vector<std::string>{IsNautilus() ? "unique" : "Docs"});
     EXPECT_EQ(Run("activate", {temp / "Two", title, "B", "Docs", "y"}), std::vector<std::string>{"0"});
     EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Two/B/Docs/y"))});
@@ -648,6 +711,187 @@ TEST_P(ExtensionTest, TwoCopiesOfTheExtensionShowOneEntry)
     std::vector<std::string> const lines = Items({temp / "Projects"}, Extensions(GetParam()) + ":" + temp / "system");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), Submenu(title)), 1);
 }
+
+// A stand-in for cmhost that logs each run (a line of its arguments) and its process ID, and
+// then does what body says; the PIDs are ended when the test ends.
+class StandInCmhostTest : public ExtensionTest {
+protected:
+    void TearDown() override
+    {
+        std::istringstream pids(temp.ReadFile("stand-in.pids"));
+        for (pid_t pid; pids >> pid;)
+            kill(pid, SIGKILL);
+        ExtensionTest::TearDown();
+    }
+
+    static std::string Quoted(std::string const& word)
+    {
+        std::string quoted = "'";
+        for (char c : word)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
+    // The stand-in's path; CMHOST in body is the real cmhost.
+    std::string StandIn(std::string body) const
+    {
+        for (size_t at = body.find("CMHOST"); at != std::string::npos; at = body.find("CMHOST", at))
+            body.replace(at, 6, Quoted(cmhost));
+        temp.WriteFile("stand-in", "#!/bin/sh\necho \"$*\" >> " + Quoted(temp / "stand-in.log") + "\necho $$ >> " +
+                                       Quoted(temp / "stand-in.pids") + "\n" + body + "\n");
+        fs::permissions(temp / "stand-in", fs::perms::owner_all);
+        return temp / "stand-in";
+    }
+
+    // The host's steps on the selection of Projects with the stand-in; reads are given up after a
+    // second.
+    std::vector<std::string> Steps(std::string const& standIn, std::vector<std::string> steps,
+                                   std::map<std::string, std::string> changes = {}) const
+    {
+        steps.insert(steps.begin(), temp / "Projects");
+        changes.merge(Changes(standIn));
+        return Run("steps", steps, changes);
+    }
+    std::map<std::string, std::string> Changes(std::string const& standIn) const
+    {
+        return {{"HOST_CMHOST", standIn}, {"HOST_RUN_LOG", temp / "stand-in.log"}, {"HOST_READ_LIMIT", "1"}};
+    }
+
+    bool IsThunar() const { return std::string(GetParam()) == "thunarx"; }
+
+    // The lines of the blocks that the steps' output starts with "ask", one string each.
+    static std::vector<std::string> Blocks(std::vector<std::string> const& lines)
+    {
+        std::vector<std::string> blocks;
+        for (std::string const& line : lines) {
+            if (line.rfind("  ", 0) == 0 && !blocks.empty())
+                blocks.back() += line + "\n";
+            else
+                blocks.push_back(line + "\n");
+        }
+        return blocks;
+    }
+};
+
+// The first call answers at once with an entry that is being read; once read, the file
+// manager is told (where its binding can be) and the next call shows the menu without running
+// cmhost again. A folder made or removed anywhere in the shown part of the menu is noticed and
+// read once; the next call shows it.
+TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
+{
+    std::vector<std::string> const blocks =
+        Blocks(Steps(StandIn("exec CMHOST \"$@\""),
+                     {"ask", "settle", "ask", "ask", "same", "runs", "mkdir:" + temp / "Projects/Alpha/Src/lib2",
+                      "notice", "ask", "runs", "rmdir:" + temp / "Projects/beta", "notice", "ask", "runs",
+                      "children"}));
+    std::string const updated = IsThunar() ? "" : "updated\n";
+    // Thunar's first call may have its menu within the deadline.
+    size_t const first = blocks.size() > 1 && blocks[1] == updated ? 2 : 1;
+    // Per change: items-updated where the binding has it, the fresh menu, the runs.
+    size_t const perChange = updated.empty() ? 2 : 3;
+    ASSERT_EQ(blocks.size(), first + 4 + 2 * perChange + 1) << ::testing::PrintToString(blocks);
+    if (!IsThunar()) {
+        EXPECT_EQ(blocks[0], "ask\n  Reading\xE2\x80\xA6\n");
+    }
+    std::string const& menu = blocks[first];
+    EXPECT_NE(menu.find("\n  " + Submenu(title) + "\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("\n      " + Entry("Docs") + "\n"), std::string::npos) << menu;
+    EXPECT_EQ(blocks[first + 1], menu);
+    // The file managers keep what they are handed: an unchanged menu is handed over again.
+    EXPECT_EQ(blocks[first + 2], "same items\n");
+    EXPECT_EQ(blocks[first + 3], "runs: 1\n");
+
+    struct Change {
+        std::string line;
+        bool shown;
+    } const changes[] = {
+        {"        " + Entry("lib2"), true},
+        {"    " + Entry("beta"), false},
+    };
+    for (size_t n = 0; n < std::size(changes); ++n) {
+        SCOPED_TRACE(changes[n].line);
+        size_t at = first + 4 + perChange * n;
+        if (!updated.empty()) {
+            EXPECT_EQ(blocks[at++], updated);
+        }
+        EXPECT_EQ(blocks[at].find("\n" + changes[n].line + "\n") != std::string::npos, changes[n].shown) << blocks[at];
+        EXPECT_EQ(blocks[at + 1], "runs: " + std::to_string(n + 2) + "\n");
+    }
+    EXPECT_EQ(blocks.back(), "children: 0 running, 0 defunct\n");
+}
+
+// A change that leaves the menu as it was (a file written in a shown folder) is read once and
+// tells the file manager nothing.
+TEST_P(StandInCmhostTest, AReadThatChangesNothingTellsNothing)
+{
+    std::vector<std::string> const blocks = Blocks(
+        Steps(StandIn("exec CMHOST \"$@\""), {"ask", "settle", "ask", "write:" + temp / "Projects/Alpha/notes",
+                                              "notice", "ask", "runs"}));
+    ASSERT_GE(blocks.size(), 3u);
+    EXPECT_EQ(blocks[blocks.size() - 2], blocks[blocks.size() - 3]);
+    EXPECT_EQ(blocks.back(), "runs: 2\n");
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), "updated\n"), IsThunar() ? 0 : 1);
+}
+
+// Without file monitors to spare (the inotify watches used up), every call reads the menu
+// again, still answering at once with what was read before.
+TEST_P(StandInCmhostTest, WithoutMonitorsEachCallReadsAgain)
+{
+    std::vector<std::string> const blocks =
+        Blocks(Steps(StandIn("exec CMHOST \"$@\""),
+                     {"ask", "settle", "mkdir:" + temp / "Projects/Alpha/Made", "ask", "settle", "ask", "settle", "runs"},
+                     {{"HOST_WATCHES", "0"}}));
+    std::string const made = "\n      " + Entry("Made") + "\n";
+    ASSERT_GE(blocks.size(), 4u);
+    // The call after the change has the menu read before it; Thunar's may have the new one
+    // within its deadline.
+    if (!IsThunar()) {
+        EXPECT_EQ(blocks[blocks.size() - 4].find(made), std::string::npos) << blocks[blocks.size() - 4];
+    }
+    EXPECT_NE(blocks[blocks.size() - 2].find(made), std::string::npos) << blocks[blocks.size() - 2];
+    EXPECT_EQ(blocks.back(), "runs: 3\n");
+}
+
+// A cmhost that never ends (as one stuck on a mount that does not answer) holds up no call:
+// the call answers while it runs, with an entry that offers the popup menu; the read is given
+// up, the child killed and reaped. One that closes its output and stays is not waited for.
+TEST_P(StandInCmhostTest, AChildThatDoesNotEndHoldsUpNothing)
+{
+    std::string const hangs = StandIn("exec sleep 600 2>/dev/null");
+    std::vector<std::string> const hanging = Steps(hangs, {"ask", "children", "settle", "ended", "runs"});
+    EXPECT_EQ(hanging, (std::vector<std::string>{"ask", "  Reading\xE2\x80\xA6", "children: 1 running, 0 defunct",
+                                                 "children: 0 running, 0 defunct", "runs: 1"}));
+    EXPECT_EQ(Run("started", {temp / "Projects", "Reading\xE2\x80\xA6"}, Changes(hangs)),
+              std::vector<std::string>{"[" + Titles({hangs, "popup", "--", temp / "Projects"}) + "]"});
+
+    fs::remove(temp / "stand-in.log");
+    std::vector<std::string> const lingering = Blocks(
+        Steps(StandIn("CMHOST \"$@\"; exec sleep 600 >/dev/null 2>&1"), {"ask", "settle", "ask", "children"}));
+    ASSERT_GE(lingering.size(), 3u);
+    EXPECT_NE(lingering[lingering.size() - 2].find(Submenu(title)), std::string::npos) << lingering[2];
+    EXPECT_EQ(lingering.back(), "children: 1 running, 0 defunct\n");
+}
+
+// What an entry starts (cmhost choose, or the popup behind "More…") is reaped when it ends.
+TEST_P(StandInCmhostTest, WhatAnEntryStartsLeavesNoDefunctChild)
+{
+    char name[32];
+    for (int n = 1; n <= 60; ++n) {
+        std::snprintf(name, sizeof name, "Projects/w%03d", n);
+        temp.MakeDir(name);
+    }
+    std::vector<std::string> const lines =
+        Steps(StandIn("exec CMHOST \"$@\""),
+              {"ask", "settle", "ask", "activate:" + title + "/More\xE2\x80\xA6", "activate:" + title + "/beta",
+               "ended"});
+    EXPECT_EQ(lines.back(), "children: 0 running, 0 defunct");
+    std::string const log = temp.ReadFile("stand-in.log");
+    EXPECT_NE(log.find("popup --title " + title + " --from "), std::string::npos) << log;
+    EXPECT_NE(log.find("choose --title " + title + " --title beta "), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, StandInCmhostTest, ::testing::ValuesIn(kBindings),
+                         [](auto const& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionTest, ::testing::ValuesIn(kBindings),
                          [](auto const& info) { return std::string(info.param); });

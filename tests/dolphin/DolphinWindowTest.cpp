@@ -19,6 +19,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -117,11 +118,19 @@ protected:
         return windows.empty() ? std::string() : windows[0];
     }
 
-    // The process IDs of this user's Dolphins.
-    static std::vector<std::string> Dolphins()
+    // The process IDs of this user's Dolphins on this test's folder (other tests on the machine
+    // may run Dolphins of their own as the same user).
+    std::vector<std::string> Dolphins() const
     {
-        return Words(RunToEnd({"pgrep", "-x", "-u", std::to_string(getuid()), "dolphin"}).value_or(""));
+        std::vector<std::string> ours;
+        for (std::string const& pid :
+             Words(RunToEnd({"pgrep", "-x", "-u", std::to_string(getuid()), "dolphin"}).value_or(""))) {
+            if (RunToEnd({"cat", "/proc/" + pid + "/cmdline"}).value_or("") == DolphinCommandLine())
+                ours.push_back(pid);
+        }
+        return ours;
     }
+    std::string DolphinCommandLine() const { return std::string("dolphin\0", 8) + projects + std::string(1, '\0'); }
 
     TempDir temp;
     std::string projects;
@@ -208,7 +217,7 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
         std::string whyNot;
         ASSERT_TRUE(session.Start(temp / "session", whyNot)) << whyNot;
         temp.MakeDir("without-gdbus");
-        for (char const* tool : {"sh", "pgrep", "id", "mktemp", "cat", "rm", "sleep", "xargs", "setsid", "kill",
+        for (char const* tool : {"sh", "pgrep", "id", "mktemp", "cat", "rm", "sleep", "xargs", "setsid", "kill", "tr", "sed", "head",
                                  "dbus-send", "dolphin"}) {
             for (char const* folder : {"/usr/bin/", "/bin/"}) {
                 if (access((std::string(folder) + tool).c_str(), X_OK) == 0) {
@@ -238,25 +247,26 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
             std::optional<std::string> out =
                 RunToEnd({"/bin/sh", std::string(TEST_SOURCE_DIR) + "/installer/resources/relaunch.sh"}, script, 30000);
             EXPECT_EQ(out.value_or("(failed)"), "");
+            bool const endedInTime = shell.Wait(0).has_value();
             EXPECT_TRUE(shell.Wait(10000).has_value()) << "the first Dolphin is still running";
             // The Dolphin the script started is this test's to end, whatever is found wrong.
             struct Ending {
-                ~Ending()
-                {
-                    for (std::string const& pid : Dolphins())
-                        kill(std::atoi(pid.c_str()), SIGTERM);
-                }
-            } ending;
+                std::function<void()> end;
+                ~Ending() { end(); }
+            } ending{[&] {
+                for (std::string const& pid : Dolphins())
+                    kill(std::atoi(pid.c_str()), SIGTERM);
+            }};
             std::vector<std::string> after;
             for (int n = 0; n < 300 && after.empty(); ++n) {
                 after = Dolphins();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            ASSERT_EQ(after.size(), 1u);
+            // Started again with the same command line.
+            ASSERT_EQ(after.size(), 1u) << (endedInTime ? "" : "the first Dolphin took longer than the script waits\n")
+                                        << temp.ReadFile("dolphin.err");
             EXPECT_NE(after[0], before[0]);
             pid_t const again = std::atoi(after[0].c_str());
-            std::string const cmdline = RunToEnd({"cat", "/proc/" + after[0] + "/cmdline"}).value_or("");
-            EXPECT_EQ(cmdline, std::string("dolphin\0", 8) + projects + std::string(1, '\0'));
             // Started in a session of its own, detached from the script.
             EXPECT_EQ(getsid(again), again);
             kill(again, SIGTERM);

@@ -126,6 +126,12 @@ bool ParseCount(std::string const& text, size_t& value)
     return true;
 }
 
+// The options whose value is the next argument, whatever it looks like.
+bool TakesValue(std::string const& argument)
+{
+    return argument == "--title" || argument == "--from" || argument == "--plugins";
+}
+
 } // namespace
 
 ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
@@ -144,11 +150,15 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
     if (known == nullptr)
         return Problem("unknown command \"" + command + "\"");
     options.command = known->command;
+    // Help is asked for by an option of its own, never by an option's value (a title "-h") nor
+    // by anything after "--".
     for (size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
         if (arguments[i] == "--help" || arguments[i] == "-h") {
             options.help = true;
             return ParsedCommandLine{options, std::string()};
         }
+        if (TakesValue(arguments[i]))
+            ++i;
     }
 
     std::vector<std::string> operands;

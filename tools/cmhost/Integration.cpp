@@ -537,7 +537,7 @@ std::vector<EntryFile> ExtensionFiles(FileManager const& manager)
 
 // The binding's extension that an install of Delvetree put into a system data folder the
 // binding reads ($XDG_DATA_DIRS, default /usr/local/share:/usr/share); empty when there is none
-// or the binding takes no extension files (Dolphin's plug-in).
+// or the binding takes no extension file (Dolphin's plug-in is the binding itself).
 std::string SystemExtension(FileManager const& manager)
 {
     if (manager.extensions == nullptr)

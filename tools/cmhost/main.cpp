@@ -16,6 +16,7 @@
 #include "carbon/CFString.h"
 #include "carbon/Desktop.h"
 #include "carbon/Dialogs.h"
+#include "carbon/Files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +226,25 @@ int Run(Options const& options)
     return kExitFailure;
 }
 
+// One line on stderr for each path that did not answer within the platform's read budget; then
+// the output is flushed. While such a read is still running, its thread cannot end before the
+// file system answers: the output is closed, so that whoever reads it sees its end, and the
+// process leaves without running destructors or waiting on anything.
+int Leave(int status)
+{
+    char path[PATH_MAX];
+    for (ItemCount i = 0; PlatformGetUnansweredPath(i, path, sizeof path) != 0; ++i)
+        Diagnose(std::string(path) + ": did not answer within " + std::to_string(PlatformReadBudget()) + " ms");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (PlatformReadsLeftRunning()) {
+        std::fclose(stdout);
+        std::fclose(stderr);
+        _exit(status);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,5 +265,5 @@ int main(int argc, char** argv)
         Print(HelpText(options.help ? std::optional<Command>(options.command) : std::nullopt));
         return 0;
     }
-    return Run(options);
+    return Leave(Run(options));
 }

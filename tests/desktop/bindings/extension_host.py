@@ -11,6 +11,31 @@
 #   extension_host.py BINDING FOLDER started KIND PATH TITLE...
 #                       activates the item but prints what it would start (a JSON list of the
 #                       argument lists), starting nothing
+#   extension_host.py BINDING FOLDER steps files PATH STEP...
+#                       plays a file manager step by step on the selection of PATH, printing
+#                       what each step shows:
+#     ask               asks for the items: "ask" and the menu, each line indented by two more
+#     settle            runs the main loop until the extension reads nothing and waits for no
+#                       change; "updated" for each items-updated the providers emitted
+#     notice            runs the main loop until the extension noticed a change, then settles
+#     mkdir:PATH, rmdir:PATH   makes or removes a folder
+#     write:PATH        writes a file
+#     same              "same items" when the last two asks handed over the same item objects,
+#                       else "new items"
+#     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
+#     activate:TITLE/TITLE...  activates the item at those titles of the last menu asked for
+#     children          "children: R running, D defunct", the host's child processes, once no
+#                       child is defunct or ten seconds passed (GIO reaps in a thread of its own)
+#     ended             the same once no child is left or ten seconds passed
+#
+# The menu and names modes ask, settle and ask again, as a file manager asks when its menu
+# opens again after the extension read the menu; activate and started act on that menu.
+# With $HOST_TOOLKIT set, the host starts the file manager's GTK (4 for Nautilus, 3 for the
+# others) on $DISPLAY first, as the file manager has it when it loads the extensions.
+# $HOST_CMHOST replaces the cmhost the extensions run, and $HOST_READ_LIMIT the seconds after
+# which they give up a read; $HOST_WATCHES the file monitors they may hold, and
+# $HOST_ITEMS_PER_MENU the items one menu hands over. The main loop never runs longer than
+# a minute in one step.
 #
 # Between building the items and activating one, $HOST_MAKE_BEFORE_ACTIVATING names a folder to
 # make and $HOST_REMOVE_BEFORE_ACTIVATING one to remove: the tree changing while the menu is
@@ -34,7 +59,9 @@ import importlib
 import importlib.util
 import json
 import os
+import subprocess
 import sys
+import time
 
 import gi
 
@@ -159,56 +186,193 @@ def repeated_names(items, names, labels):
             repeated_names(children, names, labels)
 
 
-def wait_for_children():
-    statuses = []
+def shared_module():
+    return sys.modules['delvetree_menu']
+
+
+def run_main_loop_until(done):
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + 60
+    # Wakes the loop every 50 ms to look again.
+    timer = GLib.timeout_add(50, lambda: True)
+    while not done() and time.monotonic() < deadline:
+        context.iteration(True)
+    GLib.source_remove(timer)
+
+
+class Updates:
+    """Counts the items-updated signals of the providers whose binding has one."""
+
+    def __init__(self, providers):
+        self.count = 0
+        for provider in providers:
+            try:
+                provider.connect('items-updated', self.updated)
+            except TypeError:
+                pass
+
+    def updated(self, provider):
+        self.count += 1
+
+    def take(self):
+        count, self.count = self.count, 0
+        return count
+
+
+def settle():
+    run_main_loop_until(lambda: not shared_module().reading())
+
+
+def children(until_none_left=False):
+    deadline = time.monotonic() + 10
     while True:
-        try:
-            _, status = os.wait()
-        except ChildProcessError:
-            return statuses
-        statuses.append(os.waitstatus_to_exitcode(status))
+        running, defunct = child_states()
+        if (defunct == 0 and not (until_none_left and running)) or time.monotonic() > deadline:
+            return 'children: %d running, %d defunct' % (running, defunct)
+        time.sleep(0.05)
+
+
+def child_states():
+    """The host's running and defunct children; one that is ending (no command line any more)
+    counts as defunct."""
+    running = defunct = 0
+    for task in os.listdir('/proc/self/task'):
+        with open('/proc/self/task/%s/children' % task) as listed:
+            for pid in listed.read().split():
+                try:
+                    with open('/proc/%s/stat' % pid) as stat:
+                        state = stat.read().rsplit(')', 1)[1].split()[0]
+                    with open('/proc/%s/cmdline' % pid) as command:
+                        ending = command.read() == ''
+                except OSError:
+                    continue
+                if state in ('Z', 'X') or ending:
+                    defunct += 1
+                else:
+                    running += 1
+    return running, defunct
+
+
+def settled_items(binding, providers, info_class, kind, paths):
+    items_of(binding, providers, info_class, kind, paths)
+    settle()
+    return items_of(binding, providers, info_class, kind, paths)
+
+
+def item_at(items, titles):
+    item = None
+    for title in titles:
+        item = next((candidate for candidate in items or [] if shown(candidate.props.label) == title), None)
+        if item is None:
+            raise LookupError('no item %r' % title)
+        items = submenu_items(item)
+    return item
+
+
+def steps(binding, providers, info_class, path, arguments):
+    updates = Updates(providers)
+    out = []
+    items = []
+    before = []
+    for step in arguments:
+        name, _, value = step.partition(':')
+        if name == 'ask':
+            out.append('ask')
+            before, items = items, items_of(binding, providers, info_class, 'files', [path])
+            print_menu(items, 1, out)
+        elif name == 'same':
+            same = len(items) == len(before) and all(a is b for a, b in zip(items, before))
+            out.append('same items' if same else 'new items')
+        elif name == 'activate':
+            item_at(items, value.split('/')).activate()
+        elif name in ('settle', 'notice'):
+            if name == 'notice':
+                run_main_loop_until(lambda: shared_module().reading())
+            settle()
+            out.extend(['updated'] * updates.take())
+        elif name == 'mkdir':
+            os.mkdir(value)
+        elif name == 'rmdir':
+            os.rmdir(value)
+        elif name == 'write':
+            with open(value, 'w') as written:
+                written.write('x\n')
+        elif name == 'runs':
+            try:
+                with open(os.environ['HOST_RUN_LOG']) as log:
+                    out.append('runs: %d' % len(log.read().splitlines()))
+            except FileNotFoundError:
+                out.append('runs: 0')
+        elif name in ('children', 'ended'):
+            out.append(children(name == 'ended'))
+        else:
+            raise ValueError('unknown step ' + step)
+    sys.stdout.write(''.join(line + '\n' for line in out))
+    return 0
+
+
+def start_toolkit(binding_name):
+    """Loads and starts GTK as the file manager links it: its symbols seen by the process."""
+    import ctypes
+    if binding_name == 'nautilus':
+        ctypes.CDLL('libgtk-4.so.1', mode=ctypes.RTLD_GLOBAL).gtk_init()
+    else:
+        ctypes.CDLL('libgtk-3.so.0', mode=ctypes.RTLD_GLOBAL).gtk_init(None, None)
 
 
 def main(arguments):
     binding = BINDINGS[arguments[0]]
+    if os.environ.get('HOST_TOOLKIT'):
+        start_toolkit(arguments[0])
     folder, mode, kind = arguments[1], arguments[2], arguments[3]
     gi.require_version(binding.namespace, binding.version)
     from gi.repository import Gio, GObject
     module = importlib.import_module('gi.repository.' + binding.namespace)
     providers = load_providers(module, folder)
+    if os.environ.get('HOST_CMHOST'):
+        for provider in providers:
+            sys.modules[type(provider).__module__].CMHOST = os.environ['HOST_CMHOST']
+    if os.environ.get('HOST_READ_LIMIT'):
+        shared_module().READ_LIMIT = float(os.environ['HOST_READ_LIMIT'])
+    if os.environ.get('HOST_ITEMS_PER_MENU'):
+        shared_module().ITEMS_PER_MENU = int(os.environ['HOST_ITEMS_PER_MENU'])
+    if os.environ.get('HOST_WATCHES'):
+        watches = int(os.environ['HOST_WATCHES'])
+        shared_module()._watch_limit = lambda: watches
     info_class = file_info_class(module, Gio, GObject)
+    if mode == 'steps':
+        return steps(binding, providers, info_class, arguments[4], arguments[5:])
     if mode == 'menu':
         out = []
-        print_menu(items_of(binding, providers, info_class, kind, arguments[4:]), 0, out)
+        print_menu(settled_items(binding, providers, info_class, kind, arguments[4:]), 0, out)
         sys.stdout.write(''.join(line + '\n' for line in out))
         return 0
     if mode == 'names':
         names, labels = [], []
-        repeated_names(items_of(binding, providers, info_class, kind, arguments[4:]), names, labels)
+        repeated_names(settled_items(binding, providers, info_class, kind, arguments[4:]), names, labels)
         repeated = sorted({name for name in names if names.count(name) > 1} |
                           {label for label in labels if labels.count(label) > 1})
         sys.stdout.write(' '.join(repeated) + '\n' if repeated else 'unique\n')
         return 0
-    items = items_of(binding, providers, info_class, kind, arguments[4:5])
-    item = None
-    for title in arguments[5:]:
-        item = next((candidate for candidate in items or [] if shown(candidate.props.label) == title), None)
-        if item is None:
-            sys.stderr.write('no item %r\n' % title)
-            return 1
-        items = submenu_items(item)
+    try:
+        item = item_at(settled_items(binding, providers, info_class, kind, arguments[4:5]), arguments[5:])
+    except LookupError as error:
+        sys.stderr.write('%s\n' % error)
+        return 1
     if os.environ.get('HOST_MAKE_BEFORE_ACTIVATING'):
         os.mkdir(os.environ['HOST_MAKE_BEFORE_ACTIVATING'])
     if os.environ.get('HOST_REMOVE_BEFORE_ACTIVATING'):
         os.rmdir(os.environ['HOST_REMOVE_BEFORE_ACTIVATING'])
+    started = []
     if mode == 'started':
-        started = []
-        sys.modules['delvetree_menu'].subprocess.Popen = lambda arguments, **options: started.append(arguments)
+        shared_module()._start = started.append
         item.activate()
         sys.stdout.write(json.dumps(started, ensure_ascii=False) + '\n')
         return 0
+    shared_module()._start = lambda arguments: started.append(subprocess.Popen(arguments, stdout=subprocess.DEVNULL))
     item.activate()
-    sys.stdout.write(''.join('%d\n' % status for status in wait_for_children()))
+    sys.stdout.write(''.join('%d\n' % process.wait() for process in started))
     return 0
 
 

@@ -14,4 +14,7 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 if delvetree_menu.claim('caja'):
     class DelvetreeMenuProvider(GObject.GObject, Caja.MenuProvider):
         def get_file_items(self, window, files):
-            return delvetree_menu.items_for(delvetree_menu.Binding(Caja), CMHOST, files)
+            return delvetree_menu.items_for(delvetree_menu.Binding(Caja), CMHOST, files, self)
+
+        def get_background_items(self, window, folder):
+            return delvetree_menu.background_items(delvetree_menu.Binding(Caja), CMHOST, folder, self)

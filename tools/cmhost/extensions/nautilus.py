@@ -15,10 +15,17 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 class _Binding(delvetree_menu.Binding):
     unique_submenu_labels = True
     folder_icon = None
+    # GTK 4 popover menus: taller rows, and a submenu page starts with a header row. Nautilus
+    # has no separator items: the greyed dash stands for a divider.
+    row_height = 32
+    extra_rows = 2
 
 
 if delvetree_menu.claim('nautilus'):
     class DelvetreeMenuProvider(GObject.GObject, Nautilus.MenuProvider):
         def get_file_items(self, *arguments):
             # Nautilus 43 passes the files only; older versions the window first.
-            return delvetree_menu.items_for(_Binding(Nautilus), CMHOST, arguments[-1])
+            return delvetree_menu.items_for(_Binding(Nautilus), CMHOST, arguments[-1], self)
+
+        def get_background_items(self, *arguments):
+            return delvetree_menu.background_items(_Binding(Nautilus), CMHOST, arguments[-1], self)

@@ -13,6 +13,14 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 
 
 class _Binding(delvetree_menu.Binding):
+    # Thunar shows every item as one that can be chosen, greyed or not: a divider would be a
+    # row that the keyboard stops on, so there is none.
+    def divider(self, name):
+        return None
+
+    def items_updated(self, provider):
+        pass
+
     def set_submenu(self, item, children):
         submenu = Thunarx.Menu()
         for child in children:
@@ -23,4 +31,10 @@ class _Binding(delvetree_menu.Binding):
 if delvetree_menu.claim('thunarx'):
     class DelvetreeMenuProvider(GObject.GObject, Thunarx.MenuProvider):
         def get_file_menu_items(self, window, files):
-            return delvetree_menu.items_for(_Binding(Thunarx), CMHOST, files)
+            # Thunar asks only when its menu opens and cannot be told of new items: a read
+            # may take a moment, past which the entry offers cmhost's popup menu.
+            return delvetree_menu.items_for(_Binding(Thunarx), CMHOST, files, self,
+                                            delvetree_menu.THUNAR_DEADLINE)
+
+        def get_folder_menu_items(self, window, folder):
+            return delvetree_menu.background_items(_Binding(Thunarx), CMHOST, folder, self)
