@@ -8,11 +8,27 @@
 #include "tests/desktop/DesktopSession.h"
 #include "tests/desktop/StandInFileManager.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/StallingMount.h"
 #include "tests/support/TempDir.h"
+
+#include <KAbstractFileItemActionPlugin>
+#include <KFileItem>
+#include <KFileItemListProperties>
+#include <KPluginFactory>
+#include <KPluginMetaData>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +36,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -274,6 +291,62 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             EXPECT_NE(kill(again, 0), 0) << "the second Dolphin did not end";
         }
+    });
+}
+
+// A folder of the menu that never answers, on the tests' own FUSE mount: the entry fills once
+// cmhost's budget has passed, with that folder as a plain entry, while cmhost itself is still
+// held by the folder; Dolphin's thread meanwhile goes on. The plug-in is loaded the way Dolphin
+// loads it, in an offscreen application of the piece's own.
+TEST_F(DolphinWindowTest, AFolderThatDoesNotAnswerCostsTheMenuNoMoreThanCmhostsBudget)
+{
+    RunInPrivateMounts([&] {
+        StallingMount mount(temp / "mnt", {"dir:Apple/Core", "dir:Zest", "dir:Lagging/Inner", "stuck:Lagging"});
+        ASSERT_TRUE(mount.Ready());
+        ScopedEnv budget("PLATFORM_READ_BUDGET", "1000");
+        // The plug-in for root, who runs this piece (the fixture's copy is the ordinary user's).
+        fs::create_directories(temp / "root-data/Contextual Menu Items");
+        fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin", temp / "root-data/Contextual Menu Items/Delvetree.plugin",
+                 fs::copy_options::recursive);
+        ScopedEnv data("XDG_DATA_HOME", temp / "root-data");
+        ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+        int argc = 1;
+        char name[] = "dolphin_window_tests";
+        char* argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        QCoreApplication::addLibraryPath(QStringLiteral(QT_PLUGIN_ROOT));
+        KPluginMetaData found;
+        for (KPluginMetaData const& data : KPluginMetaData::findPlugins(QStringLiteral("kf5/kfileitemaction"))) {
+            if (data.pluginId() == QLatin1String("delvetree"))
+                found = data;
+        }
+        std::unique_ptr<KAbstractFileItemActionPlugin> plugIn(
+            KPluginFactory::instantiatePlugin<KAbstractFileItemActionPlugin>(found).plugin);
+        ASSERT_TRUE(plugIn);
+        QWidget window;
+        KFileItemList selection;
+        selection << KFileItem(QUrl::fromLocalFile(QString::fromStdString(temp / "mnt")), QStringLiteral("inode/directory"),
+                               S_IFDIR);
+        QList<QAction*> const actions = plugIn->actions(KFileItemListProperties(selection), &window);
+        ASSERT_EQ(actions.size(), 1);
+        QMenu* menu = actions[0]->menu();
+        ASSERT_NE(menu, nullptr);
+        Q_EMIT menu->aboutToShow();
+        int ticks = 0;
+        QTimer ticking;
+        QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+        ticking.start(50);
+        auto reading = [&] { return menu->actions().size() == 1 && !menu->actions()[0]->isEnabled(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reading() || !actions[0]->isVisible(); }, 20000))
+            << "the menu was not read";
+        EXPECT_TRUE(actions[0]->isVisible());
+        EXPECT_GT(ticks, 0);
+        std::vector<std::string> titles;
+        for (QAction const* action : menu->actions())
+            titles.push_back(action->text().toStdString() + (action->menu() != nullptr ? " >" : ""));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Apple >", "Lagging", "Zest"}));
+        // cmhost is still held by the folder; the mount's end lets it go.
+        mount.End();
     });
 }
 
