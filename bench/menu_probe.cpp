@@ -17,12 +17,15 @@
 // until it is gone.
 //
 // Usage: menu_probe --pid PID --window WINDOW [--rounds N] [--key shift+F10 | --click X,Y]
-//                   [--click-ms MS] [--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]
+//                   [--click-ms MS] [--deselect X,Y] [--hold MS] [--timeout MS] [--menu-timeout MS]
+//                   [--quiet MS]
 //        menu_probe --pid PID --rounds 0 [--quiet MS] [--timeout MS]   only waits until it is idle
 // --click right-clicks at X,Y on the screen instead of pressing keys; --deselect first clicks an
 // empty place at X,Y in each round, so that the right-click selects the item as well.
-// Prints one line per round: "round N MS WIDTHxHEIGHT TYPE". Exits with 1 when a menu did not
-// show or did not go within the time.
+// Prints one line per round: "round N MS WIDTHxHEIGHT TYPE READING", READING "reading" when a
+// child of the file manager (a cmhost read) was running as the menu showed, "-" otherwise; MS is
+// "none" when no menu showed within --menu-timeout (default 10 s). Exits with 1 when the file
+// manager did not become idle or a menu did not go within the time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -57,6 +60,7 @@ struct Options {
     int y = 0;
     int holdMs = 150;
     int timeoutMs = 60000;
+    int menuTimeoutMs = 10000;
     int quietMs = 400;
     int clickMs = -1;
     bool deselect = false;
@@ -67,7 +71,7 @@ struct Options {
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: menu_probe --pid PID --window WINDOW [--rounds N] [--key KEYS | --click X,Y] "
-                         "[--click-ms MS] [--deselect X,Y] [--hold MS] [--timeout MS] [--quiet MS]\n");
+                         "[--click-ms MS] [--deselect X,Y] [--hold MS] [--timeout MS] [--menu-timeout MS] [--quiet MS]\n");
     std::exit(2);
 }
 
@@ -101,6 +105,8 @@ Options Parse(int argc, char** argv)
             o.holdMs = std::atoi(value);
         else if (arg == "--timeout")
             o.timeoutMs = std::atoi(value);
+        else if (arg == "--menu-timeout")
+            o.menuTimeoutMs = std::atoi(value);
         else if (arg == "--quiet")
             o.quietMs = std::atoi(value);
         else
@@ -224,7 +230,7 @@ public:
         XSync(mDisplay, False);
         Drain();
         auto const start = Clock::now();
-        auto const deadline = start + std::chrono::milliseconds(mOptions.timeoutMs);
+        auto const deadline = start + std::chrono::milliseconds(mOptions.menuTimeoutMs);
         std::optional<Window> menu;
         if (mOptions.click) {
             XTestFakeButtonEvent(mDisplay, 3, True, CurrentTime);
@@ -246,8 +252,12 @@ public:
         menu = WaitForMenu(deadline);
         auto const mapped = Clock::now();
         if (!menu) {
-            std::fprintf(stderr, "menu_probe: no menu within %d ms in round %d\n", mOptions.timeoutMs, number);
-            return false;
+            // A right-click that shows nothing is a result too; Escape ends whatever the file
+            // manager was doing with it, and the next round starts once it is idle.
+            Tap(XK_Escape);
+            std::printf("round %d none 0x0 - -\n", number);
+            std::fflush(stdout);
+            return true;
         }
         return Report(number, start, mapped, *menu);
     }
@@ -257,6 +267,9 @@ private:
     bool Report(int number, Clock::time_point start, Clock::time_point mapped, Window menu)
     {
         double const ms = std::chrono::duration<double, std::milli>(mapped - start).count();
+        // A child still running when the menu shows (cmhost reading) means the menu could not
+        // hold what that read finds: it shows an older menu or a placeholder.
+        bool const reading = HasChildren(mOptions.pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(mOptions.holdMs));
         Window rootReturn;
         int x, y;
@@ -268,7 +281,7 @@ private:
             std::fprintf(stderr, "menu_probe: the menu stayed after Escape in round %d\n", number);
             return false;
         }
-        std::printf("round %d %.2f %ux%u %s\n", number, ms, width, height, type.c_str());
+        std::printf("round %d %.2f %ux%u %s %s\n", number, ms, width, height, type.c_str(), reading ? "reading" : "-");
         std::fflush(stdout);
         return true;
     }

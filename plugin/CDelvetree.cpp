@@ -12,6 +12,7 @@
 #include <carbon/TextUtils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <cstring>
 #include <string>
@@ -72,64 +73,6 @@ void FillSpec(CInfoPBRec const& pb, unsigned char const* name, SInt16 listedVRef
     CopyName(name, folder.name);
     folder.listedVRefNum = listedVRefNum;
     folder.listedParID = listedParID;
-}
-
-// The visible subfolders of a directory, aliases to folders included (under the alias's name).
-// The listing ends at the first failing positional lookup.
-void ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders)
-{
-    // Room for a typical folder's subfolders at once, rather than growing by one, two, four...
-    folders.reserve(16);
-    Str255 name;
-    for (long index = 1; index <= INT16_MAX; ++index) {
-        CInfoPBRec pb;
-        std::memset(&pb, 0, sizeof pb);
-        name[0] = 0;
-        pb.hFileInfo.ioNamePtr = name;
-        pb.hFileInfo.ioVRefNum = vRefNum;
-        pb.hFileInfo.ioDirID = dirID;
-        pb.hFileInfo.ioFDirIndex = SInt16(index);
-        if (PBGetCatInfoSync(&pb) != noErr)
-            break;
-        bool isFolder = (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0;
-        UInt16 flags = isFolder ? pb.dirInfo.ioDrUsrWds.finderFlags : pb.hFileInfo.ioFlFndrInfo.finderFlags;
-        if (flags & kIsInvisible)
-            continue;
-        if (name[0] > 0 && name[1] == '.')
-            continue;
-        FolderSpec folder;
-        if (!(flags & kIsAlias)) {
-            // The listing already tells what resolving would: an item that is no alias
-            // resolves to itself, and the catalog lists by position only items it can look at
-            // (none in a folder that cannot be searched), so only folders are kept and nothing
-            // else is looked up.
-            if (!isFolder)
-                continue;
-            FillSpec(pb, name, pb.dirInfo.ioVRefNum, pb.dirInfo.ioDrParID, folder);
-            folders.push_back(folder);
-            continue;
-        }
-        FSSpec spec;
-        spec.vRefNum = pb.hFileInfo.ioVRefNum;
-        spec.parID = isFolder ? pb.dirInfo.ioDrParID : pb.hFileInfo.ioFlParID;
-        CopyName(name, spec.name);
-        SInt16 const listedVRefNum = spec.vRefNum;
-        SInt32 const listedParID = spec.parID;
-        Boolean targetIsFolder = false;
-        Boolean wasAliased = false;
-        if (ResolveAliasFileWithMountFlagsNoUI(&spec, false, &targetIsFolder, &wasAliased, 0) != noErr ||
-            !targetIsFolder)
-            continue;
-        if (wasAliased) {
-            CInfoPBRec target;
-            if (LookUpByName(spec.vRefNum, spec.parID, spec.name, target) != noErr)
-                continue;
-            FillSpec(target, name, listedVRefNum, listedParID, folder);
-        } else {
-            FillSpec(pb, name, listedVRefNum, listedParID, folder);
-        }
-        folders.push_back(folder);
-    }
 }
 
 // A platform string owned by its holder.
@@ -201,10 +144,83 @@ OwnedCFString DisplayName(FolderSpec const& folder)
 
 void CDelvetree::Initialize() {}
 
+bool CDelvetree::IsInside(SInt16 vRefNum, SInt32 dirID) const
+{
+    for (PathFolder const& folder : mPath)
+        if (folder.dirID == dirID && folder.vRefNum == vRefNum)
+            return true;
+    return false;
+}
+
+// Aliases are listed under the alias's name. The listing ends at the first failing positional
+// lookup, or when the menu has examined `most` items.
+bool CDelvetree::ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders, size_t most)
+{
+    // Room for a typical folder's subfolders at once, rather than growing by one, two, four...
+    folders.reserve(16);
+    if (mItemsExamined >= most)
+        return false;
+    Str255 name;
+    for (long index = 1; index <= INT16_MAX; ++index) {
+        CInfoPBRec pb;
+        std::memset(&pb, 0, sizeof pb);
+        name[0] = 0;
+        pb.hFileInfo.ioNamePtr = name;
+        pb.hFileInfo.ioVRefNum = vRefNum;
+        pb.hFileInfo.ioDirID = dirID;
+        pb.hFileInfo.ioFDirIndex = SInt16(index);
+        if (PBGetCatInfoSync(&pb) != noErr)
+            break;
+        if (++mItemsExamined > most)
+            return false;
+        bool isFolder = (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) != 0;
+        UInt16 flags = isFolder ? pb.dirInfo.ioDrUsrWds.finderFlags : pb.hFileInfo.ioFlFndrInfo.finderFlags;
+        if (flags & kIsInvisible)
+            continue;
+        if (name[0] > 0 && name[1] == '.')
+            continue;
+        FolderSpec folder;
+        if (!(flags & kIsAlias)) {
+            // The listing already tells what resolving would: an item that is no alias
+            // resolves to itself, and the catalog lists by position only items it can look at
+            // (none in a folder that cannot be searched), so only folders are kept and nothing
+            // else is looked up.
+            if (!isFolder)
+                continue;
+            FillSpec(pb, name, pb.dirInfo.ioVRefNum, pb.dirInfo.ioDrParID, folder);
+            folders.push_back(folder);
+            continue;
+        }
+        FSSpec spec;
+        spec.vRefNum = pb.hFileInfo.ioVRefNum;
+        spec.parID = isFolder ? pb.dirInfo.ioDrParID : pb.hFileInfo.ioFlParID;
+        CopyName(name, spec.name);
+        SInt16 const listedVRefNum = spec.vRefNum;
+        SInt32 const listedParID = spec.parID;
+        Boolean targetIsFolder = false;
+        Boolean wasAliased = false;
+        if (ResolveAliasFileWithMountFlagsNoUI(&spec, false, &targetIsFolder, &wasAliased, 0) != noErr ||
+            !targetIsFolder)
+            continue;
+        if (wasAliased) {
+            CInfoPBRec target;
+            if (LookUpByName(spec.vRefNum, spec.parID, spec.name, target) != noErr)
+                continue;
+            FillSpec(target, name, listedVRefNum, listedParID, folder);
+        } else {
+            FillSpec(pb, name, listedVRefNum, listedParID, folder);
+        }
+        folders.push_back(folder);
+    }
+    return true;
+}
+
 void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
 {
     mFolders.clear();
     mNextCommandID = 100;
+    mPath.clear();
+    mItemsExamined = 0;
 
     long count = 0;
     UErrors::ThrowIfError(AECountItems(&context, &count));
@@ -236,11 +252,13 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &topMenu));
     mOpenText = UResources::GetString(str_OpenText);
     std::vector<FolderSpec> subfolders;
-    ListSubfolders(selected.vRefNum, dirID, subfolders);
+    static_cast<void>(ListSubfolders(selected.vRefNum, dirID, subfolders, SIZE_MAX));
     if (subfolders.empty())
         return;
+    mPath.push_back(PathFolder{selected.vRefNum, dirID});
     for (FolderSpec const* folder : Sorted(subfolders))
         AddSubfolder(*folder, topMenu, 1);
+    mPath.clear();
 
     AddSubMenuToAEDescList(UResources::GetString(str_MenuText), std::move(topMenu), commandList);
 }
@@ -250,9 +268,12 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
     SInt32 id = mNextCommandID++;
     mFolders.push_back(FolderData{id, folder.vRefNum, folder.dirID});
 
+    // A link back into the menu's own path is not followed again, and a listing that the bound
+    // on examined items cuts short is not shown in part.
     std::vector<FolderSpec> subfolders;
-    if (level < kDeepestLevel)
-        ListSubfolders(folder.vRefNum, folder.dirID, subfolders);
+    if (level < kDeepestLevel && !IsInside(folder.vRefNum, folder.dirID) &&
+        !ListSubfolders(folder.vRefNum, folder.dirID, subfolders, mMostItemsExamined))
+        subfolders.clear();
     OwnedCFString const title = DisplayName(folder);
 
     if (subfolders.empty()) {
@@ -268,8 +289,10 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
     if (mDivider.dataHandle == nullptr)
         UErrors::ThrowIfError(MakeDividerRecord(mDivider));
     UErrors::ThrowIfError(AEPutDesc(&submenu, 0, &mDivider));
+    mPath.push_back(PathFolder{folder.vRefNum, folder.dirID});
     for (FolderSpec const* subfolder : Sorted(subfolders))
         AddSubfolder(*subfolder, submenu, level + 1);
+    mPath.pop_back();
     UErrors::ThrowIfError(AddSubMenuToAEDescList(title.Get(), std::move(submenu), parentList));
 }
 

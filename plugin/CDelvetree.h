@@ -8,7 +8,9 @@
 
 #include <carbon/Files.h>
 
+#include <cstddef>
 #include <deque>
+#include <vector>
 
 // String-table keys of the plug-in's two texts.
 extern char const* const str_MenuText; // title of the top submenu
@@ -35,9 +37,17 @@ struct FolderData {
     SInt32 dirID;
 };
 
+// The menu follows no link back into itself: a folder that the submenu being built is already
+// inside (the folder listed, or one above it up to the selected folder, by volume and directory
+// ID, so also when a link leads there) is a plain entry. And one menu examines at most
+// mostItemsExamined items of listings (4,000,000 unless a test asks for fewer): a folder whose
+// listing would pass that is a plain entry, and so is every entry after it. The selected
+// folder's own listing (at most 32,767 items) is always read whole.
 class CDelvetree : public CContextMenu {
 public:
-    CDelvetree() = default;
+    static constexpr size_t kMostItemsExamined = 4000000;
+
+    explicit CDelvetree(size_t mostItemsExamined = kMostItemsExamined) : mMostItemsExamined(mostItemsExamined) {}
 
     void Initialize() override;
     void ExamineContext(AEDesc const& context, AEDesc& commandList) override;
@@ -53,7 +63,21 @@ public:
     std::deque<FolderData> const& GetFolders() const { return mFolders; }
 
 private:
+    // Whether the submenu being built is inside the folder (volume, directory ID).
+    bool IsInside(SInt16 vRefNum, SInt32 dirID) const;
+    // The visible subfolders of a directory, aliases to folders included; false when the bound
+    // on examined items ended the listing early.
+    bool ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders, size_t most);
+
     std::deque<FolderData> mFolders;
+    // The folders the submenu being built is inside: the selected one first.
+    struct PathFolder {
+        SInt16 vRefNum;
+        SInt32 dirID;
+    };
+    std::vector<PathFolder> mPath;
+    size_t mMostItemsExamined;
+    size_t mItemsExamined = 0;
     SInt32 mNextCommandID = 100;
     // The text of str_OpenText, fetched once for the menu being built.
     CString mOpenText;

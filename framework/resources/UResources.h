@@ -18,8 +18,13 @@ class UResources {
 public:
     // Loads every file of sPreloadedResourceNames; a missing or broken one is skipped.
     static void LoadResources();
-    // Loads "NAME.xml" from the deliverable's bundle resources. True when the file was found,
-    // read and parsed to its end (problems the parser logs do not count).
+    // Loads "NAME.xml" from the deliverable's bundle resources: the file in Resources itself
+    // (the development region's texts), then the file of that name in each LANG.lproj folder
+    // the user's languages ask for, the most preferred last, each replacing the texts it
+    // translates (an empty text, or one without as many "%s" and "%d" as the base text, is not
+    // taken).
+    // True when a file was found and every file found was read and parsed to its end
+    // (problems the parser logs do not count).
     static unsigned char LoadResource(CString const& name);
     // Loads the given file, whatever its name. Never throws.
     static unsigned char LoadResource(CFSObject const& file);

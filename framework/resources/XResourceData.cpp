@@ -2,6 +2,26 @@
 
 #include "framework/resources/StoredText.h"
 
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// How many "%d" and "%s" a text holds, as "dds" for two "%d" and one "%s". CString::Format fills
+// the first of each kind on its own, so their order is free.
+std::string Placeholders(CString const& text)
+{
+    std::string found;
+    unsigned char const* bytes = text.GetText();
+    for (long i = 0; i + 1 < text.GetLength(); ++i)
+        if (bytes[i] == '%' && (bytes[i + 1] == 's' || bytes[i + 1] == 'd'))
+            found += char(bytes[++i]);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
 // The tables order keys through their platform strings, which a key that is not valid Unicode
 // lacks: such a key is never stored, and looking one up finds nothing without a comparison.
 
@@ -72,4 +92,24 @@ XWindow XResourceData::GetWindow(CString const& name)
         return XWindow();
     auto it = mWindows.find(name);
     return it == mWindows.end() ? XWindow() : it->second;
+}
+
+std::vector<CString> XResourceData::AddTranslation(XResourceData const& translation)
+{
+    std::vector<CString> refused;
+    for (auto const& [key, text] : translation.mStrings) {
+        auto const stored = mStrings.find(key);
+        bool const replaces = stored != mStrings.end() && stored->second.GetLength() > 0;
+        if (text.GetLength() == 0 || (replaces && Placeholders(text) != Placeholders(stored->second)))
+            refused.push_back(key);
+        else
+            mStrings[key] = text;
+    }
+    for (auto const& [name, menu] : translation.mMenus)
+        mMenus[name] = menu;
+    for (auto const& [name, window] : translation.mWindows)
+        mWindows[name] = window;
+    for (CString const& name : translation.mMenuBar)
+        AddMenuToMenuBar(name);
+    return refused;
 }

@@ -36,6 +36,12 @@ CFStringRef ExecutableKey()
     return key;
 }
 
+CFStringRef DevelopmentRegionKey()
+{
+    static CFStringRef const key = MakeConstantString(u"CFBundleDevelopmentRegion");
+    return key;
+}
+
 CFStringRef VersionKey()
 {
     static CFStringRef const key = MakeConstantString(u"CFBundleVersion");
@@ -153,6 +159,7 @@ CFStringRef const kCFBundleExecutableKey = ExecutableKey();
 CFStringRef const kCFBundleIdentifierKey = IdentifierKey();
 CFStringRef const kCFBundleVersionKey = VersionKey();
 CFStringRef const kCFBundleNameKey = MakeConstantString(u"CFBundleName");
+CFStringRef const kCFBundleDevelopmentRegionKey = DevelopmentRegionKey();
 
 namespace platform::cf {
 
@@ -186,6 +193,12 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
 {
     auto* b = BundleOf(bundle);
     return b ? CFDictionaryGetValue(b->info, key) : nullptr;
+}
+
+CFStringRef CFBundleGetDevelopmentRegion(CFBundleRef bundle)
+{
+    auto region = static_cast<CFStringRef>(CFBundleGetValueForInfoDictionaryKey(bundle, DevelopmentRegionKey()));
+    return CFGetTypeID(region) == CFStringGetTypeID() ? region : nullptr;
 }
 
 UInt32 CFBundleGetVersionNumber(CFBundleRef bundle)

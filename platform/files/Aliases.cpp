@@ -24,6 +24,7 @@
 #include "carbon/MacMemory.h"
 #include "files/CatalogNodes.h"
 #include "files/ErrnoTable.h"
+#include "files/ReadBudget.h"
 #include "host/ByteOrder.h"
 #include "host/Paths.h"
 
@@ -81,16 +82,14 @@ bool TargetPathFromFolder(std::string const& folder, std::string_view target, st
 // Follows one symbolic link: node becomes the link's target.
 [[nodiscard]] OSErr FollowLink(Node*& node, struct stat& st)
 {
-    char target[PATH_MAX];
-    ssize_t n = readlink(node->path.c_str(), target, sizeof target - 1);
-    if (n < 0)
-        return OSErrFromErrno(errno);
-    target[n] = '\0';
-    if (n == 0)
+    std::string target;
+    if (int const error = BudgetedReadlink(node->path.c_str(), target); error != 0)
+        return OSErrFromErrno(error);
+    if (target.empty())
         return fnfErr;
     std::string folder = platform::host::ParentPath(node->path);
     std::string path;
-    if (TargetPathFromFolder(folder, std::string_view(target, size_t(n)), path))
+    if (TargetPathFromFolder(folder, target, path))
         return NodeFromCanonicalPath(path, node, st);
     if (target[0] != '/')
         path = (folder == "/" ? folder : folder + "/") + target;

@@ -522,10 +522,12 @@ OSStatus FSRefMakePath(FSRef const* ref, UInt8* path, UInt32 maxPathSize)
 {
     if (path == nullptr || maxPathSize == 0)
         return paramErr;
-    Node* node;
+    Node* node = nullptr;
     struct stat st;
     OSErr err = NodeFromRef(ref, node, st);
-    if (err != noErr)
+    // An item that does not answer is still where it was last seen: its path is that place (a
+    // plain entry for a folder that did not answer still opens it).
+    if (err != noErr && !(err == volOffLinErr && node != nullptr))
         return err;
     if (node->path.size() + 1 > maxPathSize)
         return pathTooLongErr;
@@ -574,10 +576,16 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
         if (err != fnfErr)
             return err == noErr ? SpecFromNode(*root, spec) : err;
     }
+    dir = nullptr;
     OSErr err = NodeFromDirID(vRefNum, dirID, dir, st);
+    bool const itself = fileName == nullptr || fileName[0] == 0;
+    // A folder that does not answer is still where it was last seen: its FSSpec is that
+    // of its place.
+    if (err == volOffLinErr && dir != nullptr && itself)
+        return SpecFromNode(*dir, spec);
     if (err != noErr)
         return err;
-    if (fileName == nullptr || fileName[0] == 0)
+    if (itself)
         return SpecFromNode(*dir, spec);
     Node* child;
     err = LookupChildMacRoman(*dir, st, fileName + 1, fileName[0], child);

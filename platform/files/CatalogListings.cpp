@@ -18,6 +18,7 @@
 #include "carbon/MacErrors.h"
 #include "files/CatalogNames.h"
 #include "files/CatalogState.h"
+#include "files/ReadBudget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,7 +120,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
         if (fresh && cached.hasHiddenFile) {
             struct stat hs;
             std::string hiddenPath = ChildPath(dir, ".hidden");
-            if (lstat(hiddenPath.c_str(), &hs) != 0 || hs.st_ino != cached.hiddenIno ||
+            if (BudgetedLstat(hiddenPath.c_str(), hs) != 0 || hs.st_ino != cached.hiddenIno ||
                 hs.st_size != cached.hiddenSize || !SameTime(hs.st_mtim, cached.hiddenMtime) ||
                 !SameTime(hs.st_ctim, cached.hiddenCtime))
                 fresh = false;

@@ -12,6 +12,7 @@
 #include "files/CatalogState.h"
 #include "files/ErrnoTable.h"
 #include "files/FileNames.h"
+#include "files/ReadBudget.h"
 #include "host/Paths.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
@@ -131,8 +132,8 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
         // selected among thousands). Sidecar names need the listing to tell what they are.
         std::string path = ChildPath(dir, bytes);
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0)
-            return errno == ENOENT || errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+        if (int const error = BudgetedLstat(path.c_str(), st); error != 0)
+            return error == ENOENT || error == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(error);
         child = RegisterNode(path, st, &dir);
         child->checked = CurrentStamp();
         return noErr;

@@ -16,6 +16,7 @@
 #include "files/CatalogNames.h"
 #include "files/CatalogState.h"
 #include "files/ErrnoTable.h"
+#include "files/ReadBudget.h"
 #include "host/Paths.h"
 
 #include <cerrno>
@@ -113,12 +114,13 @@ Volume& VolumeFor(dev_t dev, std::string_view path)
     while (top != "/") {
         std::string up = host::ParentPath(top);
         struct stat st;
-        if (lstat(up.c_str(), &st) != 0 || st.st_dev != dev)
+        if (BudgetedLstat(up.c_str(), st) != 0 || st.st_dev != dev)
             break;
         top = up;
     }
     struct stat rootSt = {};
-    lstat(top.c_str(), &rootSt);
+    if (BudgetedLstat(top.c_str(), rootSt) != 0)
+        rootSt = {};
     UInt32 rootIndex;
     Node& root = NewNode(rootIndex);
     root.vRefNum = SInt16(kFirstVRefNum - SInt16(s.volumes.size()));
@@ -226,8 +228,8 @@ OSErr ValidateNode(Node& node, struct stat& st)
     State& s = TheState();
     if (node.gone)
         return fnfErr;
-    if (lstat(node.path.c_str(), &st) != 0)
-        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    if (int const error = BudgetedLstat(node.path.c_str(), st); error != 0)
+        return error == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(error);
     if (st.st_dev == node.dev && st.st_ino == node.ino) {
         node.identityFromListing = false;
         node.checked = CurrentStamp();
@@ -385,18 +387,18 @@ void MoveNode(Node& node, std::string const& newPath, UInt32 parentID)
 OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st)
 {
     std::string canonical;
-    if (int error = host::CanonicalPath(path, canonical); error != 0)
+    if (int error = BudgetedCanonicalPath(path, canonical); error != 0)
         return error == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(error);
-    if (lstat(canonical.c_str(), &st) != 0)
-        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    if (int const error = BudgetedLstat(canonical.c_str(), st); error != 0)
+        return error == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(error);
     node = RegisterNode(canonical, st, nullptr);
     return noErr;
 }
 
 OSErr NodeFromCanonicalPath(std::string const& path, Node*& node, struct stat& st)
 {
-    if (lstat(path.c_str(), &st) != 0)
-        return errno == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(errno);
+    if (int const error = BudgetedLstat(path.c_str(), st); error != 0)
+        return error == ENOTDIR ? OSErr(fnfErr) : OSErrFromErrno(error);
     node = RegisterNode(path, st, nullptr);
     return noErr;
 }

@@ -45,6 +45,8 @@ OSErr OSErrFromErrno(int error)
         return diffVolErr;
     case ELOOP:
         return fnfErr;
+    case ETIMEDOUT:
+        return volOffLinErr;
     case EIO:
     default:
         return ioErr;

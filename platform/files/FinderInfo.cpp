@@ -4,21 +4,27 @@
 //
 // What is done only for speed: an item in a folder without a listing has its sidecar and the
 // folder's ".hidden" file looked at directly, not a listing of the whole folder read; empty
-// Finder information is told by four words.
+// Finder information is told by four words. On a file system that may stall, sidecars and
+// ".hidden" files are read within the read budget (ReadBudget.h).
 #include "files/FinderInfo.h"
 
 #include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
 #include "files/CatalogNames.h"
 #include "files/CatalogState.h"
+#include "files/ErrnoTable.h"
 #include "files/HiddenList.h"
+#include "files/MountKinds.h"
+#include "files/ReadBudget.h"
 #include "host/ByteOrder.h"
 #include "host/Paths.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace platform::files {
@@ -78,6 +84,55 @@ void ApplyDerivedFlags(UInt8 raw[32], std::string_view name, bool isLink, bool l
     host::PutBig16(raw + 8, flags);
 }
 
+// The names of the ".hidden" file in the folder at dirPath; false when there is none.
+bool ReadFolderHiddenNames(std::string const& dirPath, std::vector<std::string>& hidden)
+{
+    int const dirFD = open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFD < 0)
+        return false;
+    struct stat st;
+    bool const found = ReadHiddenNames(dirFD, hidden, st);
+    close(dirFD);
+    return found;
+}
+
+// The same, within the read budget on a file system that may stall; false when it did not answer.
+bool ReadHiddenNamesWithinBudget(std::string const& dirPath, std::vector<std::string>& hidden)
+{
+    std::string const* mount = MountThatMayStall(dirPath);
+    if (mount == nullptr)
+        return ReadFolderHiddenNames(dirPath, hidden);
+    struct Answer {
+        bool found = false;
+        std::vector<std::string> hidden;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::string const hiddenPath = (dirPath == "/" ? std::string() : dirPath) + "/.hidden";
+    if (!RunWithinBudget(hiddenPath, *mount, [answer, dirPath] { answer->found = ReadFolderHiddenNames(dirPath, answer->hidden); }))
+        return false;
+    hidden = std::move(answer->hidden);
+    return answer->found;
+}
+
+// ReadSidecarSummary, within the read budget when the sidecar's folder (dirPath) lies on a
+// file system that may stall.
+OSErr ReadSidecarSummaryWithinBudget(std::string_view dirPath, char const* path, SidecarSummary& sidecar)
+{
+    std::string const* mount = MountThatMayStall(dirPath);
+    if (__builtin_expect(mount == nullptr, 1))
+        return ReadSidecarSummary(path, sidecar);
+    struct Answer {
+        OSErr err = ioErr;
+        SidecarSummary sidecar;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::string const asked(path);
+    if (!RunWithinBudget(asked, *mount, [answer, asked] { answer->err = ReadSidecarSummary(asked.c_str(), answer->sidecar); }))
+        return OSErrFromErrno(ETIMEDOUT);
+    sidecar = answer->sidecar;
+    return answer->err;
+}
+
 } // namespace
 
 void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 raw[32],
@@ -98,7 +153,7 @@ void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 
             SidecarSummary sidecar;
             // A sidecar that cannot be read gives no information.
             OSErr const err = dirFD >= 0 ? ReadListedSidecarSummary(dirFD, path + folder + 1, path, sidecar)
-                                         : ReadSidecarSummary(path, sidecar);
+                                         : ReadSidecarSummaryWithinBudget(dirPath, path, sidecar);
             if (err == noErr) {
                 if (sidecar.hasFinderInfo)
                     std::memcpy(raw, sidecar.finderInfo, 32);
@@ -130,13 +185,8 @@ void NodeFinderInfo(Node& node, struct stat const& st, UInt8 raw[32], UInt64* re
         // No listing of the folder to read: the item's sidecar (if any) and the folder's
         // ".hidden" file are looked at directly, whatever the size of the folder.
         std::vector<std::string> hidden;
-        struct stat hiddenSt;
-        int dirFD = open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirFD >= 0) {
-            if (ReadHiddenNames(dirFD, hidden, hiddenSt))
-                entry.listedHidden = IsListedHidden(hidden, entry.name);
-            close(dirFD);
-        }
+        if (ReadHiddenNamesWithinBudget(dirPath, hidden))
+            entry.listedHidden = IsListedHidden(hidden, entry.name);
     } else if (parent != nullptr && ValidateNode(*parent, parentSt) == noErr &&
                ListingOf(*parent, parentSt, listing) == noErr) {
         if (ListingEntry const* listed = FindEntry(*listing, entry.name)) {

@@ -10,12 +10,17 @@
 // that a subfolder is opened relative to its folder, one path step instead of its whole path.
 // Held folders are closed when the tick passes, on a change, and when a plug-in has built its
 // menu, so that no folder stays open (and its volume busy) while a menu is shown.
+//
+// A folder on a file system that may stall (MountKinds.h) is read whole on a reading thread
+// within the read budget (ReadBudget.h) instead, and never held open.
 #include "carbon/MacErrors.h"
 #include "files/CatalogListings.h"
 #include "files/CatalogNames.h"
 #include "files/CatalogState.h"
 #include "files/ErrnoTable.h"
 #include "files/HiddenList.h"
+#include "files/MountKinds.h"
+#include "files/ReadBudget.h"
 #include "host/FileIO.h"
 
 #include <algorithm>
@@ -102,123 +107,62 @@ void HoldFolder(Node& dir, int fd, struct stat const& st, CheckStamp now)
     held.push_back(State::HeldFolder{&dir, fd, st.st_dev, st.st_ino, now});
 }
 
-// Whether t lies before the timestamp tick that began at tick.
-bool BeforeTick(struct timespec const& t, struct timespec const& tick)
-{
-    return tick.tv_sec > t.tv_sec || (tick.tv_sec == t.tv_sec && tick.tv_nsec > t.tv_nsec);
-}
+using RawEntry = RawListingEntry;
 
-// The ".hidden" list applied to the listing; a file changed within the tick that began at
-// `before` (its times would not move on a further change in that tick) makes the listing racy.
-void ReadHiddenFile(int dirFD, Listing& listing, struct timespec const& before)
+// Takes a run of getdents64 records (count bytes, followed by eight readable bytes) into the
+// gathered names and entries. An entry whose type the folder left unknown is looked at in dirFD
+// (with -1 it stays unknown). True when a regular file ".hidden" is among them.
+bool GatherRecords(char const* records, size_t count, int dirFD, size_t& namesUsed)
 {
-    std::vector<std::string> hidden;
-    struct stat st;
-    listing.hasHiddenFile = ReadHiddenNames(dirFD, hidden, st);
-    if (listing.hasHiddenFile) {
-        listing.hiddenMtime = st.st_mtim;
-        listing.hiddenCtime = st.st_ctim;
-        listing.hiddenSize = st.st_size;
-        listing.hiddenIno = st.st_ino;
-        listing.racy = listing.racy || !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
-    }
-    for (auto& entry : listing.entries)
-        entry.listedHidden = IsListedHidden(hidden, entry.name);
-}
-
-} // namespace
-
-OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
-{
-    char const* path = dir.path.c_str();
-    struct timespec before;
-    clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    CheckStamp const now = CurrentStamp();
-    // Anything unusual about the relative open (a link in the folder's place) is left to the
-    // open by path.
-    int fd = OpenInHeldParent(dir, now);
-    if (fd < 0)
-        fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
-    auto listing = std::make_shared<Listing>();
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int error = errno;
-        close(fd);
-        return OSErrFromErrno(error);
-    }
-    listing->dev = st.st_dev;
-    listing->ino = st.st_ino;
-    listing->mtime = st.st_mtim;
-    listing->ctime = st.st_ctim;
-    // Search permission for everyone needs no further look.
-    listing->searchable = (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
-    // A change within the current timestamp tick would not move the times: such a listing is
-    // read again next time.
-    listing->racy = !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
-    // The entries are read with getdents64 (no directory stream, so no further calls on the
-    // descriptor than the reads) into one block of names, sorted and sifted there, and only
-    // then made into the listing's entries, each once.
-    // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
-    // read in one load however short the name is.
-    alignas(8) char buffer[32768 + 8];
-    using RawEntry = RawListingEntry;
     std::string& gathered = TheState().gatheredNames;
-    size_t namesUsed = 0;
     std::vector<RawEntry>& raw = TheState().gatheredEntries;
-    raw.clear();
+    // The names of a batch are shorter than its records, which are at least 24 bytes each.
+    if (gathered.size() < namesUsed + count)
+        gathered.resize(namesUsed + count);
+    raw.reserve(raw.size() + count / 24);
     bool hasHidden = false;
-    int readError = 0;
-    for (;;) {
-        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer - 8);
-        if (count < 0 && errno == EINTR)
+    for (size_t offset = 0; offset < count;) {
+        auto const* d = reinterpret_cast<struct dirent64 const*>(records + offset);
+        offset += d->d_reclen;
+        char const* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        if (count <= 0) {
-            readError = count < 0 ? errno : 0;
-            break;
+        size_t length = std::strlen(name);
+        UInt64 first;
+        std::memcpy(&first, name, 8);
+        UInt64 prefix = __builtin_bswap64(first);
+        if (length < 8)
+            prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
+        // The first word's high bits answer for a short name; a longer one is checked whole.
+        bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : IsASCII(std::string_view(name, length));
+        // A short name's "#" is a zero byte of the first word after an exclusive or; the
+        // zero padding never is one.
+        UInt64 const hashes = prefix ^ 0x2323232323232323ull;
+        bool hasHash = length <= 8 ? ((hashes - 0x0101010101010101ull) & ~hashes & 0x8080808080808080ull) != 0
+                                   : std::memchr(name, '#', length) != nullptr;
+        RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii,
+                       hasHash};
+        std::memcpy(gathered.data() + namesUsed, name, length);
+        namesUsed += length;
+        if (entry.type == DT_UNKNOWN && dirFD >= 0) {
+            struct stat es;
+            if (fstatat(dirFD, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                entry.type = IFTODT(es.st_mode);
         }
-        std::memset(buffer + count, 0, 8);
-        // The names of a batch are shorter than its records, which are at least 24 bytes each.
-        if (gathered.size() < namesUsed + size_t(count))
-            gathered.resize(namesUsed + size_t(count));
-        raw.reserve(raw.size() + size_t(count) / 24);
-        for (long offset = 0; offset < count;) {
-            auto const* d = reinterpret_cast<struct dirent64 const*>(buffer + offset);
-            offset += d->d_reclen;
-            char const* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            size_t length = std::strlen(name);
-            UInt64 first;
-            std::memcpy(&first, name, 8);
-            UInt64 prefix = __builtin_bswap64(first);
-            if (length < 8)
-                prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
-            // The first word's high bits answer for a short name; a longer one is checked whole.
-            bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : IsASCII(std::string_view(name, length));
-            // A short name's "#" is a zero byte of the first word after an exclusive or; the
-            // zero padding never is one.
-            UInt64 const hashes = prefix ^ 0x2323232323232323ull;
-            bool hasHash = length <= 8 ? ((hashes - 0x0101010101010101ull) & ~hashes & 0x8080808080808080ull) != 0
-                                       : std::memchr(name, '#', length) != nullptr;
-            RawEntry entry{prefix, UInt32(namesUsed), UInt32(length), d->d_ino, d->d_type, false, false, ascii,
-                           hasHash};
-            std::memcpy(gathered.data() + namesUsed, name, length);
-            namesUsed += length;
-            if (entry.type == DT_UNKNOWN) {
-                struct stat es;
-                if (fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW) == 0)
-                    entry.type = IFTODT(es.st_mode);
-            }
-            // Only a regular file is read as the hidden list or as a sidecar: a FIFO or a device
-            // of that name is never opened.
-            hasHidden = hasHidden || (length == 7 && entry.type == DT_REG && std::memcmp(name, ".hidden", 7) == 0);
-            raw.push_back(entry);
-        }
+        // Only a regular file is read as the hidden list or as a sidecar: a FIFO or a device
+        // of that name is never opened.
+        hasHidden = hasHidden || (length == 7 && entry.type == DT_REG && std::memcmp(name, ".hidden", 7) == 0);
+        raw.push_back(entry);
     }
-    std::string& names = listing->names;
-    names.assign(gathered.data(), namesUsed);
+    return hasHidden;
+}
+
+// Makes the listing's entries from what was gathered: sorted, sidecars sifted out, in groups.
+void MakeEntries(Listing& listing, size_t namesUsed)
+{
+    std::vector<RawEntry>& raw = TheState().gatheredEntries;
+    std::string& names = listing.names;
+    names.assign(TheState().gatheredNames.data(), namesUsed);
     auto nameOf = [&names](RawEntry const& e) { return std::string_view(names.data() + e.nameOffset, e.nameLength); };
     // Names cannot hold a zero byte, so the padded prefixes order as the names do.
     std::sort(raw.begin(), raw.end(), [&nameOf](RawEntry const& a, RawEntry const& b) {
@@ -247,7 +191,7 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
         if (!e.isSidecar && groupOf(e) < 2)
             ++groupStart[groupOf(e) + 1];
     groupStart[2] += groupStart[1];
-    auto& entries = listing->entries;
+    auto& entries = listing.entries;
     entries.resize(raw.size() - sidecars);
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i].isSidecar)
@@ -260,6 +204,182 @@ OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
         entry.ascii = raw[i].ascii;
         entry.ownStr63 = IsOwnStr63(entry.name, entry.ascii, raw[i].hasHash);
     }
+}
+
+// Whether t lies before the timestamp tick that began at tick.
+bool BeforeTick(struct timespec const& t, struct timespec const& tick)
+{
+    return tick.tv_sec > t.tv_sec || (tick.tv_sec == t.tv_sec && tick.tv_nsec > t.tv_nsec);
+}
+
+// The folder's times and identity as the listing keeps them. A change within the timestamp
+// tick that began before the reading (before) would not move the times: such a listing is racy,
+// and read again next time.
+void TakeFolderStat(Listing& listing, struct stat const& st, struct timespec const& before)
+{
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+    listing.racy = !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
+}
+
+// Search permission for everyone needs no further look.
+bool Searchable(char const* path, struct stat const& st)
+{
+    return (st.st_mode & 0111) == 0111 || faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+}
+
+// The ".hidden" list applied to the listing; a file changed within the tick that began at
+// `before` (its times would not move on a further change in that tick) makes the listing racy.
+void ApplyHiddenNames(Listing& listing, bool hasFile, std::vector<std::string> const& hidden, struct stat const& st,
+                      struct timespec const& before)
+{
+    listing.hasHiddenFile = hasFile;
+    if (hasFile) {
+        listing.hiddenMtime = st.st_mtim;
+        listing.hiddenCtime = st.st_ctim;
+        listing.hiddenSize = st.st_size;
+        listing.hiddenIno = st.st_ino;
+        listing.racy = listing.racy || !BeforeTick(st.st_mtim, before) || !BeforeTick(st.st_ctim, before);
+    }
+    for (auto& entry : listing.entries)
+        entry.listedHidden = IsListedHidden(hidden, entry.name);
+}
+
+void ReadHiddenFile(int dirFD, Listing& listing, struct timespec const& before)
+{
+    std::vector<std::string> hidden;
+    struct stat st;
+    bool const hasFile = ReadHiddenNames(dirFD, hidden, st);
+    ApplyHiddenNames(listing, hasFile, hidden, st, before);
+}
+
+// Everything a listing needs of a folder, read whole on a reading thread (ReadBudget.h), so
+// that nothing further is asked of a file system that may stall: the folder's status, its
+// records with the types it left unknown filled in, and its ".hidden" names. The folder is
+// closed when the reading ends.
+struct WholeFolder {
+    int error = 0;
+    struct stat st = {};
+    bool searchable = true;
+    std::vector<char> records; // batch after batch, then eight zero bytes
+    bool hasHiddenFile = false;
+    std::vector<std::string> hidden;
+    struct stat hiddenSt = {};
+};
+
+void ReadWholeFolder(std::string const& path, WholeFolder& folder)
+{
+    int const fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        folder.error = errno;
+        return;
+    }
+    if (fstat(fd, &folder.st) != 0) {
+        folder.error = errno;
+        close(fd);
+        return;
+    }
+    folder.searchable = Searchable(path.c_str(), folder.st);
+    bool hasHidden = false;
+    alignas(8) char buffer[32768];
+    for (;;) {
+        long const count = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            folder.error = count < 0 ? errno : 0;
+            break;
+        }
+        for (long offset = 0; offset < count;) {
+            auto* d = reinterpret_cast<struct dirent64*>(buffer + offset);
+            offset += d->d_reclen;
+            struct stat es;
+            if (d->d_type == DT_UNKNOWN && fstatat(fd, d->d_name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                d->d_type = IFTODT(es.st_mode);
+            hasHidden = hasHidden || (d->d_type == DT_REG && std::strcmp(d->d_name, ".hidden") == 0);
+        }
+        folder.records.insert(folder.records.end(), buffer, buffer + count);
+    }
+    if (hasHidden && folder.error == 0)
+        folder.hasHiddenFile = ReadHiddenNames(fd, folder.hidden, folder.hiddenSt);
+    close(fd);
+    folder.records.resize(folder.records.size() + 8, 0);
+}
+
+// ReadListing for a folder on a file system that may stall: read whole on a reading thread
+// within the budget, and not held open afterwards.
+[[nodiscard]] OSErr ReadListingWithinBudget(Node& dir, std::string const& mount, std::shared_ptr<Listing>& out)
+{
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    auto folder = std::make_shared<WholeFolder>();
+    std::string path = dir.path.str();
+    if (!RunWithinBudget(path, mount, [folder, path] { ReadWholeFolder(path, *folder); }))
+        return OSErrFromErrno(ETIMEDOUT);
+    if (folder->error != 0)
+        return OSErrFromErrno(folder->error);
+    auto listing = std::make_shared<Listing>();
+    TakeFolderStat(*listing, folder->st, before);
+    listing->searchable = folder->searchable;
+    TheState().gatheredEntries.clear();
+    size_t namesUsed = 0;
+    static_cast<void>(GatherRecords(folder->records.data(), folder->records.size() - 8, -1, namesUsed));
+    MakeEntries(*listing, namesUsed);
+    ApplyHiddenNames(*listing, folder->hasHiddenFile, folder->hidden, folder->hiddenSt, before);
+    out = std::move(listing);
+    return noErr;
+}
+
+} // namespace
+
+OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
+{
+    if (std::string const* mount = MountThatMayStall(dir.path))
+        return ReadListingWithinBudget(dir, *mount, out);
+    char const* path = dir.path.c_str();
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    CheckStamp const now = CurrentStamp();
+    // Anything unusual about the relative open (a link in the folder's place) is left to the
+    // open by path.
+    int fd = OpenInHeldParent(dir, now);
+    if (fd < 0)
+        fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+    auto listing = std::make_shared<Listing>();
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int error = errno;
+        close(fd);
+        return OSErrFromErrno(error);
+    }
+    TakeFolderStat(*listing, st, before);
+    listing->searchable = Searchable(path, st);
+    // The entries are read with getdents64 (no directory stream, so no further calls on the
+    // descriptor than the reads) into one block of names, sorted and sifted there, and only
+    // then made into the listing's entries, each once.
+    // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
+    // read in one load however short the name is.
+    alignas(8) char buffer[32768 + 8];
+    size_t namesUsed = 0;
+    TheState().gatheredEntries.clear();
+    bool hasHidden = false;
+    int readError = 0;
+    for (;;) {
+        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer - 8);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            readError = count < 0 ? errno : 0;
+            break;
+        }
+        std::memset(buffer + count, 0, 8);
+        hasHidden = GatherRecords(buffer, size_t(count), fd, namesUsed) || hasHidden;
+    }
+    MakeEntries(*listing, namesUsed);
     if (hasHidden)
         ReadHiddenFile(fd, *listing, before);
     if (readError != 0) {

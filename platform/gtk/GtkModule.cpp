@@ -59,9 +59,14 @@ void DrainEvents()
 
 namespace {
 
-int OpenDisplay()
+int OpenDisplay(int rightToLeft)
 {
-    return platform::gtk::DisplayOpen() ? 1 : 0;
+    if (!platform::gtk::DisplayOpen())
+        return 0;
+    // Menus and dialogs mirror for a language written from right to left, whether or not the
+    // C library has the user's locale (from which the toolkit would otherwise take it).
+    gtk_widget_set_default_direction(rightToLeft ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
+    return 1;
 }
 
 DesktopModule const kModule = {

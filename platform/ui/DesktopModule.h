@@ -7,7 +7,7 @@
 
 extern "C" {
 
-enum { kDesktopModuleVersion = 2 };
+enum { kDesktopModuleVersion = 3 };
 
 // The texts of an alert, in UTF-8.
 struct DesktopAlert {
@@ -37,8 +37,10 @@ enum DesktopFolderRoute { kDesktopFolderNotShown = 0, kDesktopFolderFileManager 
 
 struct DesktopModule {
     int version;
-    // Starts the toolkit on the display; false when there is no display it can use.
-    int (*OpenDisplay)(void);
+    // Starts the toolkit on the display, its windows laid out from right to left when
+    // rightToLeft is set (the user's language is written so); false when there is no display
+    // it can use.
+    int (*OpenDisplay)(int rightToLeft);
     // Shows the alert until a button is chosen: 1 or 2, or 0 when it cannot be shown.
     int (*RunAlert)(DesktopAlert const* alert);
     // Shows the menu at the pointer until it closes. Returns 1 when it was shown and sets

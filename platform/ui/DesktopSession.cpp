@@ -2,6 +2,8 @@
 // in the file manager with xdg-open as the last way.
 #include "ui/DesktopSession.h"
 
+#include "corefoundation/Localizations.h"
+
 #include "carbon/Desktop.h"
 #include "carbon/Dialogs.h"
 #include "carbon/MacErrors.h"
@@ -113,7 +115,7 @@ DesktopModule const* DesktopWithDisplay()
         if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
             return nullptr;
         DesktopModule const* module = LoadDesktopModule();
-        return module != nullptr && module->OpenDisplay() ? module : nullptr;
+        return module != nullptr && module->OpenDisplay(platform::cf::PrefersRightToLeft() ? 1 : 0) ? module : nullptr;
     }();
     return desktop;
 }

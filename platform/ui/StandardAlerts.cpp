@@ -3,6 +3,7 @@
 #include "carbon/Dialogs.h"
 #include "carbon/MacErrors.h"
 #include "ui/AlertPresenter.h"
+#include "ui/StandardLabels.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -193,9 +194,10 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     content.message = Utf8(error);
     if (explanation)
         content.explanation = Utf8(explanation);
-    content.ok = param->defaultText == nullptr || IsStandardLabel(param->defaultText) ? "OK" : Utf8(param->defaultText);
+    content.ok = param->defaultText == nullptr || IsStandardLabel(param->defaultText) ? platform::ui::StandardOKLabel()
+                                                                                        : Utf8(param->defaultText);
     if (param->cancelButton == kAlertStdAlertCancelButton && param->cancelText != nullptr)
-        content.cancel = IsStandardLabel(param->cancelText) ? "Cancel" : Utf8(param->cancelText);
+        content.cancel = IsStandardLabel(param->cancelText) ? platform::ui::StandardCancelLabel() : Utf8(param->cancelText);
     content.movable = param->movable;
     content.sound = State().soundPending;
     State().soundPending = false;

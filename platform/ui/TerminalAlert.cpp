@@ -1,5 +1,6 @@
 // The standard alert as a prompt on the controlling terminal.
 #include "ui/AlertPresenter.h"
+#include "ui/StandardLabels.h"
 
 #include "carbon/MacErrors.h"
 
@@ -11,16 +12,6 @@
 
 namespace platform::ui {
 namespace {
-
-char const* KindName(int kind)
-{
-    switch (kind) {
-    case 0: return "stop";
-    case 2: return "caution";
-    case 3: return "alert";
-    default: return "note";
-    }
-}
 
 // Texts reach the terminal without control characters: they are shown escaped.
 std::string Printable(std::string const& text)
@@ -89,14 +80,14 @@ std::optional<int> PresentOnTerminal(AlertContent const& alert)
     std::string text;
     if (alert.sound)
         text += "\a";
-    text += "\n[" + std::string(KindName(alert.kind)) + "] " + Printable(alert.message) + "\n";
+    text += "\n[" + TerminalAlertKind(alert.kind) + "] " + Printable(alert.message) + "\n";
     if (alert.explanation)
         text += "    " + Printable(*alert.explanation) + "\n";
     text += "    1) " + Printable(alert.ok);
     if (alert.cancel)
         text += "    2) " + Printable(*alert.cancel);
     text += "\n";
-    std::string const prompt = alert.cancel ? "Choose 1 or 2 [1]: " : "Press Return to continue [1]: ";
+    std::string const prompt = TerminalAlertPrompt(alert.cancel.has_value());
 
     std::optional<int> answer;
     if (WriteAll(fd, text) == noErr) {

@@ -131,6 +131,10 @@ protected:
         temp.MakeDir(kOddFolder);
         cmhost = temp / (std::string(kOddFolder) + "/cmhost");
         fs::copy_file(CMHOST_PATH, cmhost);
+        // Its texts bundle where an installed cmhost has it: share/delvetree beside bin.
+        fs::create_directories(temp / "share/delvetree");
+        fs::copy(std::string(TEST_BUILD_DIR) + "/share/delvetree/cmhost.bundle", temp / "share/delvetree/cmhost.bundle",
+                 fs::copy_options::recursive);
         temp.MakeDir("home");
         temp.MakeDir("no-bindings");
         // The system's configuration: Thunar's own actions, with their document type.
@@ -450,7 +454,12 @@ protected:
         ASSERT_EQ(ExtensionPythonProblem(Namespace(), Version()), "");
         desktop = std::make_unique<DesktopSession>();
         std::string whyNot;
-        ASSERT_TRUE(desktop->StartBus(temp.Path(), whyNot)) << whyNot;
+        if (withDisplay) {
+            if (!desktop->Start(temp.Path(), whyNot))
+                GTEST_SKIP() << whyNot;
+        } else {
+            ASSERT_TRUE(desktop->StartBus(temp.Path(), whyNot)) << whyNot;
+        }
         ASSERT_TRUE(fileManager.Start(desktop->BusAddress()));
         IntegrationTest::SetUp();
         fs::create_directories(temp / "home/.local/share/Contextual Menu Items");
@@ -545,6 +554,8 @@ protected:
 
     StandInFileManager fileManager;
     std::string title;
+    // An X server as well as the session bus: for what cmhost shows on the desktop.
+    bool withDisplay = false;
 };
 
 TEST_P(ExtensionTest, BuildsTheMenuForOneSelectedFolderOnly)
@@ -634,6 +645,47 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
                                        Titles({cmhost, "popup", "--title", title, "--title", "w001", "--from", "25",
                                                "--", temp / "Wide"}) +
                                        "]"});
+}
+
+// The file manager in German and in Hebrew: the plug-in's texts come with the menu, and the
+// extension's own ("More…", a textual divider) from "cmhost texts", read from the main loop on
+// the first menu and used once it answered (the host asks again after the reads).
+TEST_P(ExtensionTest, TheMenuIsInTheUsersLanguage)
+{
+    char name[32];
+    for (int n = 1; n <= 30; ++n) {
+        std::snprintf(name, sizeof name, "Many/f%02d", n);
+        temp.MakeDir(name);
+    }
+    temp.MakeDir("Many/f01/inner");
+    struct Language {
+        char const* lang;
+        std::string title, open, more;
+    };
+    Language const languages[] = {
+        {"de_DE.UTF-8", "Unterordner \xC3\xB6" "ffnen", "\xE2\x80\x9E" "f01\xE2\x80\x9C \xC3\xB6" "ffnen",
+         "Weitere \xE2\x80\xA6"},
+        {"he_IL.UTF-8", "\xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\xAA \xD7\xAA\xD7\xAA\xD6\xBE\xD7\xAA\xD7\x99\xD7\xA7\xD7\x99\xD7\x99\xD7\x94",
+         "\xD7\xA4\xD7\xAA\xD7\x99\xD7\x97\xD7\xAA \xE2\x80\x9E" "f01\xE2\x80\x9D", "\xD7\xA2\xD7\x95\xD7\x93\xE2\x80\xA6"},
+    };
+    for (Language const& language : languages) {
+        SCOPED_TRACE(language.lang);
+        std::vector<std::string> const lines = Run("menu", {temp / "Many"}, {{"LANG", language.lang}});
+        // The divider is a mark, the same in every language.
+        std::vector<std::string> const first = WithDividers(
+            {Submenu(language.title), "  " + Submenu("f01"), "    " + Entry(language.open), "    -", "    " + Entry("inner")});
+        ASSERT_GT(lines.size(), first.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(first.size())), first);
+        EXPECT_EQ(lines.back(), "  " + language.more);
+        // The top submenu's entries before "More…": where the popup goes on.
+        size_t shown = 0;
+        for (std::string const& line : lines)
+            shown += line.rfind("  ", 0) == 0 && line[2] != ' ' ? 1 : 0;
+        EXPECT_EQ(Run("started", {temp / "Many", language.title, language.more}, {{"LANG", language.lang}}),
+                  std::vector<std::string>{"[" + Titles({cmhost, "popup", "--title", language.title, "--from",
+                                                         std::to_string(shown - 1), "--", temp / "Many"}) +
+                                           "]"});
+    }
 }
 
 // On a display, a submenu holds what a page of the file manager's menus shows on the screen
@@ -750,8 +802,11 @@ protected:
     {
         for (size_t at = body.find("CMHOST"); at != std::string::npos; at = body.find("CMHOST", at))
             body.replace(at, 6, Quoted(cmhost));
-        temp.WriteFile("stand-in", "#!/bin/sh\necho \"$*\" >> " + Quoted(temp / "stand-in.log") + "\necho $$ >> " +
-                                       Quoted(temp / "stand-in.pids") + "\n" + body + "\n");
+        // The extension's one "cmhost texts" goes to the real cmhost, out of the log: the
+        // stand-in plays the menu reads.
+        temp.WriteFile("stand-in", "#!/bin/sh\n[ \"$1\" = texts ] && exec " + Quoted(cmhost) + " texts\necho \"$*\" >> " +
+                                       Quoted(temp / "stand-in.log") + "\necho $$ >> " + Quoted(temp / "stand-in.pids") +
+                                       "\n" + body + "\n");
         fs::permissions(temp / "stand-in", fs::perms::owner_all);
         return temp / "stand-in";
     }
@@ -907,6 +962,50 @@ INSTANTIATE_TEST_SUITE_P(FileManagers, StandInCmhostTest, ::testing::ValuesIn(kB
                          [](auto const& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionTest, ::testing::ValuesIn(kBindings),
+                         [](auto const& info) { return std::string(info.param); });
+
+class ExtensionOnADisplayTest : public ExtensionTest {
+protected:
+    ExtensionOnADisplayTest() { withDisplay = true; }
+};
+
+// An entry chosen in the file manager after its folder went away: cmhost says so in an alert
+// in the user's language, its titles set apart from the text around them.
+TEST_P(ExtensionOnADisplayTest, AnEntryThatIsGoneIsSaidInTheUsersLanguage)
+{
+    struct Case {
+        char const* lang;
+        char const* before;
+        char const* after;
+    };
+    Case const cases[] = {
+        {"de_DE.UTF-8", "\xE2\x80\x9E", "\xE2\x80\x9C ist nicht mehr im Men\xC3\xBC."},
+        {"he_IL.UTF-8", "\xE2\x80\x9E",
+         "\xE2\x80\x9D \xD7\x9B\xD7\x91\xD7\xA8 \xD7\x90\xD7\x99\xD7\xA0\xD7\x95 \xD7\x91\xD7\xAA\xD7\xA4\xD7\xA8\xD7\x99\xD7\x98."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.lang);
+        temp.MakeDir("Projects/Alpha/Docs");
+        std::optional<std::string> menu =
+            RunToEnd({cmhost, "menu", temp / "Projects"}, Environment({{"LANG", c.lang}}));
+        ASSERT_TRUE(menu.has_value());
+        std::string const localTitle = menu->substr(0, menu->find(" >"));
+        std::remove((temp / "alerts").c_str());
+        EXPECT_EQ(Run("activate", {temp / "Projects", localTitle, "Alpha", "Docs"},
+                      {{"LANG", c.lang},
+                       {"HOST_REMOVE_BEFORE_ACTIVATING", temp / "Projects/Alpha/Docs"},
+                       {"PLATFORM_ALERT_ANSWERS", "1"},
+                       {"PLATFORM_ALERT_LOG", temp / "alerts"}}),
+                  std::vector<std::string>{"1"});
+        std::string const isolated = "\xE2\x81\xA8" + localTitle + "\xE2\x81\xA9 > \xE2\x81\xA8" "Alpha\xE2\x81\xA9 > "
+                                     "\xE2\x81\xA8" "Docs\xE2\x81\xA9";
+        std::string const alerts = temp.ReadFile("alerts");
+        EXPECT_NE(alerts.find("\"message\": \"" + std::string(c.before) + isolated + c.after + "\""), std::string::npos)
+            << alerts;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionOnADisplayTest, ::testing::Values("nemo"),
                          [](auto const& info) { return std::string(info.param); });
 
 } // namespace

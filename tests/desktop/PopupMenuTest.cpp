@@ -30,11 +30,12 @@ protected:
         fs::create_directory_symlink(temp / "Elsewhere/Target", temp / "Projects/Archive");
     }
 
-    void StartPopup(std::string const& folder)
+    void StartPopup(std::string const& folder, std::map<std::string, std::string> changes = {},
+                    char const* pointerX = "60")
     {
-        ASSERT_TRUE(desktop->Xdotool({"mousemove", "60", "40"}));
-        ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "popup", "--plugins", TEST_BUILD_DIR, temp / folder}, Environment(),
-                                 temp / "cmhost.out", temp / "cmhost.err"));
+        ASSERT_TRUE(desktop->Xdotool({"mousemove", pointerX, "40"}));
+        ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "popup", "--plugins", TEST_BUILD_DIR, temp / folder},
+                                 Environment(changes), temp / "cmhost.out", temp / "cmhost.err"));
         // The window under the pointer that the menu is placed against, and the menu.
         ASSERT_TRUE(desktop->WaitForWindows(cmhost.Pid(), 2)) << temp.ReadFile("cmhost.err");
     }
@@ -82,23 +83,41 @@ protected:
         return width > 0 && height > 0;
     }
 
+    void ChooseDocsByKeyboard(char const* inward, std::string const& picture);
+
     StandInFileManager fileManager;
     BackgroundProcess cmhost;
 };
+
+// In the example tree's popup: into the plug-in's submenu, into Alpha (with the key that opens
+// a submenu, inward), down past "Open" and the divider to Docs; its picture; Return opens it.
+void PopupMenuTest::ChooseDocsByKeyboard(char const* inward, std::string const& picture)
+{
+    Keys({"Down", inward}, 3);
+    Keys({inward}, 4);
+    Keys({"Down"}, 4);
+    EXPECT_TRUE(desktop->Screenshot(Screenshot(picture)));
+    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
+    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
+    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+}
 
 TEST_F(PopupMenuTest, ChoosingAnEntryByKeyboardShowsItsFolder)
 {
     MakeExampleTree();
     StartPopup("Projects");
-    // Into the plug-in's submenu, into Alpha, down past "Open" and the divider to Docs.
-    Keys({"Down", "Right"}, 3);
-    Keys({"Right"}, 4);
-    Keys({"Down"}, 4);
-    EXPECT_TRUE(desktop->Screenshot(Screenshot("popup-menu.png")));
-    ASSERT_TRUE(desktop->Xdotool({"key", "Return"}));
-    EXPECT_EQ(Finished(), 0) << temp.ReadFile("cmhost.err");
+    ChooseDocsByKeyboard("Right", "popup-menu.png");
     EXPECT_EQ(temp.ReadFile("cmhost.err"), "");
-    EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Projects/Alpha/Docs"))});
+}
+
+// In Hebrew the menu is laid out from right to left: each submenu opens to the left of its
+// parent and is walked into with the Left key (in a left-to-right menu, Left opens nothing),
+// even on a machine without the Hebrew locale.
+TEST_F(PopupMenuTest, ARightToLeftLanguageMirrorsTheMenu)
+{
+    MakeExampleTree();
+    StartPopup("Projects", {{"LANG", "he_IL.UTF-8"}}, "900");
+    ChooseDocsByKeyboard("Left", "popup-menu-rtl.png");
 }
 
 TEST_F(PopupMenuTest, TheOpenEntryOfASubmenuShowsThatFolder)
@@ -219,27 +238,92 @@ TEST_F(PopupMenuTest, ShowsTheRestOfASubmenuNamedByItsTitles)
     EXPECT_EQ(fileManager.WaitForFolders(1, 20000), std::vector<std::string>{FileURI(RealPath("Wide/w120"))});
 }
 
-// An entry chosen in a file manager that is gone by then: the line cmhost writes is shown in an
-// alert too, since nobody reads the file manager's error output.
+// An entry chosen in a file manager that is gone by then: the line cmhost writes (English, as
+// its command-line messages are) is said in an alert too, in the user's language, since nobody
+// reads the file manager's error output. The titles in the alert are isolated (U+2068, U+2069)
+// from the text around them.
 TEST_F(PopupMenuTest, AnEntryThatIsGoneIsSaidInAnAlert)
 {
     MakeExampleTree();
-    std::optional<std::string> menu =
-        RunToEnd({CMHOST_PATH, "menu", "--plugins", TEST_BUILD_DIR, temp / "Projects"}, Environment());
-    ASSERT_TRUE(menu.has_value());
-    std::string const title = menu->substr(0, menu->find(" >"));
-    ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "choose", "--plugins", TEST_BUILD_DIR, "--title", title, "--title", "Gone",
-                              "104", temp / "Projects"},
-                             Environment({{"PLATFORM_ALERT_ANSWERS", "1"}, {"PLATFORM_ALERT_LOG", temp / "alerts"}}),
-                             temp / "cmhost.out", temp / "cmhost.err"));
-    EXPECT_EQ(Finished(), 1);
-    std::string const line = "\"" + title + " > Gone\" is no longer in the menu";
-    EXPECT_EQ(temp.ReadFile("cmhost.err"), "cmhost: " + line + "\n");
-    // The log holds the message as a JSON string.
-    EXPECT_NE(temp.ReadFile("alerts").find("\"message\": \"\\\"" + title + " > Gone\\\" is no longer in the menu\""),
-              std::string::npos)
-        << temp.ReadFile("alerts");
+    struct Case {
+        char const* lang;
+        char const* before;  // the message up to the first title
+        char const* after;   // after the last
+        char const* explanation;
+    };
+    Case const cases[] = {
+        {"C.UTF-8", "\xE2\x80\x9C", "\xE2\x80\x9D is no longer in the menu.",
+         "The folder may have been moved, renamed or deleted since the menu was shown."},
+        {"de_DE.UTF-8", "\xE2\x80\x9E", "\xE2\x80\x9C ist nicht mehr im Men\xC3\xBC.",
+         "Der Ordner wurde m\xC3\xB6glicherweise verschoben, umbenannt oder gel\xC3\xB6scht, seit das Men\xC3\xBC "
+         "angezeigt wurde."},
+        {"he_IL.UTF-8", "\xE2\x80\x9E", "\xE2\x80\x9D \xD7\x9B\xD7\x91\xD7\xA8 \xD7\x90\xD7\x99\xD7\xA0\xD7\x95 "
+         "\xD7\x91\xD7\xAA\xD7\xA4\xD7\xA8\xD7\x99\xD7\x98.",
+         nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.lang);
+        std::optional<std::string> menu = RunToEnd({CMHOST_PATH, "menu", "--plugins", TEST_BUILD_DIR, temp / "Projects"},
+                                                   Environment({{"LANG", c.lang}}));
+        ASSERT_TRUE(menu.has_value());
+        std::string const title = menu->substr(0, menu->find(" >"));
+        std::remove((temp / "alerts").c_str());
+        ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "choose", "--plugins", TEST_BUILD_DIR, "--title", title, "--title",
+                                  "Gone", "104", temp / "Projects"},
+                                 Environment({{"LANG", c.lang},
+                                              {"PLATFORM_ALERT_ANSWERS", "1"},
+                                              {"PLATFORM_ALERT_LOG", temp / "alerts"}}),
+                                 temp / "cmhost.out", temp / "cmhost.err"));
+        EXPECT_EQ(Finished(), 1);
+        // (The toolkit may add a warning of its own for a locale this machine lacks.)
+        std::string const line = "cmhost: \"" + title + " > Gone\" is no longer in the menu\n";
+        EXPECT_EQ(temp.ReadFile("cmhost.err").substr(0, line.size()), line);
+        std::string const message = std::string(c.before) + "\xE2\x81\xA8" + title + "\xE2\x81\xA9 > \xE2\x81\xA8" +
+                                    "Gone\xE2\x81\xA9" + c.after;
+        std::string const alerts = temp.ReadFile("alerts");
+        EXPECT_NE(alerts.find("\"message\": \"" + message + "\""), std::string::npos) << alerts;
+        if (c.explanation != nullptr) {
+            EXPECT_NE(alerts.find(std::string("\"explanation\": \"") + c.explanation + "\""), std::string::npos)
+                << alerts;
+        } else {
+            EXPECT_EQ(alerts.find("\"explanation\": null"), std::string::npos) << alerts;
+        }
+    }
     EXPECT_TRUE(fileManager.WaitForFolders(1, 300).empty());
+}
+
+// A file manager's action runs cmhost popup for a user without any plug-in: besides the line
+// on stderr, an alert in the user's language says what to do.
+TEST_F(PopupMenuTest, WithoutAPlugInThePopupSaysSoInAnAlert)
+{
+    MakeExampleTree();
+    temp.MakeDir("no-plugins");
+    struct Case {
+        char const* lang;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"C.UTF-8", "No contextual-menu plug-in is installed."},
+        {"fr_FR.UTF-8", "Aucun module de menu contextuel n\xE2\x80\x99" "est install\xC3\xA9."},
+        {"ja_JP.UTF-8", "\xE3\x82\xB3\xE3\x83\xB3\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\xE3\x83\xA1"
+                        "\xE3\x83\x8B\xE3\x83\xA5\xE3\x83\xBC\xE3\x81\xAE\xE3\x83\x97\xE3\x83\xA9\xE3\x82\xB0"
+                        "\xE3\x82\xA4\xE3\x83\xB3\xE3\x81\x8C\xE3\x82\xA4\xE3\x83\xB3\xE3\x82\xB9\xE3\x83\x88"
+                        "\xE3\x83\xBC\xE3\x83\xAB\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE"
+                        "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.lang);
+        std::remove((temp / "alerts").c_str());
+        ASSERT_TRUE(cmhost.Start({CMHOST_PATH, "popup", "--plugins", temp / "no-plugins", temp / "Projects"},
+                                 Environment({{"LANG", c.lang},
+                                              {"PLATFORM_ALERT_ANSWERS", "1"},
+                                              {"PLATFORM_ALERT_LOG", temp / "alerts"}}),
+                                 temp / "cmhost.out", temp / "cmhost.err"));
+        EXPECT_EQ(Finished(), 1);
+        EXPECT_NE(temp.ReadFile("cmhost.err").find("cmhost: no contextual-menu plug-in in "), std::string::npos);
+        std::string const alerts = temp.ReadFile("alerts");
+        EXPECT_NE(alerts.find(std::string("\"message\": \"") + c.message + "\""), std::string::npos) << alerts;
+    }
 }
 
 } // namespace

@@ -18,8 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
@@ -333,7 +335,8 @@ TEST_F(DolphinPlugInTest, ChoosingAnEntryOpensTheFolderItShowedAfterTheTreeChang
 }
 
 // A cmhost that answers texts of its own, records what it is asked to run, and holds "menu"
-// until the test lets it go.
+// until the test lets it go; with "linger", it goes on after its menu's output has ended, as
+// cmhost does while a folder that did not answer within its budget still holds its reading.
 class StalledCmhostTest : public DolphinPlugInTest {
 protected:
     void SetUp() override
@@ -347,7 +350,9 @@ protected:
             "texts) printf '%s' '{\"more\": \"Mehr\xE2\x80\xA6\", \"reading\": \"Wird gelesen\xE2\x80\xA6\"}' ;;\n"
             "menu) echo $$ > '" + temp / "menu.pid" + "'\n"
             "      while [ ! -e '" + temp / "release" + "' ]; do sleep 0.02; done\n"
-            "      exec '" CMHOST_PATH "' \"$@\" ;;\n"
+            "      '" CMHOST_PATH "' \"$@\"\n"
+            "      [ -e '" + temp / "linger" + "' ] && exec sleep 600 >/dev/null\n"
+            "      exit 0 ;;\n"
             "*) for a; do printf '%s\\n' \"$a\"; done >> '" + temp / "asked.tmp" + "'\n"
             "   mv '" + temp / "asked.tmp" + "' '" + temp / "asked" + "' ;;\n"
             "esac\n";
@@ -405,23 +410,36 @@ TEST_F(StalledCmhostTest, DolphinGoesOnWhileCmhostReadsAndASubmenuHoldsAScreenfu
 
     temp.WriteFile("release", "");
     Show(entry->menu(), reading);
-    QList<QAction*> const top = entry->menu()->actions();
-    ASSERT_EQ(top.size(), 26);
+    // As many items as the screen holds, then "More…": the submenu fits the screen, and one row
+    // more would not.
+    QMenu* menu = entry->menu();
+    QList<QAction*> const top = menu->actions();
+    int const shown = top.size() - 1;
+    ASSERT_GE(shown, 5);
+    ASSERT_LE(shown, 50);
+    char label[16];
+    std::snprintf(label, sizeof label, "w%03d", shown);
     EXPECT_EQ(Shown(top[0]->text()), "w001");
-    EXPECT_EQ(Shown(top[24]->text()), "w025");
-    EXPECT_EQ(Shown(top[25]->text()), "Mehr\xE2\x80\xA6");
+    EXPECT_EQ(Shown(top[shown - 1]->text()), label);
+    EXPECT_EQ(Shown(top[shown]->text()), "Mehr\xE2\x80\xA6");
+    int const screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+    EXPECT_LE(menu->sizeHint().height(), screen);
+    EXPECT_GT(menu->sizeHint().height() + menu->actionGeometry(top[0]).height(), screen);
+    // A submenu below: its folder's own entry and divider count among its items.
     QMenu* first = top[0]->menu();
     ASSERT_NE(first, nullptr);
     Show(first);
-    ASSERT_EQ(first->actions().size(), 26);
-    EXPECT_EQ(Shown(first->actions()[24]->text()), "s023");
-    EXPECT_EQ(Shown(first->actions()[25]->text()), "Mehr\xE2\x80\xA6");
+    ASSERT_EQ(first->actions().size(), shown + 1);
+    std::snprintf(label, sizeof label, "s%03d", shown - 2);
+    EXPECT_EQ(Shown(first->actions()[shown - 1]->text()), label);
+    EXPECT_EQ(Shown(first->actions()[shown]->text()), "Mehr\xE2\x80\xA6");
 
-    top[25]->trigger();
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"popup", "--title", kOpenSubfolder, "--from", "25", "--", wide}));
-    first->actions()[25]->trigger();
+    std::string const from = std::to_string(shown);
+    top[shown]->trigger();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"popup", "--title", kOpenSubfolder, "--from", from, "--", wide}));
+    first->actions()[shown]->trigger();
     EXPECT_EQ(Asked(), (std::vector<std::string>{"popup", "--title", kOpenSubfolder, "--title", "w001", "--from",
-                                                 "25", "--", wide}));
+                                                 from, "--", wide}));
     first->actions()[2]->trigger();
     std::vector<std::string> chosen = Asked();
     ASSERT_EQ(chosen.size(), 10u);
@@ -429,6 +447,25 @@ TEST_F(StalledCmhostTest, DolphinGoesOnWhileCmhostReadsAndASubmenuHoldsAScreenfu
     chosen[7] = "ID";
     EXPECT_EQ(chosen, (std::vector<std::string>{"choose", "--title", kOpenSubfolder, "--title", "w001", "--title",
                                                 "s001", "ID", "--", wide}));
+}
+
+// The menu is whole when cmhost's output ends, though cmhost itself goes on: the entry does not
+// wait for the process, which the next menu stops.
+TEST_F(StalledCmhostTest, TheMenuIsWholeWhenCmhostsOutputEnds)
+{
+    temp.WriteFile("linger", "");
+    temp.WriteFile("release", "");
+    QAction* entry = Entry({Local(temp / "Projects")});
+    ASSERT_NE(entry, nullptr);
+    pid_t const lingering = HeldMenu();
+    ASSERT_GT(lingering, 0);
+    Show(entry->menu(), "Wird gelesen\xE2\x80\xA6");
+    Show(entry->menu());
+    ASSERT_FALSE(entry->menu()->actions().isEmpty());
+    EXPECT_EQ(Shown(entry->menu()->actions()[0]->text()), "Alpha");
+    EXPECT_EQ(kill(lingering, 0), 0) << "cmhost ended after all";
+    EXPECT_EQ(plugIn->actions(Selection({Local(temp / "Projects/Alpha")}), parent.get()).size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kill(lingering, 0) != 0; }, 20000)) << "cmhost goes on";
 }
 
 // Dolphin keeps the plug-in and its window for as long as it runs. The next context menu takes

@@ -8,17 +8,35 @@
 #include "tests/desktop/DesktopSession.h"
 #include "tests/desktop/StandInFileManager.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/StallingMount.h"
 #include "tests/support/TempDir.h"
+
+#include <KAbstractFileItemActionPlugin>
+#include <KFileItem>
+#include <KFileItemListProperties>
+#include <KPluginFactory>
+#include <KPluginMetaData>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -117,11 +135,19 @@ protected:
         return windows.empty() ? std::string() : windows[0];
     }
 
-    // The process IDs of this user's Dolphins.
-    static std::vector<std::string> Dolphins()
+    // The process IDs of this user's Dolphins on this test's folder (other tests on the machine
+    // may run Dolphins of their own as the same user).
+    std::vector<std::string> Dolphins() const
     {
-        return Words(RunToEnd({"pgrep", "-x", "-u", std::to_string(getuid()), "dolphin"}).value_or(""));
+        std::vector<std::string> ours;
+        for (std::string const& pid :
+             Words(RunToEnd({"pgrep", "-x", "-u", std::to_string(getuid()), "dolphin"}).value_or(""))) {
+            if (RunToEnd({"cat", "/proc/" + pid + "/cmdline"}).value_or("") == DolphinCommandLine())
+                ours.push_back(pid);
+        }
+        return ours;
     }
+    std::string DolphinCommandLine() const { return std::string("dolphin\0", 8) + projects + std::string(1, '\0'); }
 
     TempDir temp;
     std::string projects;
@@ -238,25 +264,26 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
             std::optional<std::string> out =
                 RunToEnd({"/bin/sh", std::string(TEST_SOURCE_DIR) + "/installer/resources/relaunch.sh"}, script, 30000);
             EXPECT_EQ(out.value_or("(failed)"), "");
+            bool const endedInTime = shell.Wait(0).has_value();
             EXPECT_TRUE(shell.Wait(10000).has_value()) << "the first Dolphin is still running";
             // The Dolphin the script started is this test's to end, whatever is found wrong.
             struct Ending {
-                ~Ending()
-                {
-                    for (std::string const& pid : Dolphins())
-                        kill(std::atoi(pid.c_str()), SIGTERM);
-                }
-            } ending;
+                std::function<void()> end;
+                ~Ending() { end(); }
+            } ending{[&] {
+                for (std::string const& pid : Dolphins())
+                    kill(std::atoi(pid.c_str()), SIGTERM);
+            }};
             std::vector<std::string> after;
             for (int n = 0; n < 300 && after.empty(); ++n) {
                 after = Dolphins();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            ASSERT_EQ(after.size(), 1u);
+            // Started again with the same command line.
+            ASSERT_EQ(after.size(), 1u) << (endedInTime ? "" : "the first Dolphin took longer than the script waits\n")
+                                        << temp.ReadFile("dolphin.err");
             EXPECT_NE(after[0], before[0]);
             pid_t const again = std::atoi(after[0].c_str());
-            std::string const cmdline = RunToEnd({"cat", "/proc/" + after[0] + "/cmdline"}).value_or("");
-            EXPECT_EQ(cmdline, std::string("dolphin\0", 8) + projects + std::string(1, '\0'));
             // Started in a session of its own, detached from the script.
             EXPECT_EQ(getsid(again), again);
             kill(again, SIGTERM);
@@ -264,6 +291,62 @@ TEST_F(DolphinWindowTest, TheRelaunchScriptAsksDolphinToQuitAndStartsItAgain)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             EXPECT_NE(kill(again, 0), 0) << "the second Dolphin did not end";
         }
+    });
+}
+
+// A folder of the menu that never answers, on the tests' own FUSE mount: the entry fills once
+// cmhost's budget has passed, with that folder as a plain entry, while cmhost itself is still
+// held by the folder; Dolphin's thread meanwhile goes on. The plug-in is loaded the way Dolphin
+// loads it, in an offscreen application of the piece's own.
+TEST_F(DolphinWindowTest, AFolderThatDoesNotAnswerCostsTheMenuNoMoreThanCmhostsBudget)
+{
+    RunInPrivateMounts([&] {
+        StallingMount mount(temp / "mnt", {"dir:Apple/Core", "dir:Zest", "dir:Lagging/Inner", "stuck:Lagging"});
+        ASSERT_TRUE(mount.Ready());
+        ScopedEnv budget("PLATFORM_READ_BUDGET", "1000");
+        // The plug-in for root, who runs this piece (the fixture's copy is the ordinary user's).
+        fs::create_directories(temp / "root-data/Contextual Menu Items");
+        fs::copy(std::string(TEST_BUILD_DIR) + "/Delvetree.plugin", temp / "root-data/Contextual Menu Items/Delvetree.plugin",
+                 fs::copy_options::recursive);
+        ScopedEnv data("XDG_DATA_HOME", temp / "root-data");
+        ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+        int argc = 1;
+        char name[] = "dolphin_window_tests";
+        char* argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        QCoreApplication::addLibraryPath(QStringLiteral(QT_PLUGIN_ROOT));
+        KPluginMetaData found;
+        for (KPluginMetaData const& data : KPluginMetaData::findPlugins(QStringLiteral("kf5/kfileitemaction"))) {
+            if (data.pluginId() == QLatin1String("delvetree"))
+                found = data;
+        }
+        std::unique_ptr<KAbstractFileItemActionPlugin> plugIn(
+            KPluginFactory::instantiatePlugin<KAbstractFileItemActionPlugin>(found).plugin);
+        ASSERT_TRUE(plugIn);
+        QWidget window;
+        KFileItemList selection;
+        selection << KFileItem(QUrl::fromLocalFile(QString::fromStdString(temp / "mnt")), QStringLiteral("inode/directory"),
+                               S_IFDIR);
+        QList<QAction*> const actions = plugIn->actions(KFileItemListProperties(selection), &window);
+        ASSERT_EQ(actions.size(), 1);
+        QMenu* menu = actions[0]->menu();
+        ASSERT_NE(menu, nullptr);
+        Q_EMIT menu->aboutToShow();
+        int ticks = 0;
+        QTimer ticking;
+        QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+        ticking.start(50);
+        auto reading = [&] { return menu->actions().size() == 1 && !menu->actions()[0]->isEnabled(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reading() || !actions[0]->isVisible(); }, 20000))
+            << "the menu was not read";
+        EXPECT_TRUE(actions[0]->isVisible());
+        EXPECT_GT(ticks, 0);
+        std::vector<std::string> titles;
+        for (QAction const* action : menu->actions())
+            titles.push_back(action->text().toStdString() + (action->menu() != nullptr ? " >" : ""));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Apple >", "Lagging", "Zest"}));
+        // cmhost is still held by the folder; the mount's end lets it go.
+        mount.End();
     });
 }
 

@@ -341,6 +341,39 @@ TEST_F(InstallerFlow, FailedCopyShowsTheErrorForTheWaitStatus)
     EXPECT_EQ(alerts[1].message, "The installation could not be completed.");
 }
 
+// The Installer in the user's language: its own texts, the error texts and the standard button
+// labels; a language the bundle lacks reads English.
+TEST_F(InstallerFlow, AlertsAreInTheUsersLanguage)
+{
+    auto alerts = Run("1,2", {{"LANG", "ru_RU.UTF-8"}});
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, "Вас приветствует установщик Delvetree 1.0");
+    EXPECT_EQ(alerts[0].explanation.substr(0, std::string("Delvetree добавляет").size()), "Delvetree добавляет");
+    EXPECT_EQ(alerts[0].ok, "Установить");
+    EXPECT_EQ(alerts[0].cancel, "Отмена");
+    EXPECT_EQ(alerts[1].message, "Установка успешно завершена.");
+    EXPECT_EQ(alerts[1].ok, "Перезапустить файловые менеджеры");
+    EXPECT_EQ(alerts[1].explanation.substr(0, std::string("Delvetree ").size() + 1), "Delvetree \xD1")
+        << alerts[1].explanation;
+    EXPECT_EQ(alerts[1].cancel, "Продолжить");
+    EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
+
+    fs::remove_all(dataHome);
+    dir.WriteFile("data/Contextual Menu Items/Delvetree.plugin", "in the way");
+    expectedStatus = 1;
+    alerts = Run("1,1", {{"LANGUAGE", "ja:de"}, {"LANG", "de_DE.UTF-8"}});
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].ok, "インストール");
+    EXPECT_EQ(alerts[0].cancel, "キャンセル");
+    EXPECT_EQ(alerts[1].message, "インストールを完了できませんでした。");
+    EXPECT_EQ(alerts[1].explanation, "予期しないエラーが発生しました。(エラー 256)");
+
+    alerts = Run("2", {{"LANG", "fi_FI.UTF-8"}});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Welcome to the installer for Delvetree 1.0");
+    EXPECT_EQ(alerts[0].cancel, "Cancel");
+}
+
 TEST_F(InstallerFlow, RelaunchRunsTheScriptResourceWhenThereIsOne)
 {
     // A script resource that leaves a mark instead of restarting file managers.

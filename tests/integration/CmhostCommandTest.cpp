@@ -235,6 +235,27 @@ TEST_F(PopupTest, AFailingOpenIsReported)
                               "folder\n");
 }
 
+// Output that cannot be written is a failure with a line, for each command that prints: no
+// caller may take a cut menu for a whole one.
+TEST_F(CmhostCommandTest, OutputThatCannotBeWrittenFails)
+{
+    temp.MakeDir("Top/Alpha");
+    std::string const plugIns = BuildPlugInsFolder();
+    for (std::vector<std::string> const& arguments :
+         {std::vector<std::string>{"menu", "--plugins", plugIns, temp / "Top"},
+          std::vector<std::string>{"menu", "--json", "--plugins", plugIns, temp / "Top"},
+          std::vector<std::string>{"choose", "--dry-run", "--plugins", plugIns, "100", temp / "Top"},
+          std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        std::string command = "exec '" + cmhost + "'";
+        for (std::string const& word : arguments)
+            command += " '" + word + "'";
+        ChildResult const result = RunChild({"/bin/sh", "-c", command + " >/dev/full"}, "", CmhostEnvironment());
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find("cmhost: cannot write the output"), std::string::npos) << result.err;
+    }
+}
+
 // What cmhost says of a mistake in what it was asked: one line, and an exit status that says
 // whether it failed. A menu without items is an answer (exit 0, the JSON an empty list); only
 // someone at a terminal is told why it may be empty.

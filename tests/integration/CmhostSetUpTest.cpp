@@ -33,10 +33,10 @@ TEST_F(CmhostSetUpTest, HelpAndVersionExitWithZero)
     ChildResult const help = Cmhost({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(Cmhost({"-h"}).out, help.out);
-    for (char const* part : {"menu", "choose", "popup", "integrate", "uninstall", "--plugins DIR", "--version",
+    for (char const* part : {"menu", "choose", "popup", "integrate", "uninstall", "texts", "--plugins DIR", "--version", "LANGUAGE",
                              "XDG_DATA_HOME", "XDG_DATA_DIRS", "PLATFORM_ALERT_ANSWERS", "PLATFORM_SYSTEM_VERSION"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
-    for (std::string const command : {"menu", "choose", "popup", "integrate", "uninstall"}) {
+    for (std::string const command : {"menu", "choose", "popup", "integrate", "uninstall", "texts"}) {
         SCOPED_TRACE(command);
         for (char const* option : {"--help", "-h"}) {
             ChildResult const result = Cmhost({command, option});
@@ -214,7 +214,8 @@ printf '%s\n' "${COMPREPLY[@]}" | sort
         std::string line;
         std::string answers;
     } const cases[] = {
-        {"cmhost ", "--help\n--version\n-h\nchoose\nintegrate\nmenu\npopup\nuninstall\n"},
+        {"cmhost ", "--help\n--version\n-h\nchoose\nintegrate\nmenu\npopup\ntexts\nuninstall\n"},
+        {"cmhost texts -", "--help\n"},
         {"cmhost po", "popup\n"},
         {"cmhost menu --", "--help\n--json\n--plugins\n"},
         {"cmhost choose --d", "--dry-run\n"},

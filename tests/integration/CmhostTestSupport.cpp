@@ -17,6 +17,14 @@ ChildResult CmhostTest::Cmhost(std::vector<std::string> const& arguments, std::s
     return RunChild(command, input, CmhostEnvironment(std::move(environment)));
 }
 
+ChildResult CmhostTest::CmhostUntilOutputEnds(std::vector<std::string> const& arguments, pid_t& child,
+                                              std::map<std::string, std::string> environment) const
+{
+    std::vector<std::string> command{cmhost};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunChildUntilOutputEnds(command, child, CmhostEnvironment(std::move(environment)));
+}
+
 std::map<std::string, std::string> CmhostTest::CmhostEnvironment(std::map<std::string, std::string> environment) const
 {
     environment.emplace("XDG_DATA_HOME", temp / ".xdg-data");

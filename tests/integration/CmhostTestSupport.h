@@ -14,6 +14,10 @@ protected:
     // cmhost with these arguments, its environment kept away from the user's own folders.
     ChildResult Cmhost(std::vector<std::string> const& arguments, std::string const& input = std::string(),
                        std::map<std::string, std::string> environment = {}) const;
+    // The same, returning once cmhost has closed its output, which it does before it can end
+    // when one of its reads waits in the kernel; the child is left for ReapChild.
+    ChildResult CmhostUntilOutputEnds(std::vector<std::string> const& arguments, pid_t& child,
+                                      std::map<std::string, std::string> environment = {}) const;
     // The environment Cmhost runs with, plus these settings.
     std::map<std::string, std::string> CmhostEnvironment(std::map<std::string, std::string> environment = {}) const;
 

@@ -4,6 +4,7 @@
 #include "tests/support/OrdinaryUser.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -232,6 +233,7 @@ TEST_F(DelvetreeMenuTest, StopsAtTheThirdLevel)
                                  "      three [102]"}));
 }
 
+// A link back up to the selected folder is an entry that opens it, not followed into again.
 TEST_F(DelvetreeMenuTest, LeavesOutBrokenLinksAndLinkLoops)
 {
     temp.MakeDir("Top/real");
@@ -245,10 +247,8 @@ TEST_F(DelvetreeMenuTest, LeavesOutBrokenLinksAndLinkLoops)
                                  "  real >",
                                  "    " + OpenEntry("real") + " [100]",
                                  "    -",
-                                 "    up >",
-                                 "      " + OpenEntry("up") + " [101]",
-                                 "      -",
-                                 "      real [102]"}));
+                                 "    up [101]"}));
+    EXPECT_EQ(ChooseDryRun("101", "Top").out, "open " + RealPath("Top") + "\n");
 }
 
 // The open entry's text is the plug-in's resource: without it the key shows, and a text without
@@ -401,3 +401,77 @@ TEST_F(DelvetreeMenuTest, UnreadableSubfolderIsAPlainEntry)
 }
 
 } // namespace
+
+// Folders anyone can leave in a shared place: a thousand links to ".", three hundred absolute
+// links to the folder itself, a hundred links to ".". Each link leads back to the folder the
+// menu lists, so it is an entry that opens that folder and is not followed again (followed at
+// every level, such a folder took minutes and gigabytes, and a hundred links made a menu of a
+// million entries). Below, a link to the folder listed at the second level is plain as well.
+TEST_F(DelvetreeMenuTest, LinksBackIntoTheMenuArePlainEntriesThatOpenTheirFolder)
+{
+    struct Case {
+        char const* folder;
+        int links;
+        bool absolute;
+    } const cases[] = {{"Dots", 1000, false}, {"Selves", 300, true}, {"Hundred", 100, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::string const folder = c.folder;
+        temp.MakeDir(folder + "/sub/deeper");
+        fs::create_directory_symlink(".", temp / (folder + "/sub/here"));
+        std::vector<std::string> expected{MenuTitle() + " >"};
+        long id = 100;
+        for (int i = 0; i < c.links; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "link %04d", i);
+            fs::create_directory_symlink(c.absolute ? RealPath(folder) : std::string("."), temp / (folder + "/" + name));
+            expected.push_back(std::string("  ") + name + " [" + std::to_string(id++) + "]");
+        }
+        long const sub = id;
+        expected.insert(expected.end(), {"  sub >", "    " + OpenEntry("sub") + " [" + std::to_string(sub) + "]",
+                                         "    -", "    deeper [" + std::to_string(sub + 1) + "]",
+                                         "    here [" + std::to_string(sub + 2) + "]"});
+        ChildResult const result = Menu({folder});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, Lines(expected));
+        EXPECT_EQ(ChooseDryRun(std::to_string(100 + c.links / 2), folder).out, "open " + RealPath(folder) + "\n");
+        EXPECT_EQ(ChooseDryRun(std::to_string(sub + 2), folder).out, "open " + RealPath(folder + "/sub") + "\n");
+    }
+}
+
+// A folder's name is a title like any other, whatever it looks like: chosen by its titles, an
+// entry named like an option of cmhost opens its folder.
+TEST_F(DelvetreeMenuTest, EntriesNamedLikeOptionsAreChosenByTheirTitles)
+{
+    std::vector<std::vector<std::string>> const cases{
+        {"-h"}, {"--help"}, {"--title"}, {"--"}, {"--version"}, {"--plugins"}, {"--title", "-h"}, {"--", "--help"},
+    };
+    for (auto const& names : cases) {
+        std::string relative = "Top";
+        for (std::string const& name : names)
+            relative += "/" + name;
+        temp.MakeDir(relative);
+    }
+    for (auto const& names : cases) {
+        SCOPED_TRACE(Lines(names));
+        std::vector<std::string> arguments{"choose", "--dry-run", "--plugins", BuildPlugInsFolder(), "--title",
+                                           MenuTitle()};
+        std::string relative = "Top";
+        for (std::string const& name : names) {
+            arguments.insert(arguments.end(), {"--title", name});
+            relative += "/" + name;
+        }
+        if (names.size() == 1 && (names[0] == "--title" || names[0] == "--"))
+            arguments.insert(arguments.end(), {"--title", OpenEntry(names[0])});
+        arguments.insert(arguments.end(), {"100", temp / "Top"});
+        ChildResult const result = Cmhost(arguments);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "open " + RealPath(relative) + "\n");
+    }
+    // Help is still asked for by an option of its own, after such a title too.
+    ChildResult const help = Cmhost({"choose", "--title", "-h", "--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.out.rfind("usage: cmhost choose", 0), 0u) << help.out;
+}

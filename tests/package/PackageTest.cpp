@@ -131,6 +131,20 @@ TEST_F(PackageTest, ItsCmhostRunsWithTheSystemPlugInAndItsInstallerInstallsForTh
     EXPECT_NE(menu.out.find("\"plugin\": \"com.veldrin.delvetree\""), std::string::npos) << menu.out;
     EXPECT_NE(menu.out.find("\"title\": \"beta\""), std::string::npos) << menu.out;
 
+    // The translations came along: the plug-in's, the Installer's and cmhost's own.
+    for (char const* file : {"/usr/lib/Contextual Menu Items/Delvetree.plugin/Contents/Resources/de.lproj/"
+                             "delvetree_strings.xml",
+                             "/usr/lib/delvetree/Installer.app/Contents/Resources/ja.lproj/strings.xml",
+                             "/usr/share/delvetree/cmhost.bundle/Contents/Resources/he.lproj/cmhost_strings.xml"})
+        EXPECT_TRUE(fs::exists(root + file)) << file;
+    std::map<std::string, std::string> german = Environment();
+    german["LANG"] = "de_DE.UTF-8";
+    ChildResult const texts = RunChild({cmhost, "texts"}, "", german);
+    EXPECT_EQ(texts.out, "{\"more\": \"Weitere …\", \"reading\": \"Wird gelesen …\", \"divider\": \"—\"}\n")
+        << texts.err;
+    ChildResult const germanMenu = RunChild({cmhost, "menu", temp / "Tree"}, "", german);
+    EXPECT_EQ(germanMenu.out.find("Unterordner öffnen >\n"), 0u) << germanMenu.out << germanMenu.err;
+
     // The Installer copies its plug-in into the user's folder with the packaged copy tool.
     std::map<std::string, std::string> answered = Environment();
     answered["PLATFORM_ALERT_ANSWERS"] = "1,2";

@@ -482,3 +482,69 @@ TEST_F(DelvetreeMenu, FoldersThatCannotBeEnteredArePlainEntries)
 }
 
 } // namespace
+
+// A link to a folder the submenu is already inside (the folder listed or one above it) is a
+// plain entry that opens that folder; a link elsewhere, a sibling for one, is followed.
+TEST_F(DelvetreeMenu, LinksBackIntoTheMenuAreNotFollowed)
+{
+    dir.MakeDir("Top/a/inner");
+    dir.MakeDir("Top/b/leaf");
+    Link("..", dir / "Top/a/up");
+    Link(".", dir / "Top/a/self");
+    Link("../b", dir / "Top/a/sibling");
+    Link(dir / "Top/a", dir / "Top/b/leaf/back");
+    EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n"
+                                   "  a >\n"
+                                   "    Open “a” [100]\n"
+                                   "    -\n"
+                                   "    inner [101]\n"
+                                   "    self [102]\n"
+                                   "    sibling >\n"
+                                   "      Open “sibling” [103]\n"
+                                   "      -\n"
+                                   "      leaf [104]\n"
+                                   "    up [105]\n"
+                                   "  b >\n"
+                                   "    Open “b” [106]\n"
+                                   "    -\n"
+                                   "    leaf >\n"
+                                   "      Open “leaf” [107]\n"
+                                   "      -\n"
+                                   "      back [108]\n");
+    EXPECT_EQ(Open({102, 105}), (std::vector<std::string>{RealPath(dir / "Top/a"), RealPath(dir / "Top")}));
+}
+
+// One menu examines a bounded number of items: a folder whose listing would pass the bound is a
+// plain entry, and so is every folder after it; the selected folder is listed whole.
+TEST(DelvetreeMenuBound, FoldersPastTheBoundArePlainEntries)
+{
+    sResourceData.AddString("dv_menu_text", CString("Menu"));
+    sResourceData.AddString("dv_open_text", CString("Open %s"));
+    TempDir dir;
+    for (char const* folder : {"Top/A/A1", "Top/A/A2", "Top/B/B1", "Top/B/B2", "Top/C/C1", "Top/C/C2"})
+        dir.MakeDir(folder);
+    std::string const a = "  A >\n    Open A [100]\n    -\n    A1 [101]\n    A2 [102]\n";
+    struct Case {
+        size_t bound;
+        std::string menu;
+    } const cases[] = {
+        // Top's own three items count, then two for each of A, B and C.
+        {2, "Menu >\n  A [100]\n  B [101]\n  C [102]\n"},
+        {5, "Menu >\n" + a + "  B [103]\n  C [104]\n"},
+        {7, "Menu >\n" + a + "  B >\n    Open B [103]\n    -\n    B1 [104]\n    B2 [105]\n  C [106]\n"},
+        // C's listing would pass the bound half-way.
+        {8, "Menu >\n" + a + "  B >\n    Open B [103]\n    -\n    B1 [104]\n    B2 [105]\n  C [106]\n"},
+        {CDelvetree::kMostItemsExamined,
+         "Menu >\n" + a + "  B >\n    Open B [103]\n    -\n    B1 [104]\n    B2 [105]\n" +
+             "  C >\n    Open C [106]\n    -\n    C1 [107]\n    C2 [108]\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.bound);
+        CDelvetree menu(c.bound);
+        CAEDesc commands;
+        ASSERT_EQ(AECreateList(nullptr, 0, false, &commands), noErr);
+        CAEDesc selection = SelectionOf({dir / "Top"});
+        menu.ExamineContext(selection, commands);
+        EXPECT_EQ(DescribeMenu(commands), c.menu);
+    }
+}

@@ -27,10 +27,9 @@ struct Pipe {
     }
 };
 
-} // namespace
-
-ChildResult RunChild(std::vector<std::string> const& arguments, std::string const& input,
-                     std::map<std::string, std::string> const& environment)
+// Starts the child and collects its output until it closes both; the child is left unreaped.
+ChildResult CollectOutput(std::vector<std::string> const& arguments, std::string const& input,
+                          std::map<std::string, std::string> const& environment, pid_t& child)
 {
     Pipe in, out, err;
     posix_spawn_file_actions_t actions;
@@ -50,7 +49,7 @@ ChildResult RunChild(std::vector<std::string> const& arguments, std::string cons
         envp.push_back(&entry[0]);
     envp.push_back(nullptr);
 
-    pid_t child = 0;
+    child = 0;
     int const spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in.read);
@@ -111,9 +110,30 @@ ChildResult RunChild(std::vector<std::string> const& arguments, std::string cons
     }
     if (in.write >= 0)
         close(in.write);
+    return result;
+}
+
+} // namespace
+
+int ReapChild(pid_t child)
+{
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ChildResult RunChild(std::vector<std::string> const& arguments, std::string const& input,
+                     std::map<std::string, std::string> const& environment)
+{
+    pid_t child = 0;
+    ChildResult result = CollectOutput(arguments, input, environment, child);
+    result.exitStatus = ReapChild(child);
     return result;
+}
+
+ChildResult RunChildUntilOutputEnds(std::vector<std::string> const& arguments, pid_t& child,
+                                    std::map<std::string, std::string> const& environment)
+{
+    return CollectOutput(arguments, std::string(), environment, child);
 }

@@ -11,6 +11,7 @@ char const kUsage[] =
     "       cmhost popup [--plugins DIR] [--title TITLE]... [--from N] PATH...\n"
     "       cmhost integrate [--remove]\n"
     "       cmhost uninstall\n"
+    "       cmhost texts\n"
     "       cmhost --help | --version | COMMAND --help\n";
 
 namespace {
@@ -62,6 +63,10 @@ CommandHelp const kCommands[] = {
      "Removes the Delvetree plug-in from this user's Contextual Menu Items folder and, when no\n"
      "plug-in is left in any Contextual Menu Items folder, this user's file-manager entries;\n"
      "says what it removed.\n"},
+    {Command::Texts, "texts", "cmhost texts", "print the file managers' menu texts in the user's language",
+     "Prints, as one JSON object, the texts the file managers' extensions show in the user's\n"
+     "language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): \"more\" the last entry of a long submenu,\n"
+     "\"reading\" the entry shown while a menu is read, \"divider\" a divider drawn as text.\n"},
 };
 
 char const kEnvironment[] =
@@ -80,6 +85,8 @@ char const kEnvironment[] =
     "  PLATFORM_ALERT_LOG       a file that gets one JSON line per alert\n"
     "  PLATFORM_SYSTEM_VERSION  the system version Gestalt answers, in hexadecimal (\"fail\": none)\n"
     "  PLATFORM_DEBUG_LOG       a file that gets the plug-ins' debugger messages\n"
+    "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG  the user's languages for the menus' and alerts'\n"
+    "                           texts, as gettext reads them\n"
     "\n"
     "Exit status: 0 done (also when nothing was chosen, and for a menu without items), 1 a PATH or\n"
     "the plug-ins folder does not exist, no plug-in was found, no item has the ID to choose or an\n"
@@ -126,6 +133,12 @@ bool ParseCount(std::string const& text, size_t& value)
     return true;
 }
 
+// The options whose value is the next argument, whatever it looks like.
+bool TakesValue(std::string const& argument)
+{
+    return argument == "--title" || argument == "--from" || argument == "--plugins";
+}
+
 } // namespace
 
 ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
@@ -144,11 +157,15 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
     if (known == nullptr)
         return Problem("unknown command \"" + command + "\"");
     options.command = known->command;
+    // Help is asked for by an option of its own, never by an option's value (a title "-h") nor
+    // by anything after "--".
     for (size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
         if (arguments[i] == "--help" || arguments[i] == "-h") {
             options.help = true;
             return ParsedCommandLine{options, std::string()};
         }
+        if (TakesValue(arguments[i]))
+            ++i;
     }
 
     std::vector<std::string> operands;
@@ -188,7 +205,8 @@ ParsedCommandLine ParseCommandLine(std::vector<std::string> const& arguments)
     }
     if (options.plugInsFolder && options.plugInsFolder->empty())
         return Problem("--plugins needs a folder");
-    if (options.command == Command::Integrate || options.command == Command::Uninstall) {
+    if (options.command == Command::Integrate || options.command == Command::Uninstall ||
+        options.command == Command::Texts) {
         if (!operands.empty() || options.plugInsFolder)
             return Problem(command + " takes no paths and no plug-ins folder");
         return ParsedCommandLine{options, std::string()};

@@ -5,12 +5,13 @@
 //   cmhost popup [--plugins DIR] [--title TITLE]... [--from N] PATH...
 //   cmhost integrate [--remove]
 //   cmhost uninstall
+//   cmhost texts
 //   cmhost --help | -h | --version,  cmhost COMMAND --help
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class Command { Menu, Choose, Popup, Integrate, Uninstall, Help, Version };
+enum class Command { Menu, Choose, Popup, Integrate, Uninstall, Texts, Help, Version };
 
 struct Options {
     Command command = Command::Menu;

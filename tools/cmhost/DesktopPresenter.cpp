@@ -1,9 +1,12 @@
 #include "tools/cmhost/MenuPresenter.h"
 
+#include "tools/cmhost/Texts.h"
+
 #include "carbon/Desktop.h"
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +28,8 @@ private:
 
     PlatformMenuEntry const* Entries(std::vector<MenuItem> const& items, size_t first, ItemCount& count);
 
+    // The title of the entry that shows the rest, in the user's language.
+    std::string const mMore = Text("cmhost_more");
     // Deques keep their elements in place while they grow.
     std::deque<std::vector<PlatformMenuEntry>> mLevels;
     std::deque<Choice> mChoices;
@@ -57,7 +62,7 @@ PlatformMenuEntry const* DesktopPresenter::Entries(std::vector<MenuItem> const& 
         }
     }
     if (more)
-        level.back() = PlatformMenuEntry{kMoreTitle, kPlatformMenuCommand, nullptr, 0,
+        level.back() = PlatformMenuEntry{mMore.c_str(), kPlatformMenuCommand, nullptr, 0,
                                          &mChoices.emplace_back(Choice{nullptr, &items, first + shown}), nullptr};
     count = ItemCount(level.size());
     return level.data();

@@ -1,6 +1,7 @@
 #pragma once
 // The file-manager extension sources (tools/cmhost/extensions), built into cmhost so that
-// "cmhost integrate" can write them wherever cmhost itself is.
+// "cmhost integrate" can write them wherever cmhost itself is, and the English file of cmhost's
+// texts (resources/cmhost_strings.xml), so that cmhost speaks English without its texts bundle.
 #include <cstddef>
 #include <string_view>
 

@@ -2,6 +2,7 @@
 
 #include "tools/cmhost/Diagnostics.h"
 #include "tools/cmhost/EmbeddedFiles.h"
+#include "tools/cmhost/OwnPath.h"
 #include "tools/cmhost/OutputText.h"
 #include "tools/cmhost/ThunarActions.h"
 
@@ -134,12 +135,8 @@ std::string ConfigHome()
 
 bool CmhostPath(std::string& path)
 {
-    char buffer[PATH_MAX];
-    ssize_t const n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return false;
-    path.assign(buffer, size_t(n));
-    return true;
+    path = CmhostExecutable();
+    return !path.empty();
 }
 
 // The whole file; exists is false (and the read succeeds) when there is no such file.

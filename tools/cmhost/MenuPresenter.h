@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-// A desktop menu shows at most this many items of one submenu; a last entry, kMoreTitle, shows
-// the rest in a menu of their own. A screenful, whatever the size of a folder.
+// A desktop menu shows at most this many items of one submenu; a last entry ("More…" in the
+// user's language, cmhost_more) shows the rest in a menu of their own. A screenful, whatever
+// the size of a folder.
 constexpr size_t kScreenfulOfItems = 50;
-constexpr char kMoreTitle[] = "More\xE2\x80\xA6";
 
 class MenuPresenter {
 public:

@@ -27,15 +27,18 @@ bool Selection::Make(std::vector<std::string> const& paths, std::string& problem
         return false;
     }
     for (std::string const& path : paths) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
-            problem = path + ": " + std::strerror(errno);
-            return false;
-        }
+        // The platform looks first: it waits on a file system that may stall only within its
+        // budget, where a look of our own could wait without end.
         FSRef ref;
         OSStatus status = FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr);
+        if (status == volOffLinErr)
+            continue;
         if (status != noErr) {
-            problem = path + ": cannot be found (error " + std::to_string(status) + ")";
+            struct stat st;
+            if (lstat(path.c_str(), &st) != 0)
+                problem = path + ": " + std::strerror(errno);
+            else
+                problem = path + ": cannot be found (error " + std::to_string(status) + ")";
             return false;
         }
         AliasHandle alias = nullptr;

@@ -15,7 +15,8 @@ public:
     Selection& operator=(Selection const&) = delete;
 
     // False, with a one-line reason, when a path does not name an existing item or its alias
-    // record cannot be made.
+    // record cannot be made. A path on a file system that does not answer within the platform's
+    // read budget is left out of the selection (the platform remembers it as unanswered).
     bool Make(std::vector<std::string> const& paths, std::string& problem);
 
     AEDescList const& List() const { return mList; }

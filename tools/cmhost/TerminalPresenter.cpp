@@ -1,6 +1,7 @@
 #include "tools/cmhost/MenuPresenter.h"
 
 #include "tools/cmhost/OutputText.h"
+#include "tools/cmhost/Texts.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -61,8 +62,8 @@ void TerminalPresenter::Show(std::vector<Level> const& path, std::vector<MenuIte
         Write(label + TerminalText(item.title) + (item.isSubmenu ? " >" : "") + "\n");
     }
     if (numbered.empty())
-        Write("     (nothing to choose)\n");
-    Write(path.size() > 1 ? "Number, 0 to go back, q to quit: " : "Number, 0 or q to quit: ");
+        Write("     " + Text("cmhost_terminal_nothing") + "\n");
+    Write(Text(path.size() > 1 ? "cmhost_terminal_prompt" : "cmhost_terminal_prompt_top") + " ");
     std::fflush(mOutput);
 }
 
@@ -82,7 +83,7 @@ bool TerminalPresenter::ReadLine(std::string& line)
 
 MenuItem const* TerminalPresenter::Choose(std::vector<MenuItem> const& items, size_t first)
 {
-    std::vector<Level> path{{"Menu", &items, first}};
+    std::vector<Level> path{{Text("cmhost_terminal_menu"), &items, first}};
     for (;;) {
         std::vector<MenuItem const*> const numbered = Numbered(path.back());
         Show(path, numbered);
@@ -100,7 +101,7 @@ MenuItem const* TerminalPresenter::Choose(std::vector<MenuItem> const& items, si
         unsigned long const choice = std::strtoul(line.c_str(), &end, 10);
         if (errno != 0 || end == nullptr || *end != '\0' || line[0] == '-' || line[0] == '+' ||
             choice > numbered.size()) {
-            Write("There is no item " + TerminalText(line) + ".\n");
+            Write(Text("cmhost_terminal_no_item", TerminalText(line)) + "\n");
             continue;
         }
         if (choice == 0) {
@@ -115,7 +116,7 @@ MenuItem const* TerminalPresenter::Choose(std::vector<MenuItem> const& items, si
         else if (item->command)
             return item;
         else
-            Write("That item has no command.\n");
+            Write(Text("cmhost_terminal_no_command") + "\n");
     }
 }
 

@@ -9,13 +9,16 @@
 #include "tools/cmhost/Menu.h"
 #include "tools/cmhost/MenuOutput.h"
 #include "tools/cmhost/MenuPresenter.h"
+#include "tools/cmhost/OwnPath.h"
 #include "tools/cmhost/PlugInHost.h"
 #include "tools/cmhost/Selection.h"
+#include "tools/cmhost/Texts.h"
 #include "tools/cmhost/Uninstall.h"
 
 #include "carbon/CFString.h"
 #include "carbon/Desktop.h"
 #include "carbon/Dialogs.h"
+#include "carbon/Files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +42,9 @@ void Print(std::string const& text)
 // The Installer that came with this cmhost: installed beside the platform, or in the build folder.
 std::string InstallerPath()
 {
-    char buffer[PATH_MAX];
-    ssize_t const n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return std::string();
-    std::string const self(buffer, size_t(n));
-    std::string const bin = self.substr(0, self.rfind('/'));
+    std::string const bin = CmhostFolder();
+    if (bin.empty())
+        return bin;
     for (char const* place : {"/../lib/delvetree/Installer.app", "/../Installer.app"}) {
         std::string const installer = bin + place + "/Contents/MacOS/Installer";
         char resolved[PATH_MAX];
@@ -107,24 +107,53 @@ std::string TitlePath(std::vector<std::string> const& titles)
     return path;
 }
 
-// The entry named by titles is no longer in the menu: one line on stderr and, when the choice
-// came from a file manager (no terminal to read the line on, a display), the same in an alert.
-void ReportGone(std::vector<std::string> const& titles)
+// Whether the choice came from a file manager, where nobody reads stderr: no terminal there,
+// and a display to show an alert on.
+bool ChoiceFromTheDesktop()
 {
-    std::string const line = "\"" + TitlePath(titles) + "\" is no longer in the menu";
-    Diagnose(line);
-    if (isatty(STDERR_FILENO) || !PlatformDesktopAvailable())
-        return;
-    CFStringRef const message = CFStringCreateWithCString(nullptr, line.c_str(), kCFStringEncodingUTF8);
+    return !isatty(STDERR_FILENO) && PlatformDesktopAvailable();
+}
+
+// A note alert with a main and an informative text (UTF-8).
+void ShowNote(std::string const& message, std::string const& explanation)
+{
+    CFStringRef const text = CFStringCreateWithCString(nullptr, message.c_str(), kCFStringEncodingUTF8);
+    CFStringRef const informative =
+        explanation.empty() ? nullptr : CFStringCreateWithCString(nullptr, explanation.c_str(), kCFStringEncodingUTF8);
     AlertStdCFStringAlertParamRec params;
     DialogRef alert = nullptr;
-    if (message != nullptr && GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne) == 0 &&
-        CreateStandardAlert(kAlertNoteAlert, message, nullptr, &params, &alert) == 0) {
+    if (text != nullptr && GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne) == 0 &&
+        CreateStandardAlert(kAlertNoteAlert, text, informative, &params, &alert) == 0) {
         DialogItemIndex hit = 0;
         RunStandardAlert(alert, nullptr, &hit);
     }
-    if (message != nullptr)
-        CFRelease(message);
+    if (informative != nullptr)
+        CFRelease(informative);
+    if (text != nullptr)
+        CFRelease(text);
+}
+
+// The entry named by titles is no longer in the menu: one line on stderr and, when the choice
+// came from a file manager, the same in an alert in the user's language. The titles are
+// isolated from the text around them, so that a right-to-left text and a left-to-right name
+// (or the other way round) each keep their order.
+void ReportGone(std::vector<std::string> const& titles)
+{
+    Diagnose("\"" + TitlePath(titles) + "\" is no longer in the menu");
+    if (!ChoiceFromTheDesktop())
+        return;
+    std::string path;
+    for (std::string const& title : titles)
+        path += (path.empty() ? "" : " > ") + std::string("\u2068") + title + "\u2069";
+    ShowNote(Text("cmhost_gone", path), Text("cmhost_gone_explanation"));
+}
+
+// No plug-in at all: the line on stderr and, for a file manager's popup, an alert.
+void ReportNoPlugIns(PlugInHost const& host, Options const& options)
+{
+    Diagnose(NoPlugIns(host.Folders()));
+    if (options.command == Command::Popup && ChoiceFromTheDesktop())
+        ShowNote(Text("cmhost_no_plugin"), Text("cmhost_no_plugin_explanation"));
 }
 
 // The command to choose: the entry named by its titles when they are given (the one with the
@@ -143,6 +172,10 @@ int Run(Options const& options)
         return Integrate(options.remove);
     if (options.command == Command::Uninstall)
         return Uninstall();
+    if (options.command == Command::Texts) {
+        Print(ExtensionTextsJSON());
+        return 0;
+    }
     std::unique_ptr<ItemOpener> opener;
     if (options.dryRun)
         opener = std::make_unique<PrintingOpener>();
@@ -166,7 +199,7 @@ int Run(Options const& options)
     }
     // Bundles that were found but could not be used have said why already.
     if (host.Count() == 0 && host.Reports() == 0) {
-        Diagnose(NoPlugIns(host.Folders()));
+        ReportNoPlugIns(host, options);
         return kExitFailure;
     }
     if (options.command == Command::Menu) {
@@ -201,6 +234,7 @@ int Run(Options const& options)
     case Command::Menu:
     case Command::Integrate:
     case Command::Uninstall:
+    case Command::Texts:
     case Command::Help:
     case Command::Version:
         break;
@@ -225,6 +259,32 @@ int Run(Options const& options)
     return kExitFailure;
 }
 
+// One line on stderr for each path that did not answer within the platform's read budget; then
+// the output is flushed. While such a read is still running, its thread cannot end before the
+// file system answers: the output is closed, so that whoever reads it sees its end, and the
+// process leaves without running destructors or waiting on anything.
+int Leave(int status)
+{
+    char path[PATH_MAX];
+    for (ItemCount i = 0; PlatformGetUnansweredPath(i, path, sizeof path) != 0; ++i)
+        Diagnose(std::string(path) + ": did not answer within " + std::to_string(PlatformReadBudget()) + " ms");
+    // Output that did not all reach its file is a failure whatever the command did: a caller
+    // must not take a cut menu for a whole one.
+    bool const written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!written) {
+        Diagnose("cannot write the output (the disk may be full or the reader gone); nothing printed can be relied on");
+        if (status == 0)
+            status = kExitFailure;
+    }
+    std::fflush(stderr);
+    if (PlatformReadsLeftRunning()) {
+        std::fclose(stdout);
+        std::fclose(stderr);
+        _exit(status);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -239,11 +299,11 @@ int main(int argc, char** argv)
     Options const& options = *parsed.options;
     if (options.command == Command::Version) {
         Print("cmhost (Delvetree) " DELVETREE_VERSION "\n");
-        return 0;
+        return Leave(0);
     }
     if (options.command == Command::Help || options.help) {
         Print(HelpText(options.help ? std::optional<Command>(options.command) : std::nullopt));
-        return 0;
+        return Leave(0);
     }
-    return Run(options);
+    return Leave(Run(options));
 }

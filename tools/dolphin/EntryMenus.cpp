@@ -1,14 +1,20 @@
 #include "tools/dolphin/EntryMenus.h"
 
 #include "tools/dolphin/CmhostCommands.h"
+#include "tools/dolphin/CmhostRead.h"
 #include "tools/dolphin/HostTexts.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -34,6 +40,33 @@ QIcon FolderIcon()
     return QIcon::fromTheme(QStringLiteral("folder"));
 }
 
+// The items a submenu shows at most: as many rows as the available height of the screen under
+// the pointer holds, less the menu's frame and the row of "More…", within the bounds the other
+// file managers keep. Separators are lower than rows, so a submenu with them fits too.
+int Screenful(QMenu const* menu)
+{
+    constexpr int kFewest = 5;
+    constexpr int kMost = 50;
+    QScreen const* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = menu->screen();
+    if (screen == nullptr)
+        return 25;
+    QStyle const* style = menu->style();
+    QStyleOptionMenuItem row;
+    row.initFrom(menu);
+    row.menuItemType = QStyleOptionMenuItem::Normal;
+    row.text = QStringLiteral("Xg");
+    row.icon = FolderIcon();
+    row.maxIconWidth = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu);
+    QSize const text = menu->fontMetrics().size(Qt::TextSingleLine, row.text);
+    int const height = std::max(1, style->sizeFromContents(QStyle::CT_MenuItem, &row, text, menu).height());
+    int const frame = 2 * (style->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu) +
+                           style->pixelMetric(QStyle::PM_MenuVMargin, nullptr, menu));
+    int const rows = (screen->availableGeometry().height() - frame) / height - 1;
+    return std::clamp(rows, kFewest, kMost);
+}
+
 // The items of "cmhost menu --json" output; none when it is not such output.
 QJsonArray MenuItems(QByteArray const& json)
 {
@@ -52,53 +85,25 @@ EntryMenus::EntryMenus(QString cmhost, QString folder, QAction* entry, QMenu* me
 
 EntryMenus::~EntryMenus()
 {
-    // A read still running is no longer needed: it is stopped without waiting for it (a process
-    // in a stalled mount may take a while to end), and its process object goes once it has.
-    if (mProcess != nullptr) {
-        disconnect(mProcess, nullptr, this, nullptr);
-        mProcess->kill();
-    }
     // The menu belongs to Dolphin's window only so that it pops up as the window's; it goes
-    // with the entry.
+    // with the entry. A read still running goes with this object, stopped without waiting.
     delete mMenu;
 }
 
 void EntryMenus::Read()
 {
-    // The process belongs to no menu, so that closing the menu never waits for it; it goes once
-    // it has ended.
-    mProcess = new QProcess;
-    mProcess->setStandardInputFile(QProcess::nullDevice());
-    mProcess->setStandardErrorFile(QProcess::nullDevice());
-    QProcess* process = mProcess;
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process, &QObject::deleteLater);
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
+    auto* read = new CmhostRead(mCmhost, {QStringLiteral("menu"), QStringLiteral("--json"), QStringLiteral("--"), mFolder},
+                                this);
+    connect(read, &CmhostRead::ended, this, [this](QByteArray const& output) {
+        // A large tree's menu takes a while to parse: not on Dolphin's thread. The watcher goes
+        // with this object; a parse it no longer waits for ends on its own.
+        auto* parsed = new QFutureWatcher<QJsonArray>(this);
+        connect(parsed, &QFutureWatcherBase::finished, this, [this, parsed]() {
+            ReadingDone(parsed->result());
+            parsed->deleteLater();
+        });
+        parsed->setFuture(QtConcurrent::run(MenuItems, output));
     });
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this, process](int code, QProcess::ExitStatus status) {
-                mProcess = nullptr;
-                if (status != QProcess::NormalExit || code != 0) {
-                    ReadingDone(QJsonArray());
-                    return;
-                }
-                // A large tree's menu takes a while to parse: not on Dolphin's thread. The
-                // watcher goes with this object; a parse it no longer waits for ends on its own.
-                auto* parsed = new QFutureWatcher<QJsonArray>(this);
-                connect(parsed, &QFutureWatcherBase::finished, this, [this, parsed]() {
-                    ReadingDone(parsed->result());
-                    parsed->deleteLater();
-                });
-                parsed->setFuture(QtConcurrent::run(MenuItems, process->readAllStandardOutput()));
-            });
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            mProcess = nullptr;
-            ReadingDone(QJsonArray());
-        }
-    });
-    process->start(mCmhost, {QStringLiteral("menu"), QStringLiteral("--json"), QStringLiteral("--"), mFolder});
 }
 
 void EntryMenus::ReadingDone(QJsonArray const& items)
@@ -144,7 +149,7 @@ void EntryMenus::ShowingEntryMenu()
 
 void EntryMenus::Fill(QMenu* menu, QJsonArray const& entries, QStringList const& titles)
 {
-    int const shown = std::min(int(entries.size()), kScreenful);
+    int const shown = std::min(int(entries.size()), Screenful(menu));
     for (int n = 0; n < shown; ++n) {
         QJsonObject const entry = entries.at(n).toObject();
         QString const title = entry.value(QStringLiteral("title")).toString();

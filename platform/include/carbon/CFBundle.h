@@ -22,6 +22,7 @@ PLATFORM_API extern CFStringRef const kCFBundleExecutableKey;
 PLATFORM_API extern CFStringRef const kCFBundleIdentifierKey;
 PLATFORM_API extern CFStringRef const kCFBundleVersionKey;
 PLATFORM_API extern CFStringRef const kCFBundleNameKey;
+PLATFORM_API extern CFStringRef const kCFBundleDevelopmentRegionKey;
 
 PLATFORM_API CFTypeID CFBundleGetTypeID(void);
 
@@ -45,10 +46,26 @@ PLATFORM_API UInt32 CFBundleGetVersionNumber(CFBundleRef bundle);
 
 PLATFORM_API CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
 PLATFORM_API CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
-// The file or folder resourceName[.resourceType] in the resources folder, or in its subfolder
-// subDirName; null when it does not exist.
+// The file or folder resourceName[.resourceType] (in subfolder subDirName when given), looked
+// for first in the LANG.lproj folders of the resources folder that the user's languages name
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, as gettext reads them), then in the one of the bundle's
+// development region, then in the resources folder itself; null when none holds it.
 PLATFORM_API CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
                                               CFStringRef resourceType, CFStringRef subDirName);
+// The same resource in LANG.lproj of the resources folder only, LANG being localizationName;
+// null when that folder does not hold it.
+PLATFORM_API CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle, CFStringRef resourceName,
+                                                             CFStringRef resourceType, CFStringRef subDirName,
+                                                             CFStringRef localizationName);
+// The names of the bundle's LANG.lproj folders ("de", "pt_BR"), sorted; an empty array when it
+// has none, null only for a null bundle.
+PLATFORM_API CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle);
+// The localizations of locArray that the user's languages ask for, most preferred first; an
+// English entry ends the user's list. Empty when the user asks for none of them.
+PLATFORM_API CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray);
+// CFBundleDevelopmentRegion of the information dictionary: the language of the texts in the
+// resources folder itself; null when the bundle names none.
+PLATFORM_API CFStringRef CFBundleGetDevelopmentRegion(CFBundleRef bundle);
 // Contents/MacOS/ followed by the CFBundleExecutable name (a plain file name); null when the
 // key is missing or malformed or the file does not exist.
 PLATFORM_API CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);

@@ -324,4 +324,18 @@ PLATFORM_STATUS PLATFORM_API OSErr FSResolveAliasWithMountFlags(FSRef const* fro
 PLATFORM_STATUS PLATFORM_API OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder,
                                                 FSRef* foundRef);
 
+// Platform extension: reads on file systems that may stop answering (network and FUSE file
+// systems, automount points; told by the mount table's type) wait at most a budget each, in
+// milliseconds (250, or PLATFORM_READ_BUDGET). A call that has not answered by then fails with
+// volOffLinErr, and what it asked is not asked again in this process.
+PLATFORM_API UInt32 PlatformReadBudget(void);
+// The index-th path (0 first) that did not answer within the budget, in the order asked, as
+// bytes on disk with a terminating zero, cut to fit size; answers the path's whole length, 0
+// past the last.
+PLATFORM_API size_t PlatformGetUnansweredPath(ItemCount index, char* path, size_t size);
+// Whether a call that ran out of its budget is still running (on a thread stuck in the kernel
+// until its file system answers): a process that ends now should leave without running its
+// destructors or waiting on anything (_exit), having flushed and closed its output.
+PLATFORM_API Boolean PlatformReadsLeftRunning(void);
+
 PLATFORM_EXTERN_C_END

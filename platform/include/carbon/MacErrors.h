@@ -26,6 +26,7 @@ enum : OSStatus {
     dupFNErr = -48,
     opWrErr = -49,
     rfNumErr = -51,
+    volOffLinErr = -53, // the volume does not answer
     permErr = -54,
     wrPermErr = -61,
     writErr = -20,

@@ -24,8 +24,9 @@
 #                       else "new items"
 #     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
 #     activate:TITLE/TITLE...  activates the item at those titles of the last menu asked for
-#     children          "children: R running, D defunct", the host's child processes, once no
-#                       child is defunct or ten seconds passed (GIO reaps in a thread of its own)
+#     children          "children: R running, D defunct", the host's child processes (but the
+#                       extension's "cmhost texts"), once no child is defunct or ten seconds
+#                       passed (GIO reaps in a thread of its own)
 #     ended             the same once no child is left or ten seconds passed
 #
 # The menu and names modes ask, settle and ask again, as a file manager asks when its menu
@@ -235,7 +236,8 @@ def children(until_none_left=False):
 
 def child_states():
     """The host's running and defunct children; one that is ending (no command line any more)
-    counts as defunct."""
+    counts as defunct. The extension's one "cmhost texts" is left out: the steps play the
+    menu's reads."""
     running = defunct = 0
     for task in os.listdir('/proc/self/task'):
         with open('/proc/self/task/%s/children' % task) as listed:
@@ -244,8 +246,11 @@ def child_states():
                     with open('/proc/%s/stat' % pid) as stat:
                         state = stat.read().rsplit(')', 1)[1].split()[0]
                     with open('/proc/%s/cmdline' % pid) as command:
-                        ending = command.read() == ''
+                        arguments = command.read()
+                    ending = arguments == ''
                 except OSError:
+                    continue
+                if arguments.rstrip('\0').split('\0')[-1] == 'texts':
                     continue
                 if state in ('Z', 'X') or ending:
                     defunct += 1

@@ -30,12 +30,13 @@ import time
 
 from gi.repository import Gio, GLib
 
-# Every text the user sees, English by default.
+# Every text the user sees, English by default; "cmhost texts" gives them in the user's
+# language, asked once per process on the first menu (TextsRead).
 TEXTS = {
     'more': 'More\u2026',
     'reading': 'Reading\u2026',
+    'divider': '\u2014',
 }
-DIVIDER = '\u2014'
 
 # Items per submenu: what fits a menu's page on the monitor, within these bounds.
 FEWEST_ITEMS = 5
@@ -219,6 +220,64 @@ class Read:
             self.stream.close()
         self.done(parse_menu(bytes(self.output)) if whole else None)
         return False
+
+
+class TextsRead:
+    """The one run of "cmhost texts" in this process: its answer fills TEXTS from the main loop.
+    English stands until then, and for good when it fails or gives no answer within
+    READ_LIMIT (then it is killed)."""
+
+    def __init__(self, cmhost):
+        self.pending = True
+        self.limit = 0
+        try:
+            self.process = Gio.Subprocess.new([cmhost, 'texts'], Gio.SubprocessFlags.STDOUT_PIPE |
+                                              Gio.SubprocessFlags.STDERR_SILENCE)
+        except GLib.Error:
+            self.pending = False
+            return
+        self.process.communicate_utf8_async(None, None, self._answered)
+        self.limit = GLib.timeout_add(int(READ_LIMIT * 1000), self._give_up)
+
+    def _answered(self, process, result):
+        try:
+            _, out, _ = process.communicate_utf8_finish(result)
+            texts = json.loads(out) if self.pending and process.get_successful() and out else {}
+        except (GLib.Error, ValueError):
+            texts = {}
+        if isinstance(texts, dict):
+            given = {key: text for key, text in texts.items() if key in TEXTS and isinstance(text, str) and text}
+            if any(TEXTS[key] != text for key, text in given.items()):
+                TEXTS.update(given)
+                # Items built with the English texts are made again, and the file managers that
+                # were answered are asked to ask again.
+                _texts_version[0] += 1
+                for cache in _caches.values():
+                    cache.updated()
+        self._end()
+
+    def _give_up(self):
+        self.limit = 0
+        self.process.force_exit()
+        self._end()
+        return False
+
+    def _end(self):
+        if self.limit:
+            GLib.source_remove(self.limit)
+            self.limit = 0
+        self.pending = False
+
+
+_texts_read = []
+# Counts the changes of TEXTS, so that items built before one are made again.
+_texts_version = [0]
+
+
+def load_texts(cmhost):
+    """Asks cmhost for TEXTS in the user's language, the first time only."""
+    if not _texts_read:
+        _texts_read.append(TextsRead(cmhost))
 
 
 def shown_folders(path, items, per_submenu):
@@ -411,7 +470,7 @@ class Entry:
         handed over again while it is unchanged: the bindings keep every item handed over
         alive, so new ones at every call would add up."""
         per_submenu = self.cache.per_submenu()
-        key = (self.items is None, id(self.items), per_submenu, tuple(self.cache.top_titles))
+        key = (self.items is None, id(self.items), per_submenu, tuple(self.cache.top_titles), _texts_version[0])
         if self.last_built is None or self.last_built[0] != key:
             builder = _Builder(binding, self.cache.cmhost, self.path, per_submenu)
             if self.items is None:
@@ -633,7 +692,7 @@ class Binding:
     def divider(self, name):
         """A divider where the binding has no separator item: a greyed dash, which GTK's
         menus leave out of keyboard moves and never activate. None leaves it out."""
-        return self.item(name, DIVIDER, None, sensitive=False)
+        return self.item(name, TEXTS['divider'], None, sensitive=False)
 
     def set_submenu(self, item, children):
         submenu = self.module.Menu()
@@ -768,6 +827,7 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
     path = selected_folder(files)
     if path is None:
         return []
+    load_texts(cmhost)
     cache = _cache(binding, cmhost, provider)
     entry = cache.entry(path)
     read = entry.ask()
@@ -779,6 +839,7 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
 
 
 def reading():
-    """True while a read, a change waiting to be read or the making of monitors is under way
-    in this process."""
-    return any(cache.reading() for cache in _caches.values())
+    """True while a read (the texts' too), a change waiting to be read or the making of
+    monitors is under way in this process."""
+    return (any(read.pending for read in _texts_read) or
+            any(cache.reading() for cache in _caches.values()))
