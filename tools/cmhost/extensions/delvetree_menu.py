@@ -280,21 +280,40 @@ def load_texts(cmhost):
         _texts_read.append(TextsRead(cmhost))
 
 
-def shown_folders(path, items, per_submenu):
+def allotment(entries, per_submenu, budget):
+    """How many entries each submenu of the menu shows (by the id of its list) within the
+    budget, level by level: the upper levels, which the user sees first, are whole before a
+    deeper one gets any."""
+    allotted = {}
+    level = [entries]
+    while level and budget > 0:
+        below = []
+        for listed in level:
+            count = min(per_submenu, len(listed), budget)
+            allotted[id(listed)] = count
+            budget -= count
+            below += [entry['submenu'] for entry in listed[:count]
+                      if isinstance(entry, dict) and isinstance(entry.get('submenu'), list)]
+        level = below
+    return allotted
+
+
+def shown_folders(path, items, per_submenu, budget):
     """The folders whose listings the shown part of the menu holds: first the selected folder
     (what each top-level submenu lists), then each shown submenu's folder as its tuple of
     titles below it."""
     found = collections.OrderedDict()
+    allotted = allotment(items, per_submenu, budget)
 
     def walk(names, entries):
-        for entry in entries[:per_submenu]:
+        for entry in entries[:allotted.get(id(entries), 0)]:
             if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
                 below = names + (str(entry.get('title', '')),)
                 if below not in found:
                     found[below] = None
                     walk(below, entry['submenu'])
 
-    for entry in items:
+    for entry in items[:allotted.get(id(items), 0)]:
         if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
             walk((), entry['submenu'])
     return [path] + list(found)
@@ -454,7 +473,8 @@ class Entry:
         self.items = items
         self.cache.learn_titles(items)
         if changed or not self.watching:
-            folders = shown_folders(self.path, items, self.cache.per_submenu())
+            folders = shown_folders(self.path, items, self.cache.per_submenu(),
+                                    self.cache.binding.items_per_menu)
             # The monitors of the menu before keep watching until the new ones are there.
             self.watching = self.cache.watcher.watch(self, folders, self.started)
             if not self.watching:
@@ -723,22 +743,8 @@ class _Builder:
             title += '\u200b' * count
         return title
 
-    def allot(self, entries, budget):
-        """How many entries each submenu shows within the budget, level by level: the upper
-        levels, which the user sees first, are whole before a deeper one gets any."""
-        level = [entries]
-        while level and budget > 0:
-            below = []
-            for listed in level:
-                count = min(self.per_submenu, len(listed), budget)
-                self.allotted[id(listed)] = count
-                budget -= count
-                below += [entry['submenu'] for entry in listed[:count]
-                          if isinstance(entry, dict) and isinstance(entry.get('submenu'), list)]
-            level = below
-
     def menu(self, entries, name):
-        self.allot(entries, self.binding.items_per_menu)
+        self.allotted = allotment(entries, self.per_submenu, self.binding.items_per_menu)
         return self.items(entries, [], name)
 
     def items(self, entries, titles, name):
