@@ -307,7 +307,9 @@ def shown_folders(path, items, per_submenu, budget):
 
     def walk(names, entries):
         for entry in entries[:allotted.get(id(entries), 0)]:
-            if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
+            # A submenu that shows none of its entries lists nothing of its folder.
+            if (isinstance(entry, dict) and isinstance(entry.get('submenu'), list)
+                    and allotted.get(id(entry['submenu']), 0) > 0):
                 below = names + (str(entry.get('title', '')),)
                 if below not in found:
                     found[below] = None
