@@ -723,14 +723,27 @@ TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
     }
 }
 
-// One menu hands the file manager a bounded number of items, whatever the tree: past the
-// bound (four here), a submenu holds only "More…" after what fitted.
+// One menu hands the file manager a bounded number of items, whatever the tree (eleven here):
+// level by level, so that the upper levels are whole; past the bound a submenu holds only
+// "More…".
 TEST_P(ExtensionTest, OneMenuHandsOverABoundedNumberOfItems)
 {
-    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "4"}}),
-              (std::vector<std::string>{Submenu(title), "  " + Submenu("Alpha"),
-                                        "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
-                                        "    More\xE2\x80\xA6", "  " + Entry("beta")}));
+    temp.MakeDir("Projects/Gamma/Inner/deep");
+    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "11"}}), WithDividers({
+                  Submenu(title),
+                  "  " + Submenu("Alpha"),
+                  "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
+                  "    -",
+                  "    " + Entry("Docs"),
+                  "    " + Submenu("Src"),
+                  "      More\xE2\x80\xA6",
+                  "  " + Entry("beta"),
+                  "  " + Submenu("Gamma"),
+                  "    " + Entry("Open \xE2\x80\x9C" "Gamma\xE2\x80\x9D"),
+                  "    -",
+                  "    " + Submenu("Inner"),
+                  "      More\xE2\x80\xA6",
+              }));
 }
 
 // Two submenus with the same title in different places each hold their own entries, and

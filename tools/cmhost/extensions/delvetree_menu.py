@@ -41,8 +41,11 @@ TEXTS = {
 # Items per submenu: what fits a menu's page on the monitor, within these bounds.
 FEWEST_ITEMS = 5
 MOST_ITEMS = 50
-# Items handed to the file manager for one menu at most; past it, submenus hold only "More…".
-ITEMS_PER_MENU = 2000
+# Items handed to the file manager for one menu at most, shared out level by level; past it,
+# submenus hold only "More…". The file managers make widgets for every item handed over when
+# the menu is asked for (Nautilus about 0.27 ms each) and Nemo keeps about 1.4 kB per item for
+# every menu it shows.
+ITEMS_PER_MENU = 300
 # How long after a read began Thunar's call waits for it before it offers the popup, in seconds.
 THUNAR_DEADLINE = 0.15
 # A read that has given no whole output by then is given up and its child killed, in seconds.
@@ -277,21 +280,42 @@ def load_texts(cmhost):
         _texts_read.append(TextsRead(cmhost))
 
 
-def shown_folders(path, items, per_submenu):
+def allotment(entries, per_submenu, budget):
+    """How many entries each submenu of the menu shows (by the id of its list) within the
+    budget, level by level: the upper levels, which the user sees first, are whole before a
+    deeper one gets any."""
+    allotted = {}
+    level = [entries]
+    while level and budget > 0:
+        below = []
+        for listed in level:
+            count = min(per_submenu, len(listed), budget)
+            allotted[id(listed)] = count
+            budget -= count
+            below += [entry['submenu'] for entry in listed[:count]
+                      if isinstance(entry, dict) and isinstance(entry.get('submenu'), list)]
+        level = below
+    return allotted
+
+
+def shown_folders(path, items, per_submenu, budget):
     """The folders whose listings the shown part of the menu holds: first the selected folder
     (what each top-level submenu lists), then each shown submenu's folder as its tuple of
     titles below it."""
     found = collections.OrderedDict()
+    allotted = allotment(items, per_submenu, budget)
 
     def walk(names, entries):
-        for entry in entries[:per_submenu]:
-            if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
+        for entry in entries[:allotted.get(id(entries), 0)]:
+            # A submenu that shows none of its entries lists nothing of its folder.
+            if (isinstance(entry, dict) and isinstance(entry.get('submenu'), list)
+                    and allotted.get(id(entry['submenu']), 0) > 0):
                 below = names + (str(entry.get('title', '')),)
                 if below not in found:
                     found[below] = None
                     walk(below, entry['submenu'])
 
-    for entry in items:
+    for entry in items[:allotted.get(id(items), 0)]:
         if isinstance(entry, dict) and isinstance(entry.get('submenu'), list):
             walk((), entry['submenu'])
     return [path] + list(found)
@@ -451,7 +475,8 @@ class Entry:
         self.items = items
         self.cache.learn_titles(items)
         if changed or not self.watching:
-            folders = shown_folders(self.path, items, self.cache.per_submenu())
+            folders = shown_folders(self.path, items, self.cache.per_submenu(),
+                                    self.cache.binding.items_per_menu)
             # The monitors of the menu before keep watching until the new ones are there.
             self.watching = self.cache.watcher.watch(self, folders, self.started)
             if not self.watching:
@@ -473,7 +498,7 @@ class Entry:
             if self.items is None:
                 made = builder.reading(self.cache.top_titles)
             else:
-                made = builder.items(self.items, [], binding.name + '::item')
+                made = builder.menu(self.items, binding.name + '::item')
             self.last_built = (key, made)
         return list(self.last_built[1])
 
@@ -672,6 +697,11 @@ class Binding:
     menu_frame = 40
     extra_rows = 1
 
+    @property
+    def items_per_menu(self):
+        """The file manager makes widgets for every item handed over before its menu shows."""
+        return ITEMS_PER_MENU
+
     def __init__(self, module):
         self.module = module
 
@@ -703,7 +733,7 @@ class _Builder:
         self.path = path
         self.per_submenu = per_submenu
         self.submenu_labels = {}
-        self.budget = ITEMS_PER_MENU
+        self.allotted = {}
 
     def label(self, title, submenu):
         if self.binding.mnemonic_labels:
@@ -715,10 +745,13 @@ class _Builder:
             title += '\u200b' * count
         return title
 
+    def menu(self, entries, name):
+        self.allotted = allotment(entries, self.per_submenu, self.binding.items_per_menu)
+        return self.items(entries, [], name)
+
     def items(self, entries, titles, name):
         items = []
-        shown = entries[:max(0, min(self.per_submenu, self.budget))]
-        self.budget -= len(shown)
+        shown = entries[:self.allotted.get(id(entries), 0)]
         for number, entry in enumerate(shown):
             if not isinstance(entry, dict):
                 continue
