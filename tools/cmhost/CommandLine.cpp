@@ -85,6 +85,8 @@ char const kEnvironment[] =
     "  PLATFORM_ALERT_LOG       a file that gets one JSON line per alert\n"
     "  PLATFORM_SYSTEM_VERSION  the system version Gestalt answers, in hexadecimal (\"fail\": none)\n"
     "  PLATFORM_DEBUG_LOG       a file that gets the plug-ins' debugger messages\n"
+    "  PLATFORM_READ_BUDGET     milliseconds a folder on a network or FUSE mount may take before it\n"
+    "                           is a plain entry (default 250; 1 to 60000)\n"
     "  LANGUAGE, LC_ALL, LC_MESSAGES, LANG  the user's languages for the menus' and alerts'\n"
     "                           texts, as gettext reads them\n"
     "\n"
