@@ -44,6 +44,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +133,15 @@ void Step(std::string const& path)
 std::string Join(std::string const& folder, std::string const& name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A path's folder and last name: "." for a bare name, "/" for a name at the root.
+std::pair<std::string, std::string> SplitPath(std::string const& path)
+{
+    size_t const slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::string Tag()
@@ -680,9 +691,7 @@ int OpenOrMakeFolders(std::string const& path)
         return fd;
     if (errno != ENOENT)
         Fail(path);
-    size_t const slash = path.find_last_of('/');
-    std::string const parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string const name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto const [parentPath, name] = SplitPath(path);
     if (name.empty() || name == "." || name == "..")
         Fail(path, ENOENT);
     Fd parent(OpenOrMakeFolders(parentPath));
@@ -793,10 +802,7 @@ int main(int argc, char** argv)
                 Install(Source{sourceFolder, name, itemStat}, folder, name);
         } else {
             // A file goes to DST, or into DST under its own name when DST is a folder.
-            size_t const sourceSlash = source.find_last_of('/');
-            std::string const sourceFolderPath =
-                sourceSlash == std::string::npos ? "." : sourceSlash == 0 ? "/" : source.substr(0, sourceSlash);
-            std::string const sourceName = sourceSlash == std::string::npos ? source : source.substr(sourceSlash + 1);
+            auto const [sourceFolderPath, sourceName] = SplitPath(source);
             Fd from(open(sourceFolderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (from.fd < 0)
                 Fail(sourceFolderPath);
@@ -806,9 +812,7 @@ int main(int argc, char** argv)
             if (stat(destination.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
                 name = sourceName;
             } else {
-                size_t const slash = destination.find_last_of('/');
-                folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : destination.substr(0, slash);
-                name = destination.substr(slash == std::string::npos ? 0 : slash + 1);
+                std::tie(folderPath, name) = SplitPath(destination);
                 if (name.empty())
                     Fail(destination, EISDIR);
             }
