@@ -133,12 +133,6 @@ std::string ConfigHome()
     return set.empty() ? Home() + "/.config" : set;
 }
 
-bool CmhostPath(std::string& path)
-{
-    path = CmhostExecutable();
-    return !path.empty();
-}
-
 // The whole file; exists is false (and the read succeeds) when there is no such file.
 bool Read(std::string const& path, std::string& text, bool& exists)
 {
@@ -560,8 +554,8 @@ std::string ThunarAction(std::string const& cmhost)
 
 int Integrate(bool remove)
 {
-    std::string cmhost;
-    if (!CmhostPath(cmhost)) {
+    std::string const cmhost = CmhostExecutable();
+    if (cmhost.empty()) {
         Diagnose("cannot find the path of this program");
         return 1;
     }
