@@ -558,16 +558,23 @@ bool Unsupported(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
-// Renames the staging folder NAME in FOLDER, open as STAGE, to NEWNAME, and checks that what
-// was renamed is that folder.
-void RenameStage(Folder const& folder, std::string const& name, Folder const& stage, std::string const& newName)
+// Fails unless NAME in FOLDER is the staging folder open as STAGE: someone who changed the
+// staging folder's name is at work in the destination.
+void CheckStageAt(Folder const& folder, std::string const& name, Folder const& stage)
 {
     struct stat opened, now;
     if (fstat(stage.fd, &opened) != 0)
         Fail(stage.path);
+    if (!LookAt(folder, name, now) || !SameItem(now, opened))
+        FailReplaced(stage.path);
+}
+
+// Renames the staging folder NAME in FOLDER, open as STAGE, to NEWNAME, and checks that what
+// was renamed is that folder.
+void RenameStage(Folder const& folder, std::string const& name, Folder const& stage, std::string const& newName)
+{
     Rename(folder, name, folder, newName);
-    if (!LookAt(folder, newName, now) || !SameItem(now, opened))
-        FailReplaced(Join(folder.path, name));
+    CheckStageAt(folder, newName, stage);
 }
 
 // Replaces the folder NAME by the complete one staged as NAME in the private folder STAGE
@@ -622,13 +629,8 @@ void PutInPlace(Folder const& folder, std::string const& stageName, Folder const
 {
     std::string const path = Join(folder.path, name);
     Step(path);
-    // Someone who changed the staging folder's name is at work in the destination: the old
-    // item stays.
-    struct stat opened, now;
-    if (fstat(stage.fd, &opened) != 0)
-        Fail(stage.path);
-    if (!LookAt(folder, stageName, now) || !SameItem(now, opened))
-        FailReplaced(stage.path);
+    // The old item stays when the staging folder is not where it was made.
+    CheckStageAt(folder, stageName, stage);
     if (!exists) {
         if (renameat2(stage.fd, name.c_str(), folder.fd, name.c_str(), RENAME_NOREPLACE) == 0)
             return;
