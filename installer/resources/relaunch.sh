@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Installer's relaunch script. A newly installed contextual-menu plug-in shows once the
 # file manager starts afresh, so this asks each file manager of this user (Nautilus, Nemo, Caja,
-# Thunar, Dolphin) that runs in this desktop session to quit and, once it has gone, starts it again the way it was started (the
-# same program and arguments, from /proc), detached from the Installer, as this same user.
+# Thunar, Dolphin) that runs in this desktop session to quit and, once it has gone, starts it
+# again the way it was started (the same program and arguments, from /proc), detached from the
+# Installer, as this same user.
 # File managers of the user's other sessions are left alone: the quit request reaches only the
 # instance on this session's bus, and one of another session is neither waited for nor started
 # here. A file manager that does not quit in time is left running and not started twice. With

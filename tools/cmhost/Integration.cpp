@@ -133,12 +133,6 @@ std::string ConfigHome()
     return set.empty() ? Home() + "/.config" : set;
 }
 
-bool CmhostPath(std::string& path)
-{
-    path = CmhostExecutable();
-    return !path.empty();
-}
-
 // The whole file; exists is false (and the read succeeds) when there is no such file.
 bool Read(std::string const& path, std::string& text, bool& exists)
 {
@@ -390,21 +384,28 @@ bool RemoveFiles(std::vector<EntryFile> const& files, MadeFolders& folders)
     return ok;
 }
 
+// The non-empty entries of a colon-separated list, in order.
+std::vector<std::string> ColonSeparated(std::string const& list)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t const end = std::min(list.find(':', start), list.size());
+        if (end > start)
+            entries.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return entries;
+}
+
 // The absolute folders of a colon-separated search path such as $XDG_CONFIG_DIRS, in order;
 // those of fallback when it is unset or empty.
 std::vector<std::string> SearchPath(char const* variable, char const* fallback)
 {
     char const* set = std::getenv(variable);
-    std::string const dirs = set != nullptr && set[0] != '\0' ? set : fallback;
-    std::vector<std::string> folders;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t const end = std::min(dirs.find(':', start), dirs.size());
-        std::string dir = dirs.substr(start, end - start);
-        start = end + 1;
-        if (!dir.empty() && dir[0] == '/')
-            folders.push_back(std::move(dir));
-    }
+    std::vector<std::string> folders = ColonSeparated(set != nullptr && set[0] != '\0' ? set : fallback);
+    folders.erase(std::remove_if(folders.begin(), folders.end(), [](std::string const& dir) { return dir[0] != '/'; }),
+                  folders.end());
     return folders;
 }
 
@@ -488,19 +489,11 @@ bool EditThunarActions(std::string const& path, std::string const& action, bool 
 // library folders ($CMHOST_BINDING_DIRS, colon-separated, replaces them).
 bool BindingInstalled(char const* pattern)
 {
-    std::vector<std::string> folders;
-    if (char const* set = std::getenv("CMHOST_BINDING_DIRS")) {
-        std::string const dirs = set;
-        size_t start = 0;
-        while (start <= dirs.size()) {
-            size_t const end = std::min(dirs.find(':', start), dirs.size());
-            if (end > start)
-                folders.push_back(dirs.substr(start, end - start));
-            start = end + 1;
-        }
-    } else {
-        folders = {"/usr/lib/*-linux-gnu*", "/usr/lib64", "/usr/lib", "/usr/local/lib/*-linux-gnu*", "/usr/local/lib"};
-    }
+    char const* set = std::getenv("CMHOST_BINDING_DIRS");
+    std::vector<std::string> const folders =
+        set != nullptr ? ColonSeparated(set)
+                       : std::vector<std::string>{"/usr/lib/*-linux-gnu*", "/usr/lib64", "/usr/lib",
+                                                  "/usr/local/lib/*-linux-gnu*", "/usr/local/lib"};
     for (std::string const& folder : folders) {
         glob_t found{};
         bool const any = glob((folder + "/" + pattern).c_str(), GLOB_NOSORT, nullptr, &found) == 0 &&
@@ -561,8 +554,8 @@ std::string ThunarAction(std::string const& cmhost)
 
 int Integrate(bool remove)
 {
-    std::string cmhost;
-    if (!CmhostPath(cmhost)) {
+    std::string const cmhost = CmhostExecutable();
+    if (cmhost.empty()) {
         Diagnose("cannot find the path of this program");
         return 1;
     }

@@ -44,6 +44,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +133,15 @@ void Step(std::string const& path)
 std::string Join(std::string const& folder, std::string const& name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A path's folder and last name: "." for a bare name, "/" for a name at the root.
+std::pair<std::string, std::string> SplitPath(std::string const& path)
+{
+    size_t const slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::string Tag()
@@ -547,16 +558,23 @@ bool Unsupported(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
-// Renames the staging folder NAME in FOLDER, open as STAGE, to NEWNAME, and checks that what
-// was renamed is that folder.
-void RenameStage(Folder const& folder, std::string const& name, Folder const& stage, std::string const& newName)
+// Fails unless NAME in FOLDER is the staging folder open as STAGE: someone who changed the
+// staging folder's name is at work in the destination.
+void CheckStageAt(Folder const& folder, std::string const& name, Folder const& stage)
 {
     struct stat opened, now;
     if (fstat(stage.fd, &opened) != 0)
         Fail(stage.path);
+    if (!LookAt(folder, name, now) || !SameItem(now, opened))
+        FailReplaced(stage.path);
+}
+
+// Renames the staging folder NAME in FOLDER, open as STAGE, to NEWNAME, and checks that what
+// was renamed is that folder.
+void RenameStage(Folder const& folder, std::string const& name, Folder const& stage, std::string const& newName)
+{
     Rename(folder, name, folder, newName);
-    if (!LookAt(folder, newName, now) || !SameItem(now, opened))
-        FailReplaced(Join(folder.path, name));
+    CheckStageAt(folder, newName, stage);
 }
 
 // Replaces the folder NAME by the complete one staged as NAME in the private folder STAGE
@@ -611,13 +629,8 @@ void PutInPlace(Folder const& folder, std::string const& stageName, Folder const
 {
     std::string const path = Join(folder.path, name);
     Step(path);
-    // Someone who changed the staging folder's name is at work in the destination: the old
-    // item stays.
-    struct stat opened, now;
-    if (fstat(stage.fd, &opened) != 0)
-        Fail(stage.path);
-    if (!LookAt(folder, stageName, now) || !SameItem(now, opened))
-        FailReplaced(stage.path);
+    // The old item stays when the staging folder is not where it was made.
+    CheckStageAt(folder, stageName, stage);
     if (!exists) {
         if (renameat2(stage.fd, name.c_str(), folder.fd, name.c_str(), RENAME_NOREPLACE) == 0)
             return;
@@ -680,9 +693,7 @@ int OpenOrMakeFolders(std::string const& path)
         return fd;
     if (errno != ENOENT)
         Fail(path);
-    size_t const slash = path.find_last_of('/');
-    std::string const parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string const name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto const [parentPath, name] = SplitPath(path);
     if (name.empty() || name == "." || name == "..")
         Fail(path, ENOENT);
     Fd parent(OpenOrMakeFolders(parentPath));
@@ -793,10 +804,7 @@ int main(int argc, char** argv)
                 Install(Source{sourceFolder, name, itemStat}, folder, name);
         } else {
             // A file goes to DST, or into DST under its own name when DST is a folder.
-            size_t const sourceSlash = source.find_last_of('/');
-            std::string const sourceFolderPath =
-                sourceSlash == std::string::npos ? "." : sourceSlash == 0 ? "/" : source.substr(0, sourceSlash);
-            std::string const sourceName = sourceSlash == std::string::npos ? source : source.substr(sourceSlash + 1);
+            auto const [sourceFolderPath, sourceName] = SplitPath(source);
             Fd from(open(sourceFolderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (from.fd < 0)
                 Fail(sourceFolderPath);
@@ -806,9 +814,7 @@ int main(int argc, char** argv)
             if (stat(destination.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
                 name = sourceName;
             } else {
-                size_t const slash = destination.find_last_of('/');
-                folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : destination.substr(0, slash);
-                name = destination.substr(slash == std::string::npos ? 0 : slash + 1);
+                std::tie(folderPath, name) = SplitPath(destination);
                 if (name.empty())
                     Fail(destination, EISDIR);
             }
