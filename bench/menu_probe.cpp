@@ -142,6 +142,18 @@ std::optional<unsigned long long> CpuTicks(long pid)
     return std::nullopt;
 }
 
+// Whether a process has exited: a zombie, which its parent reaps once every thread has ended.
+// A cmhost whose read is stuck on a mount that never answers stays one until the mount answers:
+// it has closed its output and does no more work.
+bool Exited(std::string const& pid)
+{
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t const end = line.rfind(')');
+    return end == std::string::npos || (end + 2 < line.size() && line[end + 2] == 'Z');
+}
+
 // Whether any thread of the process has a child (a cmhost run, a helper) alive.
 bool HasChildren(long pid)
 {
@@ -154,9 +166,9 @@ bool HasChildren(long pid)
         if (entry->d_name[0] == '.')
             continue;
         std::ifstream children(tasks + "/" + entry->d_name + "/children");
-        std::string text;
-        if (std::getline(children, text) && text.find_first_not_of(' ') != std::string::npos)
-            found = true;
+        std::string child;
+        while (children >> child)
+            found = found || !Exited(child);
     }
     closedir(dir);
     return found;

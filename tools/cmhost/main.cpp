@@ -72,6 +72,10 @@ void NoteEmptyMenu(std::vector<std::string> const& paths)
 {
     if (!isatty(STDERR_FILENO))
         return;
+    // A path that did not answer is said once, on leaving; looking at it again could wait on it.
+    char unanswered[PATH_MAX];
+    if (PlatformGetUnansweredPath(0, unanswered, sizeof unanswered) != 0)
+        return;
     struct stat info;
     if (paths.size() != 1)
         Diagnose("no menu items: the plug-ins add none for " + std::to_string(paths.size()) +
