@@ -490,17 +490,19 @@ class Entry:
     def built(self, binding):
         """The file manager's items for the menu as read last. The items of the menu before are
         handed over again while it is unchanged: the bindings keep every item handed over
-        alive, so new ones at every call would add up."""
+        alive, so new ones at every call would add up. The menu they were built from is kept
+        with them and compared by identity: an id alone could be a later menu's at the same
+        address."""
         per_submenu = self.cache.per_submenu()
-        key = (self.items is None, id(self.items), per_submenu, tuple(self.cache.top_titles), _texts_version[0])
-        if self.last_built is None or self.last_built[0] != key:
+        key = (per_submenu, tuple(self.cache.top_titles), _texts_version[0])
+        if self.last_built is None or self.last_built[0] is not self.items or self.last_built[1] != key:
             builder = _Builder(binding, self.cache.cmhost, self.path, per_submenu)
             if self.items is None:
                 made = builder.reading(self.cache.top_titles)
             else:
                 made = builder.menu(self.items, binding.name + '::item')
-            self.last_built = (key, made)
-        return list(self.last_built[1])
+            self.last_built = (self.items, key, made)
+        return list(self.last_built[2])
 
     def watched(self, monitors, count, changed, current):
         """The monitors are made: changed when a folder changed before its monitor was there,
