@@ -406,8 +406,6 @@ class Watcher:
     def _made(self, entry, count, monitors, changed, items):
         self.pending -= 1
         self.since = time.monotonic()
-        if monitors is None:
-            self.watches -= count
         entry.watched(monitors, count, changed, items is entry.items)
         return False
 
@@ -511,8 +509,7 @@ class Entry:
         if monitors is None or self.cache.entries.get(self.path) is not self:
             for monitor in monitors or []:
                 monitor.cancel()
-            if monitors is not None:
-                self.cache.watcher.released(count)
+            self.cache.watcher.released(count)
             self._release()
             return
         self._release()
