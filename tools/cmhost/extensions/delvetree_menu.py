@@ -240,6 +240,7 @@ class TextsRead:
         self.limit = GLib.timeout_add(int(READ_LIMIT * 1000), self._give_up)
 
     def _answered(self, process, result):
+        global _texts_version
         try:
             _, out, _ = process.communicate_utf8_finish(result)
             texts = json.loads(out) if self.pending and process.get_successful() and out else {}
@@ -251,7 +252,7 @@ class TextsRead:
                 TEXTS.update(given)
                 # Items built with the English texts are made again, and the file managers that
                 # were answered are asked to ask again.
-                _texts_version[0] += 1
+                _texts_version += 1
                 for cache in _caches.values():
                     cache.updated()
         self._end()
@@ -269,15 +270,16 @@ class TextsRead:
         self.pending = False
 
 
-_texts_read = []
+_texts_read = None
 # Counts the changes of TEXTS, so that items built before one are made again.
-_texts_version = [0]
+_texts_version = 0
 
 
 def load_texts(cmhost):
     """Asks cmhost for TEXTS in the user's language, the first time only."""
-    if not _texts_read:
-        _texts_read.append(TextsRead(cmhost))
+    global _texts_read
+    if _texts_read is None:
+        _texts_read = TextsRead(cmhost)
 
 
 def allotment(entries, per_submenu, budget):
@@ -492,7 +494,7 @@ class Entry:
         with them and compared by identity: an id alone could be a later menu's at the same
         address."""
         per_submenu = self.cache.per_submenu()
-        key = (per_submenu, tuple(self.cache.top_titles), _texts_version[0])
+        key = (per_submenu, tuple(self.cache.top_titles), _texts_version)
         if self.last_built is None or self.last_built[0] is not self.items or self.last_built[1] != key:
             builder = _Builder(binding, self.cache.cmhost, self.path, per_submenu)
             if self.items is None:
@@ -848,5 +850,5 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
 def reading():
     """True while a read (the texts' too), a change waiting to be read or the making of
     monitors is under way in this process."""
-    return (any(read.pending for read in _texts_read) or
+    return ((_texts_read is not None and _texts_read.pending) or
             any(cache.reading() for cache in _caches.values()))
