@@ -619,9 +619,16 @@ class _Rectangle(ctypes.Structure):
     _fields_ = [('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int), ('height', ctypes.c_int)]
 
 
+# The file manager's GTK once found: its functions are looked up and typed once per process.
+_gtk = None
+
+
 def _toolkit():
     """The GTK the file manager runs, called through the library it has loaded (the bindings
     do not bring GTK's typelibs along); None when there is none."""
+    global _gtk
+    if _gtk is not None:
+        return _gtk
     process = ctypes.CDLL(None)
     try:
         version = process.gtk_get_major_version
@@ -639,6 +646,7 @@ def _toolkit():
                          ('g_type_check_instance_is_a', ctypes.c_int)):
         if hasattr(process, name):
             getattr(process, name).restype = result
+    _gtk = process
     return process
 
 
