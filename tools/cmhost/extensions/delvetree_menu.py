@@ -472,7 +472,9 @@ class Entry:
             self.stale = True
             return
         changed = items != self.items
-        self.items = items
+        # An equal menu keeps the one read before, whose items are handed over again.
+        if changed:
+            self.items = items
         self.cache.learn_titles(items)
         if changed or not self.watching:
             folders = shown_folders(self.path, items, self.cache.per_submenu(),
