@@ -889,14 +889,15 @@ TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
 }
 
 // A change that leaves the menu as it was (a file written in a shown folder) is read once and
-// tells the file manager nothing.
+// tells the file manager nothing; the items handed over before are handed over again.
 TEST_P(StandInCmhostTest, AReadThatChangesNothingTellsNothing)
 {
     std::vector<std::string> const blocks = Blocks(
         Steps(StandIn("exec CMHOST \"$@\""), {"ask", "settle", "ask", "write:" + temp / "Projects/Alpha/notes",
-                                              "notice", "ask", "runs"}));
-    ASSERT_GE(blocks.size(), 3u);
-    EXPECT_EQ(blocks[blocks.size() - 2], blocks[blocks.size() - 3]);
+                                              "notice", "ask", "same", "runs"}));
+    ASSERT_GE(blocks.size(), 4u);
+    EXPECT_EQ(blocks[blocks.size() - 3], blocks[blocks.size() - 4]);
+    EXPECT_EQ(blocks[blocks.size() - 2], "same items\n");
     EXPECT_EQ(blocks.back(), "runs: 2\n");
     EXPECT_EQ(std::count(blocks.begin(), blocks.end(), "updated\n"), IsThunar() ? 0 : 1);
 }

@@ -11,10 +11,12 @@ import delvetree_menu  # noqa: E402
 
 CMHOST = os.fsdecode(b'@CMHOST@')
 
+_BINDING = delvetree_menu.Binding(Caja)
+
 if delvetree_menu.claim('caja'):
     class DelvetreeMenuProvider(GObject.GObject, Caja.MenuProvider):
         def get_file_items(self, window, files):
-            return delvetree_menu.items_for(delvetree_menu.Binding(Caja), CMHOST, files, self)
+            return delvetree_menu.items_for(_BINDING, CMHOST, files, self)
 
         def get_background_items(self, window, folder):
-            return delvetree_menu.background_items(delvetree_menu.Binding(Caja), CMHOST, folder, self)
+            return delvetree_menu.background_items(_BINDING, CMHOST, folder, self)

@@ -240,6 +240,7 @@ class TextsRead:
         self.limit = GLib.timeout_add(int(READ_LIMIT * 1000), self._give_up)
 
     def _answered(self, process, result):
+        global _texts_version
         try:
             _, out, _ = process.communicate_utf8_finish(result)
             texts = json.loads(out) if self.pending and process.get_successful() and out else {}
@@ -251,7 +252,7 @@ class TextsRead:
                 TEXTS.update(given)
                 # Items built with the English texts are made again, and the file managers that
                 # were answered are asked to ask again.
-                _texts_version[0] += 1
+                _texts_version += 1
                 for cache in _caches.values():
                     cache.updated()
         self._end()
@@ -269,15 +270,16 @@ class TextsRead:
         self.pending = False
 
 
-_texts_read = []
+_texts_read = None
 # Counts the changes of TEXTS, so that items built before one are made again.
-_texts_version = [0]
+_texts_version = 0
 
 
 def load_texts(cmhost):
     """Asks cmhost for TEXTS in the user's language, the first time only."""
-    if not _texts_read:
-        _texts_read.append(TextsRead(cmhost))
+    global _texts_read
+    if _texts_read is None:
+        _texts_read = TextsRead(cmhost)
 
 
 def allotment(entries, per_submenu, budget):
@@ -406,8 +408,6 @@ class Watcher:
     def _made(self, entry, count, monitors, changed, items):
         self.pending -= 1
         self.since = time.monotonic()
-        if monitors is None:
-            self.watches -= count
         entry.watched(monitors, count, changed, items is entry.items)
         return False
 
@@ -472,7 +472,9 @@ class Entry:
             self.stale = True
             return
         changed = items != self.items
-        self.items = items
+        # An equal menu keeps the one read before, whose items are handed over again.
+        if changed:
+            self.items = items
         self.cache.learn_titles(items)
         if changed or not self.watching:
             folders = shown_folders(self.path, items, self.cache.per_submenu(),
@@ -490,17 +492,19 @@ class Entry:
     def built(self, binding):
         """The file manager's items for the menu as read last. The items of the menu before are
         handed over again while it is unchanged: the bindings keep every item handed over
-        alive, so new ones at every call would add up."""
+        alive, so new ones at every call would add up. The menu they were built from is kept
+        with them and compared by identity: an id alone could be a later menu's at the same
+        address."""
         per_submenu = self.cache.per_submenu()
-        key = (self.items is None, id(self.items), per_submenu, tuple(self.cache.top_titles), _texts_version[0])
-        if self.last_built is None or self.last_built[0] != key:
+        key = (per_submenu, tuple(self.cache.top_titles), _texts_version)
+        if self.last_built is None or self.last_built[0] is not self.items or self.last_built[1] != key:
             builder = _Builder(binding, self.cache.cmhost, self.path, per_submenu)
             if self.items is None:
                 made = builder.reading(self.cache.top_titles)
             else:
                 made = builder.menu(self.items, binding.name + '::item')
-            self.last_built = (key, made)
-        return list(self.last_built[1])
+            self.last_built = (self.items, key, made)
+        return list(self.last_built[2])
 
     def watched(self, monitors, count, changed, current):
         """The monitors are made: changed when a folder changed before its monitor was there,
@@ -509,8 +513,7 @@ class Entry:
         if monitors is None or self.cache.entries.get(self.path) is not self:
             for monitor in monitors or []:
                 monitor.cancel()
-            if monitors is not None:
-                self.cache.watcher.released(count)
+            self.cache.watcher.released(count)
             self._release()
             return
         self._release()
@@ -618,9 +621,16 @@ class _Rectangle(ctypes.Structure):
     _fields_ = [('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int), ('height', ctypes.c_int)]
 
 
+# The file manager's GTK once found: its functions are looked up and typed once per process.
+_gtk = None
+
+
 def _toolkit():
     """The GTK the file manager runs, called through the library it has loaded (the bindings
     do not bring GTK's typelibs along); None when there is none."""
+    global _gtk
+    if _gtk is not None:
+        return _gtk
     process = ctypes.CDLL(None)
     try:
         version = process.gtk_get_major_version
@@ -638,6 +648,7 @@ def _toolkit():
                          ('g_type_check_instance_is_a', ctypes.c_int)):
         if hasattr(process, name):
             getattr(process, name).restype = result
+    _gtk = process
     return process
 
 
@@ -849,5 +860,5 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
 def reading():
     """True while a read (the texts' too), a change waiting to be read or the making of
     monitors is under way in this process."""
-    return (any(read.pending for read in _texts_read) or
+    return ((_texts_read is not None and _texts_read.pending) or
             any(cache.reading() for cache in _caches.values()))

@@ -21,11 +21,13 @@ class _Binding(delvetree_menu.Binding):
     extra_rows = 2
 
 
+_BINDING = _Binding(Nautilus)
+
 if delvetree_menu.claim('nautilus'):
     class DelvetreeMenuProvider(GObject.GObject, Nautilus.MenuProvider):
         def get_file_items(self, *arguments):
             # Nautilus 43 passes the files only; older versions the window first.
-            return delvetree_menu.items_for(_Binding(Nautilus), CMHOST, arguments[-1], self)
+            return delvetree_menu.items_for(_BINDING, CMHOST, arguments[-1], self)
 
         def get_background_items(self, *arguments):
-            return delvetree_menu.background_items(_Binding(Nautilus), CMHOST, arguments[-1], self)
+            return delvetree_menu.background_items(_BINDING, CMHOST, arguments[-1], self)

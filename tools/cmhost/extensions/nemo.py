@@ -17,10 +17,12 @@ class _Binding(delvetree_menu.Binding):
         return Nemo.MenuItem.new_separator(name)
 
 
+_BINDING = _Binding(Nemo)
+
 if delvetree_menu.claim('nemo'):
     class DelvetreeMenuProvider(GObject.GObject, Nemo.MenuProvider):
         def get_file_items(self, window, files):
-            return delvetree_menu.items_for(_Binding(Nemo), CMHOST, files, self)
+            return delvetree_menu.items_for(_BINDING, CMHOST, files, self)
 
         def get_background_items(self, window, folder):
-            return delvetree_menu.background_items(_Binding(Nemo), CMHOST, folder, self)
+            return delvetree_menu.background_items(_BINDING, CMHOST, folder, self)

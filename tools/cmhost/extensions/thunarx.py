@@ -28,13 +28,15 @@ class _Binding(delvetree_menu.Binding):
         item.set_menu(submenu)
 
 
+_BINDING = _Binding(Thunarx)
+
 if delvetree_menu.claim('thunarx'):
     class DelvetreeMenuProvider(GObject.GObject, Thunarx.MenuProvider):
         def get_file_menu_items(self, window, files):
             # Thunar asks only when its menu opens and cannot be told of new items: a read
             # may take a moment, past which the entry offers cmhost's popup menu.
-            return delvetree_menu.items_for(_Binding(Thunarx), CMHOST, files, self,
+            return delvetree_menu.items_for(_BINDING, CMHOST, files, self,
                                             delvetree_menu.THUNAR_DEADLINE)
 
         def get_folder_menu_items(self, window, folder):
-            return delvetree_menu.background_items(_Binding(Thunarx), CMHOST, folder, self)
+            return delvetree_menu.background_items(_BINDING, CMHOST, folder, self)
