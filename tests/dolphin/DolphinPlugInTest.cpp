@@ -6,6 +6,7 @@
 // and answers texts.
 #include "tests/desktop/DesktopSession.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -30,7 +31,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,12 +56,6 @@ void EnsureApplication()
         return made;
     }();
     (void)application;
-}
-
-std::string RealPath(std::string const& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
 std::string FileURI(std::string const& path)

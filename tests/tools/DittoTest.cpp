@@ -4,6 +4,7 @@
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -400,12 +401,6 @@ std::map<std::string, std::string> TracedEnvironment()
 {
     char const* options = std::getenv("ASAN_OPTIONS");
     return {{"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":detect_leaks=0"}};
-}
-
-std::string RealPath(std::string const& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : path;
 }
 
 // A system call as strace -y -s 4096 shows it: its name, its arguments in order (a descriptor

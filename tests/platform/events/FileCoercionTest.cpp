@@ -1,5 +1,6 @@
 #include "tests/platform/events/AEDescTestSupport.h"
 #include "tests/support/PathRef.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
 
 #include <carbon/Files.h>
@@ -28,12 +29,6 @@ std::string RefPathOf(AEDesc const& desc)
     if (AEGetDescData(&ref, &value, sizeof value) != noErr || ref.descriptorType != typeFSRef)
         return std::string();
     return PathOf(value);
-}
-
-std::string RealPath(std::string const& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : path;
 }
 
 } // namespace
