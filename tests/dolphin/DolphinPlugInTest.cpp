@@ -6,6 +6,7 @@
 // and answers texts.
 #include "tests/desktop/DesktopSession.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tests/support/NumberedFolders.h"
 #include "tests/support/RealPath.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -383,15 +384,7 @@ protected:
 
 TEST_F(StalledCmhostTest, DolphinGoesOnWhileCmhostReadsAndASubmenuHoldsAScreenful)
 {
-    char name[32];
-    for (int n = 1; n <= 120; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w%03d", n);
-        temp.MakeDir(name);
-    }
-    for (int n = 1; n <= 60; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w001/s%03d", n);
-        temp.MakeDir(name);
-    }
+    MakeWideTree(temp, "Wide");
     std::string const wide = temp / "Wide";
     QAction* entry = Entry({Local(wide)});
     ASSERT_NE(entry, nullptr);
