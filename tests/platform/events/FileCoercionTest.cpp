@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string PathOf(FSRef const& ref)
-{
-    UInt8 path[PATH_MAX];
-    EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
-    return reinterpret_cast<char*>(path);
-}
-
 std::string RefPathOf(AEDesc const& desc)
 {
     OwnedDesc ref;
