@@ -1,6 +1,7 @@
 #include "tests/desktop/DesktopTest.h"
 
-#include <climits>
+#include "tests/support/RealPath.h"
+
 #include <cstdlib>
 
 bool DesktopTest::StartDesktop(std::string& whyNot)
@@ -37,8 +38,7 @@ std::map<std::string, std::string> DesktopTest::Environment(std::map<std::string
 
 std::string DesktopTest::RealPath(std::string const& relative) const
 {
-    char resolved[PATH_MAX];
-    return realpath((temp / relative).c_str(), resolved) != nullptr ? std::string(resolved) : temp / relative;
+    return ::RealPath(temp / relative);
 }
 
 std::string DesktopTest::FileURI(std::string const& path)

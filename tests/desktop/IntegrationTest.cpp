@@ -6,6 +6,7 @@
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/StandInFileManager.h"
 #include "tests/support/ExtensionPython.h"
+#include "tests/support/NumberedFolders.h"
 
 #include <glib.h>
 #include <glob.h>
@@ -606,15 +607,7 @@ TEST_P(ExtensionTest, ChoosingAnEntryAfterTheTreeChangedOpensTheFolderItShowed)
 // popup menu.
 TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
 {
-    char name[32];
-    for (int n = 1; n <= 120; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w%03d", n);
-        temp.MakeDir(name);
-    }
-    for (int n = 1; n <= 60; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w001/s%03d", n);
-        temp.MakeDir(name);
-    }
+    MakeWideTree(temp, "Wide");
     std::vector<std::string> const lines = Items({temp / "Wide"});
     ASSERT_GT(lines.size(), 2u);
     EXPECT_EQ(Run("names", {temp / "Wide"}), std::vector<std::string>{"unique"});
@@ -652,11 +645,7 @@ TEST_P(ExtensionTest, SubmenusHoldAScreenfulAndTheRestIsOneEntryAway)
 // the first menu and used once it answered (the host asks again after the reads).
 TEST_P(ExtensionTest, TheMenuIsInTheUsersLanguage)
 {
-    char name[32];
-    for (int n = 1; n <= 30; ++n) {
-        std::snprintf(name, sizeof name, "Many/f%02d", n);
-        temp.MakeDir(name);
-    }
+    MakeNumberedFolders(temp, "Many/f", 30, 2);
     temp.MakeDir("Many/f01/inner");
     struct Language {
         char const* lang;
@@ -697,11 +686,7 @@ TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
     temp.MakeDir("screen");
     if (!screen.Start(temp / "screen", whyNot))
         GTEST_SKIP() << whyNot;
-    char name[32];
-    for (int n = 1; n <= 120; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w%03d", n);
-        temp.MakeDir(name);
-    }
+    MakeNumberedFolders(temp, "Wide/w", 120);
     struct Case {
         char const* scale;
         size_t items;
@@ -944,11 +929,7 @@ TEST_P(StandInCmhostTest, AChildThatDoesNotEndHoldsUpNothing)
 // What an entry starts (cmhost choose, or the popup behind "More…") is reaped when it ends.
 TEST_P(StandInCmhostTest, WhatAnEntryStartsLeavesNoDefunctChild)
 {
-    char name[32];
-    for (int n = 1; n <= 60; ++n) {
-        std::snprintf(name, sizeof name, "Projects/w%03d", n);
-        temp.MakeDir(name);
-    }
+    MakeNumberedFolders(temp, "Projects/w", 60);
     std::vector<std::string> const lines =
         Steps(StandIn("exec CMHOST \"$@\""),
               {"ask", "settle", "ask", "activate:" + title + "/More\xE2\x80\xA6", "activate:" + title + "/beta",

@@ -2,6 +2,7 @@
 // by keyboard or mouse; the chosen folder is asked of the file manager on the session bus.
 #include "tests/desktop/DesktopTest.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tests/support/NumberedFolders.h"
 #include "tools/cmhost/MenuPresenter.h"
 
 #include <filesystem>
@@ -163,11 +164,7 @@ TEST_F(PopupMenuTest, ChoosingAnEntryWithTheMouse)
 // the next 50 in a menu of their own; an entry there opens its folder.
 TEST_F(PopupMenuTest, ASubmenuShowsAScreenfulAndTheRestThroughItsLastEntry)
 {
-    char name[16];
-    for (int n = 1; n <= 120; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w%03d", n);
-        temp.MakeDir(name);
-    }
+    MakeNumberedFolders(temp, "Wide/w", 120);
     StartPopup("Wide");
     Keys({"Down", "Right"}, 3);
     int x = 0, y = 0, width = 0, height = 0;
@@ -191,11 +188,8 @@ TEST_F(PopupMenuTest, TheLastEntryOfASubmenuAroundAScreenfulCanBeChosen)
     for (size_t row = 0; row < std::size(sizes); ++row) {
         size_t const count = sizes[row];
         std::string const folder = "Page" + std::to_string(count);
+        MakeNumberedFolders(temp, folder + "/w", int(count));
         char name[16];
-        for (size_t n = 1; n <= count; ++n) {
-            std::snprintf(name, sizeof name, "/w%03zu", n);
-            temp.MakeDir(folder + name);
-        }
         StartPopup(folder);
         Keys({"Down", "Right"}, 3);
         Keys({"Up"}, 3);
@@ -217,11 +211,7 @@ TEST_F(PopupMenuTest, TheLastEntryOfASubmenuAroundAScreenfulCanBeChosen)
 // "More…" entry shows.
 TEST_F(PopupMenuTest, ShowsTheRestOfASubmenuNamedByItsTitles)
 {
-    char name[16];
-    for (int n = 1; n <= 120; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w%03d", n);
-        temp.MakeDir(name);
-    }
+    MakeNumberedFolders(temp, "Wide/w", 120);
     std::optional<std::string> menu = RunToEnd({CMHOST_PATH, "menu", "--plugins", TEST_BUILD_DIR, temp / "Wide"},
                                                Environment());
     ASSERT_TRUE(menu.has_value());

@@ -6,6 +6,8 @@
 // and answers texts.
 #include "tests/desktop/DesktopSession.h"
 #include "tests/desktop/StandInFileManager.h"
+#include "tests/support/NumberedFolders.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -30,7 +32,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,12 +57,6 @@ void EnsureApplication()
         return made;
     }();
     (void)application;
-}
-
-std::string RealPath(std::string const& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
 std::string FileURI(std::string const& path)
@@ -389,15 +384,7 @@ protected:
 
 TEST_F(StalledCmhostTest, DolphinGoesOnWhileCmhostReadsAndASubmenuHoldsAScreenful)
 {
-    char name[32];
-    for (int n = 1; n <= 120; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w%03d", n);
-        temp.MakeDir(name);
-    }
-    for (int n = 1; n <= 60; ++n) {
-        std::snprintf(name, sizeof name, "Wide/w001/s%03d", n);
-        temp.MakeDir(name);
-    }
+    MakeWideTree(temp, "Wide");
     std::string const wide = temp / "Wide";
     QAction* entry = Entry({Local(wide)});
     ASSERT_NE(entry, nullptr);

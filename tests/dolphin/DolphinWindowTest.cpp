@@ -8,6 +8,7 @@
 #include "tests/desktop/DesktopSession.h"
 #include "tests/desktop/StandInFileManager.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/StallingMount.h"
 #include "tests/support/TempDir.h"
@@ -105,8 +106,7 @@ protected:
         temp.MakeDir("cache");
         temp.MakeDir("session");
         GiveTo(OrdinaryUser(), temp.Path());
-        char resolved[PATH_MAX];
-        projects = realpath((temp / "Projects").c_str(), resolved) != nullptr ? resolved : temp / "Projects";
+        projects = RealPath(temp / "Projects");
     }
 
     std::map<std::string, std::string> DolphinEnvironment(DesktopSession const& session) const

@@ -9,18 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/PathRef.h"
 #include "tests/support/TempDir.h"
-
-namespace {
-
-std::string PathOf(FSRef const& ref)
-{
-    UInt8 path[PATH_MAX];
-    EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
-    return reinterpret_cast<char const*>(path);
-}
-
-} // namespace
 
 // In the plug-in build the deliverable's bundle is the one carrying its identifier, not the
 // host's main bundle.

@@ -5,6 +5,7 @@
 #include "framework/core/CString.h"
 #include "tests/plugin/MenuTestSupport.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
 #include "framework/resources/UResources.h"
 
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +28,6 @@ namespace {
 
 constexpr OSType kFinderType = 0x464E4452;    // 'FNDR'
 constexpr OSType kFinderCreator = 0x4D414353; // 'MACS'
-
-std::string RealPath(std::string const& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : path;
-}
 
 void Link(std::string const& target, std::string const& link) { ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0); }
 

@@ -18,3 +18,12 @@ std::vector<std::string> MergedEnvironment(std::map<std::string, std::string> co
         merged.push_back(name + "=" + value);
     return merged;
 }
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}

@@ -39,15 +39,9 @@ ChildResult CollectOutput(std::vector<std::string> const& arguments, std::string
     posix_spawn_file_actions_adddup2(&actions, err.write, 2);
 
     std::vector<std::string> args = arguments;
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(args);
     std::vector<std::string> env = MergedEnvironment(environment);
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
+    std::vector<char*> envp = Pointers(env);
 
     child = 0;
     int const spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());

@@ -1,11 +1,12 @@
 #pragma once
-// The file reference of a path, for tests that start from files they made; a path that does not
-// resolve fails the test. Also the Finder type and creator of such a file, and a file created
-// under a Unicode name.
+// The file reference of a path, for tests that start from files they made, and the path of a
+// reference; a path that does not resolve, or a reference without a path, fails the test. Also
+// the Finder type and creator of such a file, and a file created under a Unicode name.
 #include <carbon/Files.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,14 @@ inline FSRef RefOf(std::string const& path)
     FSRef ref = {};
     EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
     return ref;
+}
+
+// The path of REF.
+inline std::string PathOf(FSRef const& ref)
+{
+    UInt8 path[PATH_MAX];
+    EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
+    return reinterpret_cast<char const*>(path);
 }
 
 // Sets the file's Finder type and creator through the catalog, keeping its other Finder flags.

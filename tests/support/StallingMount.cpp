@@ -1,4 +1,5 @@
 #include "tests/support/StallingMount.h"
+#include "tests/support/ChildEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ StallingMount::StallingMount(std::string const& mountPoint, std::vector<std::str
     }
     std::vector<std::string> arguments{STALLING_FS_PATH, mountPoint};
     arguments.insert(arguments.end(), items.begin(), items.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);

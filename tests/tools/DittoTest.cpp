@@ -4,6 +4,7 @@
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -402,12 +403,6 @@ std::map<std::string, std::string> TracedEnvironment()
     return {{"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":detect_leaks=0"}};
 }
 
-std::string RealPath(std::string const& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : path;
-}
-
 // A system call as strace -y -s 4096 shows it: its name, its arguments in order (a descriptor
 // as the path strace shows for it, a string as written), the text of its flags and its result
 // with, for a descriptor, that descriptor's path.
@@ -602,17 +597,11 @@ pid_t Start(std::vector<std::string> arguments, std::string const& errorPath,
             std::map<std::string, std::string> const& environment = {})
 {
     std::vector<std::string> entries = MergedEnvironment(environment);
-    std::vector<char*> envp;
-    for (std::string& entry : entries)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
+    std::vector<char*> envp = Pointers(entries);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(arguments);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;

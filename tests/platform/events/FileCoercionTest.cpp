@@ -1,5 +1,6 @@
 #include "tests/platform/events/AEDescTestSupport.h"
 #include "tests/support/PathRef.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
 
 #include <carbon/Files.h>
@@ -13,13 +14,6 @@
 
 namespace {
 
-std::string PathOf(FSRef const& ref)
-{
-    UInt8 path[PATH_MAX];
-    EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
-    return reinterpret_cast<char*>(path);
-}
-
 std::string RefPathOf(AEDesc const& desc)
 {
     OwnedDesc ref;
@@ -28,12 +22,6 @@ std::string RefPathOf(AEDesc const& desc)
     if (AEGetDescData(&ref, &value, sizeof value) != noErr || ref.descriptorType != typeFSRef)
         return std::string();
     return PathOf(value);
-}
-
-std::string RealPath(std::string const& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : path;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Alias files (symbolic links), alias records and the user's folders.
 #include "tests/platform/files/FilesTestSupport.h"
+#include "tests/support/PathRef.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -121,13 +122,6 @@ TEST(Aliases, AliasRecordsRoundTripAndTruncatedOnesAreRejected)
     std::filesystem::remove(dir / "folder");
     EXPECT_EQ(FSResolveAliasWithMountFlags(nullptr, alias, &resolved, &changed, 0), fnfErr);
     DisposeHandle(h);
-}
-
-std::string PathOf(FSRef const& ref)
-{
-    UInt8 path[4096];
-    EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
-    return reinterpret_cast<char*>(path);
 }
 
 TEST(FolderManager, UserFoldersFollowTheXDGVariables)

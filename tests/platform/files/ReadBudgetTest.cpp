@@ -4,6 +4,7 @@
 // pipe that the test writes to at its end, so that no reading thread stays behind.
 #include "files/MountKinds.h"
 #include "files/ReadBudget.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -104,20 +105,17 @@ TEST(ReadBudget, AMountWithThreeCallsLeftRunningIsNotAskedAgain)
 TEST(ReadBudget, CallsOnLocalFileSystemsRunDirectly)
 {
     // The test's own folders lie on local disks or memory file systems.
-    char folder[] = "/tmp/budget-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    EXPECT_EQ(MountThatMayStall(folder), nullptr);
+    TempDir folder;
+    EXPECT_EQ(MountThatMayStall(folder.Path()), nullptr);
     struct stat st;
-    EXPECT_EQ(BudgetedLstat(folder, st), 0);
+    EXPECT_EQ(BudgetedLstat(folder.Path().c_str(), st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    std::string const link = std::string(folder) + "/link";
+    std::string const link = folder / "link";
     ASSERT_EQ(symlink("target", link.c_str()), 0);
     std::string target;
     EXPECT_EQ(BudgetedReadlink(link.c_str(), target), 0);
     EXPECT_EQ(target, "target");
-    EXPECT_EQ(BudgetedLstat((std::string(folder) + "/missing").c_str(), st), ENOENT);
-    unlink(link.c_str());
-    rmdir(folder);
+    EXPECT_EQ(BudgetedLstat((folder / "missing").c_str(), st), ENOENT);
 }
 
 TEST(MountKinds, LocalTypesAndTheOthers)
