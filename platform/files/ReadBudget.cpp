@@ -21,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -81,18 +80,11 @@ Unanswered& TheUnanswered()
     return *unanswered;
 }
 
-bool Below(std::string_view path, std::string_view folder)
-{
-    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
-}
-
 bool KnownNotToAnswer(std::string const& path, std::string const& mount)
 {
     Unanswered const& unanswered = TheUnanswered();
     for (std::string const& folder : unanswered.paths)
-        if (Below(path, folder))
+        if (host::PathIsWithin(path, folder))
             return true;
     for (std::string const& stopped : unanswered.mounts)
         if (stopped == mount)
