@@ -152,7 +152,7 @@ void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 
             path[folder + 3 + entry.name.size()] = 0;
             SidecarSummary sidecar;
             // A sidecar that cannot be read gives no information.
-            OSErr const err = dirFD >= 0 ? ReadListedSidecarSummary(dirFD, path + folder + 1, path, sidecar)
+            OSErr const err = dirFD >= 0 ? ReadListedSidecarSummary(dirFD, path + folder + 1, sidecar)
                                          : ReadSidecarSummaryWithinBudget(dirPath, path, sidecar);
             if (err == noErr) {
                 if (sidecar.hasFinderInfo)
