@@ -31,8 +31,8 @@ public:
 
     // Takes over what one language's file defines, over the base texts stored already: its
     // menus, windows and menu-bar entries, and each text that is not empty and holds as many
-    // "%s" and "%d" as the text it replaces. A text that is refused keeps
-    // the one stored, so a bad translation never takes a text away; its key is returned.
+    // "%s" and "%d" as the text it replaces. A text that is refused keeps the one stored, so a
+    // bad translation never takes a text away; its key is returned.
     std::vector<CString> AddTranslation(XResourceData const& translation);
 
 private:

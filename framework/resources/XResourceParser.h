@@ -6,8 +6,8 @@
 //
 // Messages go to "xml-log.txt" beside the application (program variant) or to the debugger
 // output (plug-in variant). At most kMaxMessagesPerFile are written per file; when there were
-// more, one last line says how many were left out. Exceptions (the log cannot be written, out of memory) end the
-// parse and reach the caller; what was stored until then stays.
+// more, one last line says how many were left out. Exceptions (the log cannot be written, out
+// of memory) end the parse and reach the caller; what was stored until then stays.
 #include "framework/core/CString.h"
 #include "framework/resources/XObject.h"
 #include "framework/resources/XResourceData.h"

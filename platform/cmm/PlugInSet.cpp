@@ -273,8 +273,7 @@ OSStatus PlatformCMLoadPlugIns(char const* folderPath, PlatformCMDiagnosticProc 
                 return err;
             continue;
         }
-        char reason[256];
-        if (PlatformCMCheckPlugInFolder(folder.c_str(), reason, sizeof reason) != noErr) {
+        if (std::string const reason = platform::cmm::UntrustedReason(folder); !reason.empty()) {
             set->Report(folder, reason);
             continue;
         }

@@ -366,7 +366,7 @@ OSErr ReadSidecarSummary(char const* path, SidecarSummary& out)
     return ReadSummary(AT_FDCWD, path, false, out);
 }
 
-OSErr ReadListedSidecarSummary(int dirFD, char const* name, char const*, SidecarSummary& out)
+OSErr ReadListedSidecarSummary(int dirFD, char const* name, SidecarSummary& out)
 {
     return ReadSummary(dirFD, name, true, out);
 }

@@ -72,9 +72,8 @@ struct SidecarSummary {
 [[nodiscard]] OSErr ReadSidecarSummary(char const* path, SidecarSummary& out);
 // The same for a sidecar that a reading of its folder just listed as a regular file: name in
 // the open folder dirFD (AT_FDCWD: name is the path). The listing stands for the look at the
-// name before it is opened; what is opened is still read only when it is a regular file. path,
-// the sidecar's whole path, is not needed for the read.
-[[nodiscard]] OSErr ReadListedSidecarSummary(int dirFD, char const* name, char const* path, SidecarSummary& out);
+// name before it is opened; what is opened is still read only when it is a regular file.
+[[nodiscard]] OSErr ReadListedSidecarSummary(int dirFD, char const* name, SidecarSummary& out);
 
 // Writes the sidecar through a temporary file, synced and renamed into place. A failed system
 // call's errno becomes the code through fromErrno: the catalog's mapping, or the fork's for a

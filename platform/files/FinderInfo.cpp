@@ -105,13 +105,13 @@ bool ReadHiddenNamesWithinBudget(std::string const& dirPath, std::vector<std::st
     struct Answer {
         bool found = false;
         std::vector<std::string> hidden;
-    };
-    auto answer = std::make_shared<Answer>();
+    } answer;
     std::string const hiddenPath = (dirPath == "/" ? std::string() : dirPath) + "/.hidden";
-    if (!RunWithinBudget(hiddenPath, *mount, [answer, dirPath] { answer->found = ReadFolderHiddenNames(dirPath, answer->hidden); }))
+    if (!AnswerWithinBudget(hiddenPath, *mount, answer,
+                            [dirPath](Answer& a) { a.found = ReadFolderHiddenNames(dirPath, a.hidden); }))
         return false;
-    hidden = std::move(answer->hidden);
-    return answer->found;
+    hidden = std::move(answer.hidden);
+    return answer.found;
 }
 
 // ReadSidecarSummary, within the read budget when the sidecar's folder (dirPath) lies on a
@@ -124,13 +124,13 @@ OSErr ReadSidecarSummaryWithinBudget(std::string_view dirPath, char const* path,
     struct Answer {
         OSErr err = ioErr;
         SidecarSummary sidecar;
-    };
-    auto answer = std::make_shared<Answer>();
+    } answer;
     std::string const asked(path);
-    if (!RunWithinBudget(asked, *mount, [answer, asked] { answer->err = ReadSidecarSummary(asked.c_str(), answer->sidecar); }))
+    if (!AnswerWithinBudget(asked, *mount, answer,
+                            [asked](Answer& a) { a.err = ReadSidecarSummary(asked.c_str(), a.sidecar); }))
         return OSErrFromErrno(ETIMEDOUT);
-    sidecar = answer->sidecar;
-    return answer->err;
+    sidecar = answer.sidecar;
+    return answer.err;
 }
 
 } // namespace
@@ -152,7 +152,7 @@ void EntryFinderInfo(std::string_view dirPath, ListingEntry const& entry, UInt8 
             path[folder + 3 + entry.name.size()] = 0;
             SidecarSummary sidecar;
             // A sidecar that cannot be read gives no information.
-            OSErr const err = dirFD >= 0 ? ReadListedSidecarSummary(dirFD, path + folder + 1, path, sidecar)
+            OSErr const err = dirFD >= 0 ? ReadListedSidecarSummary(dirFD, path + folder + 1, sidecar)
                                          : ReadSidecarSummaryWithinBudget(dirPath, path, sidecar);
             if (err == noErr) {
                 if (sidecar.hasFinderInfo)

@@ -314,20 +314,20 @@ void ReadWholeFolder(std::string const& path, WholeFolder& folder)
 {
     struct timespec before;
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    auto folder = std::make_shared<WholeFolder>();
+    WholeFolder folder;
     std::string path = dir.path.str();
-    if (!RunWithinBudget(path, mount, [folder, path] { ReadWholeFolder(path, *folder); }))
+    if (!AnswerWithinBudget(path, mount, folder, [path](WholeFolder& whole) { ReadWholeFolder(path, whole); }))
         return OSErrFromErrno(ETIMEDOUT);
-    if (folder->error != 0)
-        return OSErrFromErrno(folder->error);
+    if (folder.error != 0)
+        return OSErrFromErrno(folder.error);
     auto listing = std::make_shared<Listing>();
-    TakeFolderStat(*listing, folder->st, before);
-    listing->searchable = folder->searchable;
+    TakeFolderStat(*listing, folder.st, before);
+    listing->searchable = folder.searchable;
     TheState().gatheredEntries.clear();
     size_t namesUsed = 0;
-    static_cast<void>(GatherRecords(folder->records.data(), folder->records.size() - 8, -1, namesUsed));
+    static_cast<void>(GatherRecords(folder.records.data(), folder.records.size() - 8, -1, namesUsed));
     MakeEntries(*listing, namesUsed);
-    ApplyHiddenNames(*listing, folder->hasHiddenFile, folder->hidden, folder->hiddenSt, before);
+    ApplyHiddenNames(*listing, folder.hasHiddenFile, folder.hidden, folder.hiddenSt, before);
     out = std::move(listing);
     return noErr;
 }

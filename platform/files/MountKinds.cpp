@@ -1,5 +1,7 @@
 #include "files/MountKinds.h"
 
+#include "host/Paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -130,13 +132,6 @@ Table& CurrentTable()
     return table;
 }
 
-bool Holds(std::string_view point, std::string_view path)
-{
-    if (path.size() < point.size() || path.compare(0, point.size(), point) != 0)
-        return false;
-    return point.size() == 1 || path.size() == point.size() || path[point.size()] == '/';
-}
-
 } // namespace
 
 bool IsLocalFileSystemType(std::string_view type)
@@ -171,7 +166,7 @@ std::string const* MountThatMayStall(std::string_view path)
         return &table.unknown;
     std::string const* innermost = nullptr;
     for (std::string const& point : table.stalling)
-        if (Holds(point, path) && (innermost == nullptr || point.size() > innermost->size()))
+        if (host::PathIsWithin(path, point) && (innermost == nullptr || point.size() > innermost->size()))
             innermost = &point;
     return innermost;
 }

@@ -21,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -81,18 +80,11 @@ Unanswered& TheUnanswered()
     return *unanswered;
 }
 
-bool Below(std::string_view path, std::string_view folder)
-{
-    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
-}
-
 bool KnownNotToAnswer(std::string const& path, std::string const& mount)
 {
     Unanswered const& unanswered = TheUnanswered();
     for (std::string const& folder : unanswered.paths)
-        if (Below(path, folder))
+        if (host::PathIsWithin(path, folder))
             return true;
     for (std::string const& stopped : unanswered.mounts)
         if (stopped == mount)
@@ -194,15 +186,14 @@ int BudgetedLstat(char const* path, struct stat& st)
     struct Answer {
         struct stat st = {};
         int error = ETIMEDOUT;
-    };
-    auto answer = std::make_shared<Answer>();
+    } answer;
     std::string asked(path);
-    if (!RunWithinBudget(asked, *mount, [answer, asked] {
-            answer->error = lstat(asked.c_str(), &answer->st) == 0 ? 0 : errno;
+    if (!AnswerWithinBudget(asked, *mount, answer, [asked](Answer& a) {
+            a.error = lstat(asked.c_str(), &a.st) == 0 ? 0 : errno;
         }))
         return ETIMEDOUT;
-    st = answer->st;
-    return answer->error;
+    st = answer.st;
+    return answer.error;
 }
 
 int BudgetedReadlink(char const* path, std::string& target)
@@ -221,13 +212,12 @@ int BudgetedReadlink(char const* path, std::string& target)
     struct Answer {
         std::string target;
         int error = ETIMEDOUT;
-    };
-    auto answer = std::make_shared<Answer>();
+    } answer;
     std::string asked(path);
-    if (!RunWithinBudget(asked, *mount, [answer, asked, readLink] { answer->error = readLink(asked.c_str(), answer->target); }))
+    if (!AnswerWithinBudget(asked, *mount, answer, [asked, readLink](Answer& a) { a.error = readLink(asked.c_str(), a.target); }))
         return ETIMEDOUT;
-    target = answer->target;
-    return answer->error;
+    target = std::move(answer.target);
+    return answer.error;
 }
 
 int BudgetedCanonicalPath(std::string const& path, std::string& out)
@@ -238,14 +228,12 @@ int BudgetedCanonicalPath(std::string const& path, std::string& out)
     struct Answer {
         std::string path;
         int error = ETIMEDOUT;
-    };
-    auto answer = std::make_shared<Answer>();
-    if (!RunWithinBudget(path, mount != nullptr ? *mount : std::string(), [answer, path] {
-            answer->error = host::CanonicalPath(path, answer->path);
-        }))
+    } answer;
+    if (!AnswerWithinBudget(path, mount != nullptr ? *mount : std::string(), answer,
+                            [path](Answer& a) { a.error = host::CanonicalPath(path, a.path); }))
         return ETIMEDOUT;
-    out = answer->path;
-    return answer->error;
+    out = std::move(answer.path);
+    return answer.error;
 }
 
 std::vector<std::string> const& UnansweredPaths() { return TheUnanswered().paths; }

@@ -18,6 +18,7 @@
 // it touches nothing but what it owns (its captured copies and shared results), and whatever it
 // opens it closes itself.
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -32,6 +33,19 @@ int ReadBudgetMilliseconds();
 // holds it (MountThatMayStall). False at once, without running job, when path lies below what
 // did not answer before, its mount answers nothing, or too many calls are left running.
 [[nodiscard]] bool RunWithinBudget(std::string const& path, std::string const& mount, std::function<void()> job);
+
+// RunWithinBudget for a job that fills in an answer: ask(answer) runs on an Answer that the job
+// owns, which is moved into out once it finished. ask is copied into the job, and so must hold
+// copies of what it reads.
+template <class Answer, class Ask>
+[[nodiscard]] bool AnswerWithinBudget(std::string const& path, std::string const& mount, Answer& out, Ask ask)
+{
+    auto answer = std::make_shared<Answer>();
+    if (!RunWithinBudget(path, mount, [answer, ask] { ask(*answer); }))
+        return false;
+    out = std::move(*answer);
+    return true;
+}
 
 // Calls on paths: made directly on local file systems, else within the budget. Each answers 0
 // or an errno value, ETIMEDOUT when the path did not answer.

@@ -24,6 +24,13 @@ std::string LastPathComponent(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+bool PathIsWithin(std::string_view path, std::string_view folder)
+{
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
 int CanonicalPath(std::string const& path, std::string& out)
 {
     if (path.empty())

@@ -13,6 +13,9 @@ std::string ParentPath(std::string_view path);
 // without a slash.
 std::string LastPathComponent(std::string_view path);
 
+// Whether path is folder or lies below it ("/" holds every absolute path).
+bool PathIsWithin(std::string_view path, std::string_view folder);
+
 // Makes path absolute (from the current folder) and resolves the symbolic links in its folders,
 // not in its last part; a trailing slash is dropped. 0 or an errno value (ENOENT for an empty
 // path).

@@ -41,6 +41,21 @@ TEST(HostPaths, ParentAndLastComponent)
     }
 }
 
+TEST(HostPaths, WithinAFolder)
+{
+    struct Case {
+        char const* path;
+        char const* folder;
+        bool within;
+    } const cases[] = {
+        {"/mnt/share", "/mnt/share", true},     {"/mnt/share/a/b", "/mnt/share", true},
+        {"/mnt/shared", "/mnt/share", false},   {"/mnt", "/mnt/share", false},
+        {"/anything", "/", true},               {"/", "/", true},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(PathIsWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+}
+
 TEST(HostPaths, CanonicalPathResolvesFoldersResolvedPathTheLastPartToo)
 {
     TempDir dir;
