@@ -16,6 +16,7 @@
 #include <utility>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 char const* const str_MenuText = "dv_menu_text";
@@ -92,35 +93,45 @@ private:
     CFStringRef mString;
 };
 
-// The UTF-16 units of a platform string, appended to out.
-void AppendUnits(CFStringRef string, std::u16string& out)
+// The UTF-16 units of a platform string: its own where the platform lends them, else a copy in
+// room.
+std::u16string_view UnitsOf(CFStringRef string, std::u16string& room)
 {
     CFIndex const length = CFStringGetLength(string);
     if (length <= 0)
-        return;
-    size_t const start = out.size();
-    out.resize(start + size_t(length));
+        return std::u16string_view();
     if (UniChar const* units = CFStringGetCharactersPtr(string))
-        std::memcpy(&out[start], units, size_t(length) * sizeof(UniChar));
-    else
-        CFStringGetCharacters(string, CFRangeMake(0, length), reinterpret_cast<UniChar*>(&out[start]));
+        return std::u16string_view(reinterpret_cast<char16_t const*>(units), size_t(length));
+    room.resize(size_t(length));
+    CFStringGetCharacters(string, CFRangeMake(0, length), reinterpret_cast<UniChar*>(room.data()));
+    return room;
 }
 
 // The open entry's text: the template with name in place of its first "%s" (as CString::Format
-// puts it), made in UTF-16 as the title takes it, without a round trip through UTF-8.
+// puts it), made in UTF-16 as the title takes it, without a round trip through UTF-8 and, for
+// the names a folder can have, in room on the stack.
 OwnedCFString OpenEntryText(CFStringRef openTemplate, CFStringRef name)
 {
-    std::u16string text;
-    AppendUnits(openTemplate, text);
+    std::u16string templateRoom, nameRoom;
+    std::u16string_view const text = UnitsOf(openTemplate, templateRoom);
     size_t const at = text.find(u"%s");
-    if (at != std::u16string::npos) {
-        std::u16string after = text.substr(at + 2);
-        text.resize(at);
-        AppendUnits(name, text);
-        text += after;
+    bool const fills = at != std::u16string_view::npos;
+    std::u16string_view const inserted = fills ? UnitsOf(name, nameRoom) : std::u16string_view();
+    std::u16string_view const before = fills ? text.substr(0, at) : text;
+    std::u16string_view const after = fills ? text.substr(at + 2) : std::u16string_view();
+    size_t const length = before.size() + inserted.size() + after.size();
+    char16_t stackRoom[1024];
+    std::u16string heapRoom;
+    char16_t* units = stackRoom;
+    if (length > sizeof stackRoom / sizeof stackRoom[0]) {
+        heapRoom.resize(length);
+        units = heapRoom.data();
     }
+    char16_t* end = std::copy(before.begin(), before.end(), units);
+    end = std::copy(inserted.begin(), inserted.end(), end);
+    std::copy(after.begin(), after.end(), end);
     CFStringRef result =
-        CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<UniChar const*>(text.data()), CFIndex(text.size()));
+        CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<UniChar const*>(units), CFIndex(length));
     UErrors::ThrowIfNilObj(result);
     return OwnedCFString(result);
 }

@@ -58,7 +58,8 @@ TEST(RelString, EveryAsciiCharacterRanksAsTheCollatorOrdersIt)
         for (char y = 0x20; y <= 0x7E; ++y) {
             for (std::string const& tail : {std::string(), std::string("b")}) {
                 std::string const a = std::string(1, x) + tail, b = std::string(1, y);
-                ASSERT_EQ(Compare(a, b, true), Compare(a + "\xCA", b + "\xCA", true)) << "'" << a << "' vs '" << b << "'";
+                ASSERT_EQ(Compare(a, b, true), Compare(a + "\xCA", b + "\xCA", true))
+                    << "'" << a << "' vs '" << b << "'";
             }
         }
     }

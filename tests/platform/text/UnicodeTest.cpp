@@ -32,8 +32,8 @@ std::string Reference(std::u16string units)
 // encoder's, whichever road each unit took.
 TEST(UTF8FromUTF16Bytes, AgreesWithTheEncoderWhereverAsciiEnds)
 {
-    std::u16string const others[] = {u"\u00E9", u"\u0416", u"\u5199", u"\U0001F600", std::u16string(1, char16_t(0xD83D)),
-                                     std::u16string(1, char16_t(0xDE00))};
+    std::u16string const others[] = {u"\u00E9", u"\u0416", u"\u5199", u"\U0001F600",
+                                     std::u16string(1, char16_t(0xD83D)), std::u16string(1, char16_t(0xDE00))};
     for (std::u16string const& other : others) {
         for (size_t before = 0; before <= 9; ++before) {
             for (size_t after : {size_t(0), size_t(3), size_t(8)}) {
