@@ -160,21 +160,19 @@ size_t EncodeUTF8(char16_t const* units, size_t count, uint8_t lossByte, std::st
 
 size_t UTF8FromUTF16Bytes(uint8_t const* bytes, size_t size, char* out)
 {
-    // ASCII four units at a time while it lasts (a title usually is ASCII throughout), then
-    // the encoder for the rest.
+    // ASCII a unit a byte while it lasts (a title usually is ASCII throughout), then the
+    // encoder for the rest.
     size_t const count = size / 2;
     size_t done = 0;
-    for (; count - done >= 4; done += 4) {
-        uint64_t word;
-        std::memcpy(&word, bytes + 2 * done, sizeof word);
-        if ((word & 0xFF80FF80FF80FF80ull) != 0)
+    for (; done < count; ++done) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + 2 * done, sizeof unit);
+        if (unit >= 0x80)
             break;
-        for (size_t k = 0; k < 4; ++k) {
-            char16_t unit;
-            std::memcpy(&unit, bytes + 2 * (done + k), sizeof unit);
-            out[done + k] = static_cast<char>(unit);
-        }
+        out[done] = static_cast<char>(unit);
     }
+    if (done == count)
+        return done;
     auto unitAt = [bytes, done](size_t k) {
         char16_t unit;
         std::memcpy(&unit, bytes + 2 * (done + k), sizeof unit);

@@ -77,20 +77,22 @@ bool HasEscapedByte(uint64_t word, char first, char second)
     return below || above || hasZero(word ^ (kOnes * uint8_t(first))) || hasZero(word ^ (kOnes * uint8_t(second)));
 }
 
-// Where the run of bytes from i on that a form takes as they are ends: eight bytes at a time
-// while no byte in them needs a look, then byte by byte.
-size_t PlainRunEnd(std::string_view bytes, size_t i, PlainBytes const& plain, char first, char second)
+// Copies the run of bytes from i on that a form takes as they are to out, eight bytes at a time
+// while no byte in them needs a look, then byte by byte; i and the returned end stand behind it.
+char* CopyPlainRun(std::string_view bytes, size_t& i, PlainBytes const& plain, char first, char second, char* out)
 {
     while (bytes.size() - i >= 8) {
         uint64_t word;
         std::memcpy(&word, bytes.data() + i, sizeof word);
         if (HasEscapedByte(word, first, second))
             break;
-        i += 8;
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+        i += sizeof word;
     }
     while (i < bytes.size() && plain.plain[uint8_t(bytes[i])])
-        ++i;
-    return i;
+        *out++ = bytes[i++];
+    return out;
 }
 
 // Characters that reorder or break the text around them on a terminal: the bidirectional marks,
@@ -134,11 +136,9 @@ char* WriteTerminalText(std::string_view bytes, char* out)
 {
     for (size_t i = 0; i < bytes.size();) {
         // Plain text goes as it is, a run at a time.
-        if (size_t const end = PlainRunEnd(bytes, i, kTerminalPlain, '\\', '\\'); end > i) {
-            out = PutBytes(out, bytes, i, end - i);
-            i = end;
-            continue;
-        }
+        out = CopyPlainRun(bytes, i, kTerminalPlain, '\\', '\\', out);
+        if (i == bytes.size())
+            break;
         uint8_t const lead = uint8_t(bytes[i]);
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
@@ -179,11 +179,9 @@ char* WriteJSONString(std::string_view bytes, char* out)
 {
     *out++ = '"';
     for (size_t i = 0; i < bytes.size();) {
-        if (size_t const end = PlainRunEnd(bytes, i, kJSONPlain, '"', '\\'); end > i) {
-            out = PutBytes(out, bytes, i, end - i);
-            i = end;
-            continue;
-        }
+        out = CopyPlainRun(bytes, i, kJSONPlain, '"', '\\', out);
+        if (i == bytes.size())
+            break;
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {
