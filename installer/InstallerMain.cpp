@@ -19,6 +19,7 @@
 
 #include <carbon/Carbon.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -177,7 +178,11 @@ int main(int argc, char** argv)
 {
     if (argc > 1) {
         if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-            std::fputs(kUsage, stdout);
+            // Help that did not reach its reader is a failure, said in one line.
+            if (std::fputs(kUsage, stdout) == EOF || std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "Installer: cannot write the help: %s\n", std::strerror(errno));
+                return kExitNotInstalled;
+            }
             return kExitDone;
         }
         std::fputs("Installer: it takes no arguments but --help; nothing was installed (usage: Installer [--help])\n",
