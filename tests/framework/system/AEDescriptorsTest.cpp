@@ -249,14 +249,16 @@ OSErr PropertyHandler(AppleEvent const* event, AppleEvent* reply, SRefCon refcon
         ++seen->getd;
         // The requested type is optional: an event without it leaves 0.
         static_cast<void>(AEGetParamPtr(event, keyAERequestedType, typeType, nullptr, &seen->requestedType, 4, nullptr));
-        if (seen->answer)
+        if (seen->answer) {
             EXPECT_EQ(AEPutParamPtr(reply, keyDirectObject, typeChar, "value", 5), noErr);
+        }
     }
     if (id == kAECountElements) {
         ++seen->cnte;
         SInt32 count = 3;
-        if (seen->answer)
+        if (seen->answer) {
             EXPECT_EQ(AEPutParamPtr(reply, keyDirectObject, typeSInt32, &count, 4), noErr);
+        }
     }
     return noErr;
 }

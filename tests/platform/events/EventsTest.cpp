@@ -30,8 +30,9 @@ OSErr OpenHandler(AppleEvent const* event, AppleEvent* reply, SRefCon refcon)
     received->missedAfter =
         AEGetAttributePtr(event, keyMissedKeywordAttr, typeWildCard, nullptr, nullptr, 0, nullptr);
     received->replyWasNull = reply->descriptorType == typeNull;
-    if (reply->descriptorType != typeNull)
+    if (reply->descriptorType != typeNull) {
         EXPECT_EQ(AEPutParamPtr(reply, keyDirectObject, typeChar, "done", 4), noErr);
+    }
     return noErr;
 }
 
