@@ -135,7 +135,9 @@ bool Install()
     if (UAlerts::DisplayAlert(UAlerts::kNoteAlert, Text(str_InstallGood),
                               Text(integrated ? str_GoodMessage : str_GoodMessageManual), Text(str_Relaunch),
                               Text(str_Continue), true, false, nullptr))
-        UMacAppleScript::ExecuteScript(kRelaunchScriptID);
+        // An install without a relaunch script is an ordinary one, and the plug-in is installed
+        // whatever the script does: its answer changes nothing.
+        static_cast<void>(UMacAppleScript::ExecuteScript(kRelaunchScriptID));
     return true;
 }
 
