@@ -23,24 +23,16 @@ char const* const str_MenuText = "dv_menu_text";
 char const* const str_OpenText = "dv_open_text";
 
 namespace {
-// How deep the menu goes: folders at this level below the selected one are plain entries.
-long const kDeepestLevel = 3;
-
-// The folders in RelString order of their names. The sort arranges indices rather than the
-// records themselves.
-std::vector<FolderSpec const*> Sorted(std::vector<FolderSpec> const& folders)
+// The order of the folders by the RelString order of their names, as indices into folders;
+// names is room for the names' pointers. The sort arranges indices rather than the records
+// themselves.
+void SortOrder(std::vector<FolderSpec> const& folders, std::vector<ConstStr255Param>& names, std::vector<size_t>& order)
 {
-    std::vector<ConstStr255Param> names;
-    names.reserve(folders.size());
+    names.clear();
     for (FolderSpec const& folder : folders)
         names.push_back(folder.name);
-    std::vector<size_t> order(folders.size());
+    order.resize(folders.size());
     PlatformRelStringOrder(names.data(), names.size(), false, true, order.data());
-    std::vector<FolderSpec const*> sorted;
-    sorted.reserve(folders.size());
-    for (size_t index : order)
-        sorted.push_back(&folders[index]);
-    return sorted;
 }
 
 void CopyName(unsigned char const* name, Str63 out)
@@ -167,8 +159,6 @@ bool CDelvetree::IsInside(SInt16 vRefNum, SInt32 dirID) const
 // lookup, or when the menu has examined `most` items.
 bool CDelvetree::ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders, size_t most)
 {
-    // Room for a typical folder's subfolders at once, rather than growing by one, two, four...
-    folders.reserve(16);
     if (mItemsExamined >= most)
         return false;
     Str255 name;
@@ -262,13 +252,15 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
     CAEDesc topMenu;
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &topMenu));
     mOpenText = UResources::GetString(str_OpenText);
-    std::vector<FolderSpec> subfolders;
+    std::vector<FolderSpec>& subfolders = mLevels[0].folders;
+    subfolders.clear();
     static_cast<void>(ListSubfolders(selected.vRefNum, dirID, subfolders, SIZE_MAX));
     if (subfolders.empty())
         return;
     mPath.push_back(PathFolder{selected.vRefNum, dirID});
-    for (FolderSpec const* folder : Sorted(subfolders))
-        AddSubfolder(*folder, topMenu, 1);
+    SortOrder(subfolders, mNames, mLevels[0].order);
+    for (size_t index : mLevels[0].order)
+        AddSubfolder(mLevels[0].folders[index], topMenu, 1);
     mPath.clear();
 
     UErrors::ThrowIfError(AddSubMenuToAEDescList(UResources::GetString(str_MenuText), std::move(topMenu), commandList));
@@ -281,7 +273,13 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
 
     // A link back into the menu's own path is not followed again, and a listing that the bound
     // on examined items cuts short is not shown in part.
-    std::vector<FolderSpec> subfolders;
+    // The listing goes into the room of its level, reused from one folder to the next: the
+    // level above keeps its own while this one is filled. A level the menu does not have gets
+    // room of its own.
+    Level unpooled;
+    Level& here = level >= 1 && level < kDeepestLevel ? mLevels[size_t(level)] : unpooled;
+    std::vector<FolderSpec>& subfolders = here.folders;
+    subfolders.clear();
     if (level < kDeepestLevel && !IsInside(folder.vRefNum, folder.dirID) &&
         !ListSubfolders(folder.vRefNum, folder.dirID, subfolders, mMostItemsExamined))
         subfolders.clear();
@@ -301,8 +299,9 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
         UErrors::ThrowIfError(MakeDividerRecord(mDivider));
     UErrors::ThrowIfError(AEPutDesc(&submenu, 0, &mDivider));
     mPath.push_back(PathFolder{folder.vRefNum, folder.dirID});
-    for (FolderSpec const* subfolder : Sorted(subfolders))
-        AddSubfolder(*subfolder, submenu, level + 1);
+    SortOrder(subfolders, mNames, here.order);
+    for (size_t index : here.order)
+        AddSubfolder(here.folders[index], submenu, level + 1);
     mPath.pop_back();
     UErrors::ThrowIfError(AddSubMenuToAEDescList(title.Get(), std::move(submenu), parentList));
 }
