@@ -7,6 +7,7 @@
 #include "corefoundation/CFRuntime.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ struct __CFString : platform::cf::Object {
     // Writable(); null when memory runs out.
     static __CFString* MakeImmutable(size_t count)
     {
+        if (count > (SIZE_MAX - sizeof(__CFString)) / sizeof(char16_t))
+            return nullptr;
         void* block = ::operator new(sizeof(__CFString) + count * sizeof(char16_t), std::nothrow);
         return block != nullptr ? new (block) __CFString(count) : nullptr;
     }
