@@ -23,9 +23,6 @@
 #include <cstring>
 #include <string>
 
-// The install folder, resolved by the check stage for the install stage.
-static FSRef sSourceRef;
-
 namespace {
 
 constexpr unsigned short kFirstSupportedSystem = 0x1040;
@@ -58,8 +55,9 @@ bool IsDefined(char const* key)
     return Text(key) != key;
 }
 
-// Resolves the install data and the install folder; false when anything is missing.
-bool CheckInstallData()
+// Resolves the install data and the install folder, which installFolderRef receives; false when
+// anything is missing.
+bool CheckInstallData(FSRef& installFolderRef)
 {
     CFBundleRef bundle = CFBundleGetMainBundle();
     if (bundle == nullptr)
@@ -78,7 +76,7 @@ bool CheckInstallData()
                 if (!IsDefined(key))
                     UErrors::ThrowError(resNotFound);
             CFSObject installFolder(folder, Text(str_InstallFolder));
-            installFolder.GetFSRef(sSourceRef, true);
+            installFolder.GetFSRef(installFolderRef, true);
         } catch (...) {
             complete = false;
         }
@@ -103,13 +101,14 @@ std::string BundlePath()
     return converted ? std::string(reinterpret_cast<char const*>(path)) : std::string();
 }
 
-// Copies the plug-in and reports it; false when nothing was installed and the user was told why.
-bool Install()
+// Copies the plug-in from installFolder and reports it; false when nothing was installed and the
+// user was told why.
+bool Install(FSRef const& installFolder)
 {
     UCursor::SetCursor(kWatchCursor);
 
     UInt8 source[kPathBufferSize];
-    UErrors::ThrowIfError(FSRefMakePath(&sSourceRef, source, kPathBufferSize));
+    UErrors::ThrowIfError(FSRefMakePath(&installFolder, source, kPathBufferSize));
     FSRef destinationFolder;
     UErrors::ThrowIfError(FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kCreateFolder, &destinationFolder));
     UInt8 destination[kPathBufferSize];
@@ -146,7 +145,8 @@ int Run()
         UAlerts::DisplayWarning(Text(str_InvalidOS), true, nullptr);
         return kExitNotInstalled;
     }
-    if (!CheckInstallData()) {
+    FSRef installFolder;
+    if (!CheckInstallData(installFolder)) {
         UAlerts::DisplayWarning(Text(str_NoDataFolder), true, nullptr);
         return kExitNotInstalled;
     }
@@ -164,7 +164,7 @@ int Run()
         return PlatformLastAlertAnswered() ? kExitDone : kExitNotInstalled;
 
     try {
-        return Install() ? kExitDone : kExitNotInstalled;
+        return Install(installFolder) ? kExitDone : kExitNotInstalled;
     } catch (CException const& e) {
         UErrors::DisplayError(e, Text(str_InstallError), nullptr);
         return kExitNotInstalled;

@@ -17,8 +17,9 @@ OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list)
 OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list);
 OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
 OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
-// These take the submenu over and dispose of it once the record holds its copy, before the
-// record is copied into list: a large submenu is then held twice at most, never three times.
+// These take the submenu over and dispose of it, whether or not the item was appended: its
+// record is written straight into list, the submenu's bytes copied once (a large submenu put
+// into a small list gives the list its storage instead).
 OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list);
 OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list);
 
