@@ -4,6 +4,7 @@
 #include "plugin/CDelvetree.h"
 #include "framework/core/CString.h"
 #include "tests/plugin/MenuTestSupport.h"
+#include "tests/support/PathRef.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"

@@ -6,6 +6,7 @@
 #include "host/MacDates.h"
 #include "host/Paths.h"
 
+#include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,7 @@ TEST(HostPaths, CanonicalPathResolvesFoldersResolvedPathTheLastPartToo)
     dir.MakeDir("real/inner");
     dir.WriteFile("file", "x");
     ASSERT_EQ(symlink((dir / "real").c_str(), (dir / "link").c_str()), 0);
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(dir.Path().c_str(), resolved), nullptr);
-    std::string const top = resolved;
+    std::string const top = RealPath(dir.Path());
 
     std::string out;
     ASSERT_EQ(CanonicalPath(dir / "link/inner", out), 0);
@@ -208,7 +207,5 @@ TEST(HostLibraryFolder, IsTheFolderOfTheLoadedObject)
     ASSERT_GT(n, 0);
     std::string folder;
     ASSERT_TRUE(LibraryFolder(folder));
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(folder.c_str(), resolved), nullptr);
-    EXPECT_EQ(resolved, ParentPath(std::string(exe, size_t(n))));
+    EXPECT_EQ(RealPath(folder), ParentPath(std::string(exe, size_t(n))));
 }
