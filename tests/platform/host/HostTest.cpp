@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -92,6 +93,24 @@ TEST(HostPaths, CanonicalPathResolvesFoldersResolvedPathTheLastPartToo)
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_EQ(error, 0);
     EXPECT_EQ(out, top + "/real/inner");
+}
+
+TEST(HostPaths, IsFileFollowsLinksToARegularFile)
+{
+    TempDir dir;
+    dir.WriteFile("file", "x");
+    dir.MakeDir("folder");
+    ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "to file").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "to folder").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "missing").c_str(), (dir / "broken").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        char const* name;
+        bool file;
+    } const cases[] = {{"file", true},   {"to file", true}, {"folder", false}, {"to folder", false},
+                       {"broken", false}, {"fifo", false},   {"missing", false}};
+    for (Case const& c : cases)
+        EXPECT_EQ(IsFile(dir / c.name), c.file) << c.name;
 }
 
 TEST(HostByteOrder, FieldsAreBigEndian)
