@@ -1,6 +1,7 @@
 #include "host/Paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +94,12 @@ int CanonicalPath(std::string const& path, std::string& out)
         out += "/";
     out += base;
     return 0;
+}
+
+bool IsFile(std::string const& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string ResolvedPath(std::string const& path)

@@ -10,8 +10,8 @@
 // are plain process-wide state, used from the system's one thread.
 #include "carbon/TextUtils.h"
 
-#include "files/FileNames.h"
 #include "text/MacRoman.h"
+#include "text/RealNames.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
@@ -71,11 +71,12 @@ public:
     RomanCollation(RomanCollation const&) = delete;
     RomanCollation& operator=(RomanCollation const&) = delete;
 
-    // The key of a name; valid until the next Trim. A shortened name's key is its item's real
-    // name's, cached by that name: the item may be renamed while its shortened form stays.
-    std::string const& KeyFor(std::string_view name, bool mayBeShortened)
+    // The key of a name; valid until the next Trim. A shortened name (one holding "#") has its
+    // item's real name's key, cached by that name: the item may be renamed while its shortened
+    // form stays.
+    std::string const& KeyFor(std::string_view name)
     {
-        if (mayBeShortened && platform::files::RealNameOfShortName(name, mText)) {
+        if (IsShortened(name, mText)) {
             auto found = mRealIndex.find(mText);
             if (found != mRealIndex.end())
                 return found->second->key;
@@ -305,8 +306,15 @@ private:
     // name decoded from Mac OS Roman.
     static void TextOf(std::string_view name, std::u16string& out)
     {
-        if (!platform::files::HasShortNameForm(name) || !platform::files::RealNameOfShortName(name, out))
+        if (!IsShortened(name, out))
             platform::text::DecodeMacRoman(reinterpret_cast<uint8_t const*>(name.data()), name.size(), out);
+    }
+
+    // Whether name is a shortened name (one holding "#") whose item's real name the catalog
+    // knows; real receives it.
+    static bool IsShortened(std::string_view name, std::u16string& real)
+    {
+        return name.find('#') != std::string_view::npos && platform::text::RealNameOf(name, real);
     }
 
     // A character's unit as names of equal keys are told apart by: case-folded unless case counts.
@@ -330,6 +338,14 @@ private:
     std::u16string mOtherText;
     std::vector<uint8_t> mKeyRoom;
 };
+
+// The catalog's lookup of real names, set when the catalog is made; the platform's thread only
+// (docs/platform.md, "Threads").
+platform::text::RealNameLookup& TheRealNameLookup()
+{
+    static auto* const lookup = new platform::text::RealNameLookup(nullptr);
+    return *lookup;
+}
 
 // One collation per pair of switches, built on first use and never destroyed; the platform's
 // thread only (docs/platform.md, "Threads").
@@ -384,9 +400,9 @@ SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensi
     RomanCollation& collation = CollationFor(caseSensitive != 0, diacSensitive != 0);
     auto keyA = [&]() -> std::string const& {
         collation.Trim(); // before the first lookup, never between the two
-        return collation.KeyFor(a, platform::files::HasShortNameForm(a));
+        return collation.KeyFor(a);
     };
-    auto keyB = [&]() -> std::string const& { return collation.KeyFor(b, platform::files::HasShortNameForm(b)); };
+    auto keyB = [&]() -> std::string const& { return collation.KeyFor(b); };
     return SInt16(Collate(collation, a, b, keyA, keyB));
 }
 
@@ -428,7 +444,7 @@ void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean
     collation.Trim();
     auto keyOf = [&](Name& name) -> std::string const& {
         if (name.key == nullptr)
-            name.key = &collation.KeyFor(name.bytes, platform::files::HasShortNameForm(name.bytes));
+            name.key = &collation.KeyFor(name.bytes);
         return *name.key;
     };
     // CompareAscii's answer from the ranks made once per name: the first differing rank, else
@@ -460,3 +476,18 @@ void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean
                    [&]() -> std::string const& { return keyOf(b); }) < 0;
     });
 }
+
+namespace platform::text {
+
+void SetRealNameLookup(RealNameLookup lookup)
+{
+    TheRealNameLookup() = lookup;
+}
+
+bool RealNameOf(std::string_view macRoman, std::u16string& name)
+{
+    RealNameLookup const lookup = TheRealNameLookup();
+    return lookup != nullptr && lookup(macRoman, name);
+}
+
+} // namespace platform::text
