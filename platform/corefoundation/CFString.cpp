@@ -1,6 +1,7 @@
 // CFString on ICU: UTF-16 storage, strict decoding, canonical-equivalence comparison,
 // locale-free case mapping.
 #include "corefoundation/CFStringObject.h"
+#include "text/Ascii.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
 
@@ -192,7 +193,7 @@ CFStringRef DecodedString(UInt8 const* bytes, size_t count, CFStringEncoding enc
 {
     bool const asciiCompatible = encoding == kCFStringEncodingUTF8 || encoding == kCFStringEncodingMacRoman ||
                                  encoding == kCFStringEncodingASCII || encoding == kCFStringEncodingISOLatin1;
-    if (asciiCompatible && std::all_of(bytes, bytes + count, [](UInt8 b) { return b < 0x80; })) {
+    if (asciiCompatible && text::IsASCII(std::string_view(reinterpret_cast<char const*>(bytes), count))) {
         __CFString* string = __CFString::MakeImmutable(count);
         if (string != nullptr)
             std::copy(bytes, bytes + count, string->Writable());
