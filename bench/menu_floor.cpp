@@ -350,8 +350,10 @@ struct Less {
                                           std::min(a.length, b.length));
             if (order != 0)
                 return order < 0;
-            // Equal ranks over equal lengths: the names differ in case only, and neither goes first.
-            return a.length < b.length;
+            if (a.length != b.length)
+                return a.length < b.length;
+            // Equal ranks throughout: the collator finds the names equal.
+            return TieBreakLess(listing.NameOf(a), listing.NameOf(b));
         }
         std::string_view const x = listing.NameOf(a), y = listing.NameOf(b);
         UCollationResult order;
