@@ -281,6 +281,9 @@ std::vector<std::string> FloorCommand(Tools const& tools, std::string const& pat
     return {tools.floor, path};
 }
 
+// About how long cmhost's runs on one tree should take in all.
+constexpr double kTimedSeconds = 0.5;
+
 Measure Compare(Tools const& tools, std::string const& tree, int runs)
 {
     std::vector<std::string> const menu = MenuCommand(tools, tree);
@@ -308,7 +311,10 @@ Measure Compare(Tools const& tools, std::string const& tree, int runs)
     m.maxRSSKiB = warm.maxRSSKiB;
     m.floorRSSKiB = warmFloor.maxRSSKiB;
     std::vector<double> cmhostTimes, floorTimes, findTimes, floorRatios, findRatios;
-    for (int i = 0; i < runs; ++i) {
+    // A tree that takes little time gets more rounds, up to five times as many, so that a
+    // moment's noise on the shared machine moves its median less.
+    int const rounds = std::max(runs, std::min(5 * runs, int(kTimedSeconds / std::max(warm.seconds, 1e-4))));
+    for (int i = 0; i < rounds; ++i) {
         // Which of the two runs first alternates from round to round, so that whatever a run
         // leaves behind for the next one (caches, the processor's clock) favours neither.
         Run c{}, f{};
@@ -487,9 +493,9 @@ int main(int argc, char** argv)
         return 0;
     }
     std::printf("cmhost menu against menu_floor (the same menu, least work) and find TREE -mindepth 1 -maxdepth 3 "
-                "-type d:\nmedians of %d runs, cmhost and the floor first in turn, warm cache; ratios: the median of "
-                "the ratios of runs side by side\n\n",
-                runs);
+                "-type d:\nmedians of %d runs (up to %d on a quick tree), cmhost and the floor first in turn, warm "
+                "cache; ratios: the median of the ratios of runs side by side\n\n",
+                runs, 5 * runs);
     std::printf("%-18s %9s %10s %9s %8s %7s %7s %9s %8s %8s\n", "tree", "listed", "cmhost ms", "floor ms", "find ms",
                 "/floor", "/find", "us/folder", "RSS MiB", "floor MiB");
     std::vector<Row> rows;
