@@ -133,77 +133,74 @@ bool IsLayoutControl(uint32_t c)
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// A title (well-formed UTF-8) as the terminal form shows it: runs of plain bytes copied at once.
-char* PutTerminal(char* out, std::string_view s)
+// A title (well-formed UTF-8) in one form: runs of plain bytes copied at once, and at each byte
+// the form marks special, escape(out, i) writes what stands there and returns where it ends.
+template <typename Escape> char* PutByRuns(char* out, std::string_view s, Special const& special, Escape escape)
 {
     size_t i = 0, run = 0;
     while (i < s.size()) {
-        uint8_t const b = uint8_t(s[i]);
-        if (!kTerminalSpecial.at[b]) {
+        if (!special.at[uint8_t(s[i])]) {
             ++i;
             continue;
         }
         std::memcpy(out, s.data() + run, i - run);
         out += i - run;
+        run = i = escape(out, i);
+    }
+    std::memcpy(out, s.data() + run, i - run);
+    return out + (i - run);
+}
+
+// A title as the terminal form shows it.
+char* PutTerminal(char* out, std::string_view s)
+{
+    return PutByRuns(out, s, kTerminalSpecial, [&](char*& p, size_t i) -> size_t {
+        uint8_t const b = uint8_t(s[i]);
         if (b < 0x80) {
-            if (b == '\\')
-                out = Put(out, "\\\\");
-            else
-                out = PutHex(out, "\\x", b, 2, true);
-            run = ++i;
-            continue;
+            p = b == '\\' ? Put(p, "\\\\") : PutHex(p, "\\x", b, 2, true);
+            return i + 1;
         }
         size_t const length = b == 0xE2 ? 3 : 2;
         uint32_t c = 0;
         int32_t at = int32_t(i);
         U8_NEXT_UNSAFE(s.data(), at, c);
         if (c >= 0x80 && c <= 0x9F) {
-            out = PutHex(out, "\\x", b, 2, true);
-            out = PutHex(out, "\\x", uint8_t(s[i + 1]), 2, true);
+            p = PutHex(p, "\\x", b, 2, true);
+            p = PutHex(p, "\\x", uint8_t(s[i + 1]), 2, true);
         } else if (IsLayoutControl(c)) {
-            out = PutHex(out, "\\u", c, 4, true);
+            p = PutHex(p, "\\u", c, 4, true);
         } else {
-            std::memcpy(out, s.data() + i, length);
-            out += length;
+            std::memcpy(p, s.data() + i, length);
+            p += length;
         }
-        run = i += length;
-    }
-    std::memcpy(out, s.data() + run, i - run);
-    return out + (i - run);
+        return i + length;
+    });
 }
 
-// The inside of a JSON string for a title (well-formed UTF-8), by runs.
+// The inside of a JSON string for a title.
 char* PutJSON(char* out, std::string_view s)
 {
-    size_t i = 0, run = 0;
-    while (i < s.size()) {
+    return PutByRuns(out, s, kJSONSpecial, [&](char*& p, size_t i) -> size_t {
         uint8_t const b = uint8_t(s[i]);
-        if (!kJSONSpecial.at[b]) {
-            ++i;
-            continue;
-        }
-        std::memcpy(out, s.data() + run, i - run);
-        out += i - run;
         if (b == '"' || b == '\\') {
-            *out++ = '\\';
-            *out++ = char(b);
-            run = ++i;
-        } else if (b < 0x80) {
-            out = PutHex(out, "\\u", b, 4, false);
-            run = ++i;
-        } else {
-            uint8_t const next = uint8_t(s[i + 1]);
-            if (next <= 0x9F) {
-                out = PutHex(out, "\\u", next, 4, false);
-            } else {
-                *out++ = char(b);
-                *out++ = char(next);
-            }
-            run = i += 2;
+            *p++ = '\\';
+            *p++ = char(b);
+            return i + 1;
         }
-    }
-    std::memcpy(out, s.data() + run, i - run);
-    return out + (i - run);
+        if (b < 0x80) {
+            p = PutHex(p, "\\u", b, 4, false);
+            return i + 1;
+        }
+        // A C2 lead: a C1 control when the next byte is at most 9F.
+        uint8_t const next = uint8_t(s[i + 1]);
+        if (next <= 0x9F) {
+            p = PutHex(p, "\\u", next, 4, false);
+        } else {
+            *p++ = char(b);
+            *p++ = char(next);
+        }
+        return i + 2;
+    });
 }
 
 char* PutIndent(char* out, int depth)
@@ -266,27 +263,39 @@ Kind KindOf(char const* name, size_t length, char* ranks)
     return Kind::kUTF8;
 }
 
-// The UTF-16 form a name sorts by: a byte outside every UTF-8 character becomes a unit of its own.
-std::u16string SortingUnits(std::string_view name)
+// Calls character(c, bytes) for each UTF-8 character of name and stray(byte) for each byte that
+// is part of none.
+template <typename Character, typename Stray> void Decode(std::string_view name, Character character, Stray stray)
 {
-    std::u16string units;
     for (size_t i = 0; i < name.size();) {
         UChar32 c;
         int32_t at = int32_t(i);
         U8_NEXT(name.data(), at, int32_t(name.size()), c);
         if (c < 0) {
-            units.push_back(char16_t(kByteEscapeBase + uint8_t(name[i])));
+            stray(uint8_t(name[i]));
             ++i;
-            continue;
-        }
-        if (c <= 0xFFFF) {
-            units.push_back(char16_t(c));
         } else {
-            units.push_back(char16_t(U16_LEAD(c)));
-            units.push_back(char16_t(U16_TRAIL(c)));
+            character(c, name.substr(i, size_t(at) - i));
+            i = size_t(at);
         }
-        i = size_t(at);
     }
+}
+
+// The UTF-16 form a name sorts by: a byte outside every UTF-8 character becomes a unit of its own.
+std::u16string SortingUnits(std::string_view name)
+{
+    std::u16string units;
+    Decode(
+        name,
+        [&](UChar32 c, std::string_view) {
+            if (c <= 0xFFFF) {
+                units.push_back(char16_t(c));
+            } else {
+                units.push_back(char16_t(U16_LEAD(c)));
+                units.push_back(char16_t(U16_TRAIL(c)));
+            }
+        },
+        [&](uint8_t byte) { units.push_back(char16_t(kByteEscapeBase + byte)); });
     return units;
 }
 
@@ -294,18 +303,8 @@ std::u16string SortingUnits(std::string_view name)
 std::string ShownName(std::string_view name)
 {
     std::string shown;
-    for (size_t i = 0; i < name.size();) {
-        UChar32 c;
-        int32_t at = int32_t(i);
-        U8_NEXT(name.data(), at, int32_t(name.size()), c);
-        if (c < 0) {
-            shown += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            shown.append(name.data() + i, size_t(at) - i);
-            i = size_t(at);
-        }
-    }
+    Decode(
+        name, [&](UChar32, std::string_view bytes) { shown += bytes; }, [&](uint8_t) { shown += "\xEF\xBF\xBD"; });
     return shown;
 }
 
@@ -546,18 +545,23 @@ void ListSubfolders(int dir, dev_t dev, Listing& listing)
 
 Listing gListings[kDeepestLevel];
 
+// The start of an item: in JSON its object up to the end of its title, else its indented title.
+char* PutItemTitle(char* p, int depth, std::string_view title, bool first)
+{
+    if (!gJSON)
+        return PutTerminal(PutIndent(p, depth), title);
+    p = first ? Put(p, "{\"title\": \"") : Put(p, ", {\"title\": \"");
+    return PutJSON(p, title);
+}
+
 void PutCommand(int depth, std::string_view title, int32_t id, bool first)
 {
-    char* p = Line();
+    char* p = PutItemTitle(Line(), depth, title, first);
     if (gJSON) {
-        p = first ? Put(p, "{\"title\": \"") : Put(p, ", {\"title\": \"");
-        p = PutJSON(p, title);
         p = Put(p, "\", \"command\": ");
         p = PutDecimal(p, id);
         *p++ = '}';
     } else {
-        p = PutIndent(p, depth);
-        p = PutTerminal(p, title);
         p = Put(p, " [");
         p = PutDecimal(p, id);
         p = Put(p, "]\n");
@@ -568,18 +572,14 @@ void PutCommand(int depth, std::string_view title, int32_t id, bool first)
 // A submenu's head: its title, its open entry and the divider after it.
 void PutSubmenuHead(int depth, std::string_view title, int32_t id, bool first)
 {
-    char* p = Line();
+    char* p = PutItemTitle(Line(), depth, title, first);
     if (gJSON) {
-        p = first ? Put(p, "{\"title\": \"") : Put(p, ", {\"title\": \"");
-        p = PutJSON(p, title);
         p = Put(p, "\", \"submenu\": [{\"title\": \"Open \u201C");
         p = PutJSON(p, title);
         p = Put(p, "\u201D\", \"command\": ");
         p = PutDecimal(p, id);
         p = Put(p, "}, {\"title\": \"-\", \"command\": 0}");
     } else {
-        p = PutIndent(p, depth);
-        p = PutTerminal(p, title);
         p = Put(p, " >\n");
         p = PutIndent(p, depth + 1);
         p = Put(p, "Open \u201C");
