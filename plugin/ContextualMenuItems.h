@@ -17,8 +17,9 @@ class CString;
 [[nodiscard]] OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
-// These take the submenu over and dispose of it once the record holds its copy, before the
-// record is copied into list: a large submenu is then held twice at most, never three times.
+// These take the submenu over and dispose of it, whether or not the item was appended: its
+// record is written straight into list, the submenu's bytes copied once (a large submenu put
+// into a small list gives the list its storage instead).
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list);
 
