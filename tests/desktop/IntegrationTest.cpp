@@ -708,13 +708,13 @@ TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
     }
 }
 
-// One menu hands the file manager a bounded number of items, whatever the tree (eleven here):
-// level by level, so that the upper levels are whole; past the bound a submenu holds only
-// "More…".
+// One menu hands the file manager a bounded number of items, whatever the tree (thirteen here,
+// "More…" and dividers included): level by level, so that the upper levels are whole; past the
+// bound a submenu holds only "More…".
 TEST_P(ExtensionTest, OneMenuHandsOverABoundedNumberOfItems)
 {
     temp.MakeDir("Projects/Gamma/Inner/deep");
-    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "11"}}), WithDividers({
+    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "13"}}), WithDividers({
                   Submenu(title),
                   "  " + Submenu("Alpha"),
                   "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),

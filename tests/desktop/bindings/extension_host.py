@@ -21,6 +21,7 @@
 #     mkdir:PATH, rmdir:PATH   makes or removes a folder
 #     write:PATH        writes a file
 #     same              "same items" when the last two asks handed over the same item objects,
+#                       or twins holding the same submenu object (Nemo's top-level items),
 #                       else "new items"
 #     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
 #     activate:TITLE/TITLE...  activates the item at those titles of the last menu asked for
@@ -275,6 +276,16 @@ def item_at(items, titles):
     return item
 
 
+def same_submenu(item, other):
+    """Whether both items hold one and the same submenu object."""
+    import ctypes
+    address = ctypes.pythonapi.PyCapsule_GetPointer
+    address.restype = ctypes.c_void_p
+    address.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    menus = [candidate.props.menu for candidate in (item, other)]
+    return None not in menus and address(menus[0].__gpointer__, None) == address(menus[1].__gpointer__, None)
+
+
 def steps(binding, providers, info_class, path, arguments):
     updates = Updates(providers)
     out = []
@@ -287,7 +298,7 @@ def steps(binding, providers, info_class, path, arguments):
             before, items = items, items_of(binding, providers, info_class, 'files', [path])
             print_menu(items, 1, out)
         elif name == 'same':
-            same = len(items) == len(before) and all(a is b for a, b in zip(items, before))
+            same = len(items) == len(before) and all(a is b or same_submenu(a, b) for a, b in zip(items, before))
             out.append('same items' if same else 'new items')
         elif name == 'activate':
             item_at(items, value.split('/')).activate()

@@ -13,6 +13,8 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 
 
 class _Binding(delvetree_menu.Binding):
+    renames_top_items = True
+
     def divider(self, name):
         return Nemo.MenuItem.new_separator(name)
 
