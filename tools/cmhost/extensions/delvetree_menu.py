@@ -462,6 +462,7 @@ class Entry:
         self.read = None       # the read under way
         self.started = 0.0     # when it began, in file-system time
         self.answered = False  # the file manager holds a menu that a read may change
+        self.info = None       # the file manager's file information of the folder, asked last
         self.watching = False  # monitors are there or being made for the menu read last
         self.monitors = []
         self.watch_count = 0
@@ -506,6 +507,8 @@ class Entry:
         if changed and self.answered:
             self.answered = False
             self.cache.updated()
+            if self.info is not None:
+                self.cache.binding.folder_changed(self.info, self.generation)
 
     def built(self, binding):
         """The file manager's items for the menu as read last. The items of the menu before are
@@ -731,6 +734,9 @@ class Binding:
     # Whether successive calls hand over the top-level submenus under alternating names (see
     # twin).
     renames_top_items = False
+    # Whether the file manager asks for the items when the selection changes rather than when
+    # its menu opens (see folder_changed).
+    asks_at_selection = True
 
     @property
     def items_per_menu(self):
@@ -779,6 +785,15 @@ class Binding:
 
     def items_updated(self, provider):
         provider.emit('items-updated')
+
+    def folder_changed(self, info, generation):
+        """Has the file manager ask again for the items of the folder it asked for, if it
+        would not. Nautilus and Caja ask when the selection changes, not when a menu opens, and
+        not after items-updated either; but a change of an extension attribute of a selected
+        file is one of the selection's, so they ask again at once. The attribute is ours and
+        shown nowhere."""
+        if self.asks_at_selection:
+            info.add_string_attribute('delvetree-menu', str(generation))
 
 
 class _Builder:
@@ -898,6 +913,7 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
         # The deadline counts from the start of the read: a read that hangs holds up one call.
         read.wait(read.began + deadline - time.monotonic())
     entry.answered = True
+    entry.info = files[0]
     return entry.built(binding)
 
 

@@ -14,6 +14,7 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 
 class _Binding(delvetree_menu.Binding):
     renames_top_items = True
+    asks_at_selection = False
 
     def divider(self, name):
         return Nemo.MenuItem.new_separator(name)
