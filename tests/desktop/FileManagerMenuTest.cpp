@@ -1,6 +1,7 @@
 // The real Nemo on a display of its own, with the extensions that cmhost integrate installs in
 // a temporary home: its context menu for a folder holds the plug-in's entries as native
-// submenus, opened by keyboard; the screen is kept for the README.
+// submenus, opened by keyboard, and choosing an entry opens its folder; the screen is kept for
+// the README.
 #include "tests/desktop/DesktopTest.h"
 #include "tests/support/ExtensionPython.h"
 
@@ -98,6 +99,44 @@ TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
     Keys({"Down", "Right"}, 4);
     EXPECT_TRUE(desktop->Screenshot(Screenshot("nemo-menu.png")));
     ASSERT_TRUE(desktop->Xdotool({"key", "Escape", "Escape", "Escape"}));
+}
+
+// Choosing an entry two submenus down opens its folder. Nemo asks for the items again when an
+// entry is chosen and runs it only if an item of that name is among them, while the extension
+// names its top-level submenus anew at every call.
+TEST_F(FileManagerMenuTest, NemoOpensTheFolderOfTheEntryChosen)
+{
+    ASSERT_TRUE(fileManager.Start({"nemo", "--no-desktop", RealPath("Projects")}, FileManagerEnvironment(),
+                                  temp / "file-manager.out", temp / "file-manager.err"));
+    ASSERT_TRUE(desktop->WaitForWindows(fileManager.Pid(), 1, 30000)) << temp.ReadFile("file-manager.err");
+    std::optional<std::string> window = desktop->Xdotool({"search", "--onlyvisible", "--pid",
+                                                          std::to_string(fileManager.Pid())});
+    ASSERT_TRUE(window);
+    std::string const id = window->substr(0, window->find('\n'));
+    ASSERT_TRUE(desktop->Xdotool({"windowfocus", "--sync", id}));
+    ASSERT_TRUE(desktop->Xdotool({"type", "--delay", "50", "Alpha"}));
+    Keys({"Escape", "shift+F10"}, 2);
+    ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
+    WaitForTheRead();
+    // Twice, so that the second menu's top-level names differ from the first one's.
+    for (int menu = 0; menu < 2; ++menu) {
+        Keys({"shift+F10"}, 2);
+        ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
+    }
+    Keys({"shift+F10"}, 2);
+    // The plug-in's entry, Src's submenu, past "Open “Src”" and the divider to lib.
+    Keys({"Up", "Up", "Right"}, 3);
+    Keys({"Down", "Right"}, 4);
+    ASSERT_TRUE(desktop->Xdotool({"key", "Down", "Return"}));
+    // Nemo shows the folder in a window of its own, named after it.
+    bool shown = false;
+    for (int n = 0; n < 200 && !shown; ++n) {
+        std::optional<std::string> named = desktop->Xdotool({"search", "--onlyvisible", "--name", "^lib"});
+        shown = named && !named->empty();
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << temp.ReadFile("file-manager.err");
 }
 
 } // namespace
