@@ -31,11 +31,6 @@ protected:
         ASSERT_TRUE(RunToEnd({CMHOST_PATH, "integrate"}, Environment()).has_value());
     }
 
-    std::map<std::string, std::string> FileManagerEnvironment() const
-    {
-        return Environment({{"XDG_CACHE_HOME", temp / "home/.cache"}});
-    }
-
     // Presses the keys and waits until the file manager shows at least that many windows (its
     // folder window, the context menu and each open submenu).
     void Keys(std::vector<std::string> keys, size_t windowsAfter)
@@ -70,28 +65,27 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // Starts Nemo on Projects and selects Alpha. Nemo asks for the items as its menu opens; the
+    // extension answers "Reading…" then and reads the folder's menu, which the menus opened
+    // next hold: one menu is opened and closed, and the read waited for.
+    void StartWithAlphaRead()
+    {
+        // Typing a name selects that item of the icon view; the context menu key opens its menu.
+        std::string const id = StartFileManager(fileManager, {"nemo", "--no-desktop", RealPath("Projects")}, "Alpha");
+        ASSERT_FALSE(id.empty()) << temp.ReadFile("file-manager.err");
+        // The menu opens at the pointer: next to the item.
+        ASSERT_TRUE(desktop->Xdotool({"mousemove", "--window", id, "250", "190"}));
+        Keys({"Escape", "shift+F10"}, 2);
+        ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
+        WaitForTheRead();
+    }
+
     BackgroundProcess fileManager;
 };
 
 TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
 {
-    ASSERT_TRUE(fileManager.Start({"nemo", "--no-desktop", RealPath("Projects")}, FileManagerEnvironment(),
-                                  temp / "file-manager.out", temp / "file-manager.err"));
-    ASSERT_TRUE(desktop->WaitForWindows(fileManager.Pid(), 1, 30000)) << temp.ReadFile("file-manager.err");
-    std::optional<std::string> window = desktop->Xdotool({"search", "--onlyvisible", "--pid",
-                                                          std::to_string(fileManager.Pid())});
-    ASSERT_TRUE(window);
-    std::string const id = window->substr(0, window->find('\n'));
-    // Typing a name selects that item of the icon view; the context menu key opens its menu.
-    ASSERT_TRUE(desktop->Xdotool({"windowfocus", "--sync", id}));
-    ASSERT_TRUE(desktop->Xdotool({"type", "--delay", "50", "Alpha"}));
-    // The menu opens at the pointer: next to the item.
-    ASSERT_TRUE(desktop->Xdotool({"mousemove", "--window", id, "250", "190"}));
-    Keys({"Escape", "shift+F10"}, 2);
-    // Nemo asks for the items as its menu opens; the extension answers "Reading…" then and reads
-    // the folder's menu, which the menu opened next holds.
-    ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
-    WaitForTheRead();
+    ASSERT_NO_FATAL_FAILURE(StartWithAlphaRead());
     Keys({"shift+F10"}, 2);
     // From the bottom of the menu: past Properties to the plug-in's entry, into it, and down to
     // Src, whose submenu opens too.
@@ -106,18 +100,7 @@ TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
 // names its top-level submenus anew at every call.
 TEST_F(FileManagerMenuTest, NemoOpensTheFolderOfTheEntryChosen)
 {
-    ASSERT_TRUE(fileManager.Start({"nemo", "--no-desktop", RealPath("Projects")}, FileManagerEnvironment(),
-                                  temp / "file-manager.out", temp / "file-manager.err"));
-    ASSERT_TRUE(desktop->WaitForWindows(fileManager.Pid(), 1, 30000)) << temp.ReadFile("file-manager.err");
-    std::optional<std::string> window = desktop->Xdotool({"search", "--onlyvisible", "--pid",
-                                                          std::to_string(fileManager.Pid())});
-    ASSERT_TRUE(window);
-    std::string const id = window->substr(0, window->find('\n'));
-    ASSERT_TRUE(desktop->Xdotool({"windowfocus", "--sync", id}));
-    ASSERT_TRUE(desktop->Xdotool({"type", "--delay", "50", "Alpha"}));
-    Keys({"Escape", "shift+F10"}, 2);
-    ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
-    WaitForTheRead();
+    ASSERT_NO_FATAL_FAILURE(StartWithAlphaRead());
     // Twice, so that the second menu's top-level names differ from the first one's.
     for (int menu = 0; menu < 2; ++menu) {
         Keys({"shift+F10"}, 2);

@@ -94,17 +94,9 @@ TEST_P(FreshMenuTest, TheMenuOfASelectedFolderFollowsItsTree)
 {
     std::vector<std::string> command = GetParam().command;
     command.push_back(RealPath("Projects"));
-    ASSERT_TRUE(fileManager.Start(command, Environment({{"XDG_CACHE_HOME", temp / "home/.cache"}}),
-                                  temp / "file-manager.out", temp / "file-manager.err"));
-    ASSERT_TRUE(desktop->WaitForWindows(fileManager.Pid(), 1, 30000)) << temp.ReadFile("file-manager.err");
-    std::optional<std::string> window =
-        desktop->Xdotool({"search", "--onlyvisible", "--pid", std::to_string(fileManager.Pid())});
-    ASSERT_TRUE(window);
-    std::string const id = window->substr(0, window->find('\n'));
     // Typing a name selects that item; the first call answers "Reading…", and the file manager
     // asks again once the menu is read.
-    ASSERT_TRUE(desktop->Xdotool({"windowfocus", "--sync", id}));
-    ASSERT_TRUE(desktop->Xdotool({"type", "--delay", "80", "Alpha"}));
+    ASSERT_FALSE(StartFileManager(fileManager, command, "Alpha").empty()) << temp.ReadFile("file-manager.err");
     std::string const alpha = RealPath("Projects/Alpha");
     ASSERT_TRUE(WaitForItems(alpha, "Docs", true)) << temp.ReadFile("file-manager.err");
 
