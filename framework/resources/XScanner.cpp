@@ -37,18 +37,6 @@ bool NeedsFolding(unsigned char const* p, unsigned char const* end)
     return false;
 }
 
-// Whether element text holds anything that cleaning changes: an entity or escape, an
-// underscore, a dot (of an ellipsis) or a zero byte.
-bool NeedsCleaning(unsigned char const* p, unsigned char const* end)
-{
-    for (; p < end; ++p) {
-        unsigned char const c = *p;
-        if (c == '&' || c == '\\' || c == '_' || c == '.' || c == 0)
-            return true;
-    }
-    return false;
-}
-
 void AppendUnit(std::string& out, unsigned short unit)
 {
     CString text;
@@ -82,6 +70,26 @@ Entity const kEntities[] = {
 };
 
 char const kEllipsis[] = "\xE2\x80\xA6";
+
+// The bytes where cleaning may change element text: an entity or escape, an underscore, a dot
+// (of an ellipsis) and the zero byte that ends it.
+struct CleanStops {
+    bool at[256] = {};
+    constexpr CleanStops() : at()
+    {
+        for (unsigned char c : {'&', '\\', '_', '.', '\0'})
+            at[c] = true;
+    }
+};
+constexpr CleanStops kCleanStops;
+
+// The first byte from p on where cleaning may change the text, or end.
+unsigned char const* NextCleanStop(unsigned char const* p, unsigned char const* end)
+{
+    while (p < end && !kCleanStops.at[*p])
+        ++p;
+    return p;
+}
 
 } // namespace
 
@@ -388,15 +396,13 @@ CString XScanner::CleanSpan(Span text)
 {
     unsigned char const* p = text.begin;
     unsigned char const* const end = text.end;
-    if (!NeedsCleaning(p, end))
+    if (NextCleanStop(p, end) == end)
         return MakeString(p, end);
     std::string result;
     result.reserve(static_cast<size_t>(end - p));
-    while (p < end && *p != 0) {
+    for (;;) {
         // A run that cleaning leaves as it is, in one piece.
-        unsigned char const* run = p;
-        while (run < end && *run != '&' && *run != '\\' && *run != '_' && *run != '.' && *run != 0)
-            ++run;
+        unsigned char const* const run = NextCleanStop(p, end);
         result.append(reinterpret_cast<char const*>(p), static_cast<size_t>(run - p));
         p = run;
         if (p == end || *p == 0)
