@@ -396,13 +396,13 @@ CString XScanner::CleanSpan(Span text)
 {
     unsigned char const* p = text.begin;
     unsigned char const* const end = text.end;
-    if (NextCleanStop(p, end) == end)
+    unsigned char const* run = NextCleanStop(p, end);
+    if (run == end)
         return MakeString(p, end);
     std::string result;
     result.reserve(static_cast<size_t>(end - p));
-    for (;;) {
+    for (;; run = NextCleanStop(p, end)) {
         // A run that cleaning leaves as it is, in one piece.
-        unsigned char const* const run = NextCleanStop(p, end);
         result.append(reinterpret_cast<char const*>(p), static_cast<size_t>(run - p));
         p = run;
         if (p == end || *p == 0)
