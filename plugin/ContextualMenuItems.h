@@ -17,13 +17,11 @@ OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list)
 OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list);
 OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
 OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
-// These take the submenu over and dispose of it once the record holds its copy, before the
-// record is copied into list: a large submenu is then held twice at most, never three times.
+// These take the submenu over and dispose of it: its bytes go straight into list, once.
 OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list);
 OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list);
 
-// A submenu whose own item is a command too. Returns 1 when building the record failed, else
-// the append's code.
+// A submenu whose own item is a command too (its attributes let the item be chosen).
 OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDesc const& submenu, AEDesc& list);
 
 // The command "-" with ID 0, title as "TEXT".

@@ -18,10 +18,9 @@ namespace {
         return noErr;
     ByteSpan bytes{static_cast<uint8_t const*>(data), size};
     ListHeader header;
-    if (ValidateList(bytes) != noErr || ParseListHeader(bytes, header) != noErr)
+    if (ValidateList(bytes, header) != noErr)
         return errAECorruptData;
-    ListKind expected = type == typeAEList ? ListKind::List : type == typeAERecord ? ListKind::Record : ListKind::Event;
-    return header.kind == expected ? OSErr(noErr) : OSErr(errAECorruptData);
+    return header.kind == KindOfListType(type) ? OSErr(noErr) : OSErr(errAECorruptData);
 }
 
 } // namespace

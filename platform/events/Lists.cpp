@@ -178,25 +178,8 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc)
 
 namespace {
 
-// The block of a live handle; empty for anything else.
-ByteSpan BlockOf(Handle h)
-{
-    platform::memory::HandleBytes block;
-    if (h == nullptr || platform::memory::LookUpHandle(h, block) != noErr)
-        return ByteSpan{};
-    return ByteSpan{reinterpret_cast<uint8_t const*>(block.data), size_t(block.size)};
-}
-
-bool Inside(void const* data, ByteSpan block)
-{
-    auto const* p = static_cast<uint8_t const*>(data);
-    return block.data != nullptr && p >= block.data && p < block.data + block.size;
-}
-
 // Appends a record of the parameters, and of desc under keyword when desc is given (disposing
-// of desc), written straight into the list when it can be: distinct keywords, and no data in
-// the list's own block or desc's. Otherwise the record is made, filled, put and disposed of
-// call by call.
+// of desc), written straight into the list.
 [[nodiscard]] OSErr PutRecord(AEDescList* theAEDescList, PlatformAEParam const* params, ItemCount count,
                               AEKeyword keyword, AEDesc* desc)
 {
@@ -209,34 +192,7 @@ bool Inside(void const* data, ByteSpan block)
     ListAccess list;
     if (OSErr err = OpenList(theAEDescList, list))
         return err;
-    Handle const own = HandleOf(*theAEDescList);
-    Handle const given = desc != nullptr ? HandleOf(*desc) : nullptr;
-    bool direct = count <= 16 && (desc == nullptr || given != own);
-    ByteSpan const ownBlock = list.Block();
-    ByteSpan const givenBlock = BlockOf(given);
-    for (ItemCount i = 0; direct && i < count; ++i) {
-        if (params[i].size > 0 && (Inside(params[i].data, ownBlock) || Inside(params[i].data, givenBlock)))
-            direct = false;
-        for (ItemCount j = 0; j < i; ++j)
-            direct = direct && params[j].keyword != params[i].keyword;
-        direct = direct && (desc == nullptr || params[i].keyword != keyword);
-    }
-    if (direct)
-        return list.AppendRecord(params, size_t(count), keyword, desc);
-    AEDesc record;
-    if (OSErr err = MakeEmptyList(ListKind::Record, typeAERecord, &record))
-        return err;
-    OSErr err = noErr;
-    for (ItemCount i = 0; err == noErr && i < count; ++i)
-        err = AEPutParamPtr(&record, params[i].keyword, params[i].type, params[i].data, params[i].size);
-    if (err == noErr && desc != nullptr)
-        err = AEPutParamDesc(&record, keyword, desc);
-    if (err == noErr)
-        err = AEPutDesc(theAEDescList, 0, &record);
-    DisposeOwnDesc(&record);
-    if (err == noErr && desc != nullptr)
-        DisposeOwnDesc(desc);
-    return err;
+    return list.AppendRecord(params, size_t(count), keyword, desc);
 }
 
 } // namespace
