@@ -1,6 +1,7 @@
 #include "events/ListLayout.h"
 
 #include "carbon/MacErrors.h"
+#include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
 #include <cassert>
@@ -19,17 +20,7 @@ static_assert(kNewListBytes <= size_t(platform::memory::detail::kInlineBytes));
 static_assert(kNewListBytes >= kListHeaderSize + EntrySpan(kListHeaderSize + EntrySpan(24) + EntrySpan(4)),
               "a record of a 12-unit title and a command ID fits a new list");
 
-// The room a full list grows to: a list that outgrows its first block goes straight to a
-// kilobyte, which holds a small submenu, and doubles from there, so appending stays linear.
-constexpr size_t kFirstGrownBytes = 1024;
-
-// A descriptor smaller than this is copied into a list; a larger one, put into a list much
-// smaller than itself, gives the list its block (AppendRecord): taking shifts its bytes once and
-// copies the list, where copying would write them into the list's block, which must often grow
-// for them, touching fresh memory. "Much smaller" is an eighth: the list's bytes are then copied
-// once, less than an eighth of what copying the descriptor would move.
-constexpr size_t kTakeAtLeast = 64 * 1024;
-constexpr size_t kTakeIntoAtMost = 8; // the descriptor's size over the list's
+} // namespace
 
 size_t GrownCapacity(size_t capacity, size_t needed)
 {
@@ -38,22 +29,6 @@ size_t GrownCapacity(size_t capacity, size_t needed)
         grown = needed;
     return grown;
 }
-
-bool Inside(uint8_t const* data, ByteSpan block)
-{
-    return block.data != nullptr && data >= block.data && data < block.data + block.size;
-}
-
-// The block of a live handle; empty for anything else.
-ByteSpan BlockOf(Handle h)
-{
-    platform::memory::HandleBytes block;
-    if (h == nullptr || platform::memory::LookUpHandle(h, block) != noErr)
-        return ByteSpan{};
-    return ByteSpan{reinterpret_cast<uint8_t const*>(block.data), size_t(block.size)};
-}
-
-} // namespace
 
 OSErr ValidateList(ByteSpan bytes, ListHeader& header)
 {
@@ -69,6 +44,9 @@ OSErr ListAccess::Open(AEDesc const* desc)
     mHandle = nullptr;
     if (desc == nullptr)
         return errAENotAEDesc;
+    // Every change or read by item sees a packed list in the list layout.
+    if (OSErr err = packed::Unpack(*desc))
+        return err;
     Handle h = HandleOf(*desc);
     bool listType = IsListType(desc->descriptorType);
     if (h == nullptr)

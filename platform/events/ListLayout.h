@@ -123,6 +123,19 @@ inline uint8_t* WriteEntry(uint8_t* p, uint32_t keyword, uint32_t type, uint32_t
     return p + EntrySpan(size);
 }
 
+// The room a full list grows to: a list that outgrows its first block goes straight to a
+// kilobyte, which holds a small submenu, and doubles from there, so appending stays linear.
+constexpr size_t kFirstGrownBytes = 1024;
+size_t GrownCapacity(size_t capacity, size_t needed);
+
+// A descriptor smaller than this is copied into a list; a larger one, put into a list much
+// smaller than itself, gives the list its block (AppendRecord): taking shifts its bytes once and
+// copies the list, where copying would write them into the list's block, which must often grow
+// for them, touching fresh memory. "Much smaller" is an eighth: the list's bytes are then copied
+// once, less than an eighth of what copying the descriptor would move.
+constexpr size_t kTakeAtLeast = 64 * 1024;
+constexpr size_t kTakeIntoAtMost = 8; // the descriptor's size over the list's
+
 // Check a list layout in bytes: the header alone, or the header and every entry against the
 // count (and the header answered in header). errAECorruptData on any violation.
 [[nodiscard]] inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);

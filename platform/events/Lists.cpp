@@ -4,6 +4,7 @@
 #include "events/Coercion.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
 #include <cstring>
@@ -170,6 +171,11 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc)
 {
     if (theAEDesc == nullptr)
         return paramErr;
+    bool packed = false;
+    if (OSErr err = packed::AppendRecordDesc(theAEDescList, index, *theAEDesc, packed))
+        return err;
+    if (packed)
+        return noErr;
     ByteSpan data;
     if (OSErr err = DataOf(*theAEDesc, data))
         return err;
@@ -189,6 +195,11 @@ namespace {
         if (params[i].size < 0 || (params[i].size > 0 && params[i].data == nullptr))
             return paramErr;
     }
+    bool packed = false;
+    if (OSErr err = packed::Append(theAEDescList, params, size_t(count), keyword, desc, packed))
+        return err;
+    if (packed)
+        return noErr;
     ListAccess list;
     if (OSErr err = OpenList(theAEDescList, list))
         return err;
