@@ -7,7 +7,10 @@
 #include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 using namespace platform::events;
 
@@ -19,6 +22,36 @@ namespace {
     if (OSErr err = list.Open(desc))
         return err;
     return list.Kind() != ListKind::List ? OSErr(errAEWrongDataType) : OSErr(noErr);
+}
+
+// Bytes given from inside a packed list's block are copied out before the list is unpacked for
+// a change in the list layout, which rewrites the block and may move it. aside holds the copies;
+// false when there is no memory for them.
+[[nodiscard]] bool SetAside(AEDesc const& list, PlatformAEParam* params, size_t count,
+                            std::unique_ptr<uint8_t[]>& aside)
+{
+    if (!packed::IsPacked(list))
+        return true;
+    ByteSpan const block = BlockOf(HandleOf(list));
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (params[i].size > 0 && Inside(params[i].data, block))
+            total += size_t(params[i].size);
+    }
+    if (total == 0)
+        return true;
+    aside.reset(new (std::nothrow) uint8_t[total]);
+    if (aside == nullptr)
+        return false;
+    uint8_t* to = aside.get();
+    for (size_t i = 0; i < count; ++i) {
+        if (params[i].size > 0 && Inside(params[i].data, block)) {
+            std::memcpy(to, params[i].data, size_t(params[i].size));
+            params[i].data = to;
+            to += params[i].size;
+        }
+    }
+    return true;
 }
 
 void CopyOut(ByteSpan data, void* dataPtr, Size maximumSize)
@@ -155,6 +188,11 @@ OSErr AEPutPtr(AEDescList* theAEDescList, long index, DescType typeCode, void co
 {
     if (dataSize < 0 || (dataSize > 0 && dataPtr == nullptr))
         return paramErr;
+    PlatformAEParam data{0, typeCode, dataPtr, dataSize};
+    std::unique_ptr<uint8_t[]> aside;
+    if (theAEDescList != nullptr && !SetAside(*theAEDescList, &data, 1, aside))
+        return memFullErr;
+    dataPtr = data.data;
     ListAccess list;
     if (OSErr err = OpenList(theAEDescList, list))
         return err;
@@ -200,6 +238,17 @@ namespace {
         return err;
     if (packed)
         return noErr;
+    std::unique_ptr<PlatformAEParam[]> copied;
+    std::unique_ptr<uint8_t[]> aside;
+    if (theAEDescList != nullptr && count > 0 && packed::IsPacked(*theAEDescList)) {
+        copied.reset(new (std::nothrow) PlatformAEParam[count]);
+        if (copied == nullptr)
+            return memFullErr;
+        std::copy(params, params + count, copied.get());
+        if (!SetAside(*theAEDescList, copied.get(), size_t(count), aside))
+            return memFullErr;
+        params = copied.get();
+    }
     ListAccess list;
     if (OSErr err = OpenList(theAEDescList, list))
         return err;

@@ -154,6 +154,14 @@ struct Trace {
     }
 };
 
+std::string NthBytes(AEDescList const& list, long index)
+{
+    char buffer[64];
+    Size actual = 0;
+    EXPECT_EQ(AEGetNthPtr(&list, index, typeChar, nullptr, nullptr, buffer, sizeof buffer, &actual), noErr);
+    return std::string(buffer, size_t(actual));
+}
+
 std::vector<Node> SampleMenu()
 {
     return {
@@ -273,17 +281,33 @@ TEST(PackedItems, RecordsWithoutAPackedFormGoToTheListLayout)
     ASSERT_EQ(AEPutDesc(&plain, 0, &record), noErr);
     EXPECT_EQ(fast.Bytes(), plain.Bytes());
 
-    OwnedDesc own;
+    // Data given from inside the packed bytes themselves, which unpacking rewrites and moves:
+    // the bytes as they were given.
+    OwnedDesc own, item;
     ASSERT_EQ(AECreateList(nullptr, 0, false, &own), noErr);
-    ASSERT_EQ(PlatformAEPutRecordOfParams(&own, first, 2), noErr);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(PlatformAEPutRecordOfParams(&own, first, 2), noErr);
     ASSERT_TRUE(IsPacked(own));
     char const* inside = *reinterpret_cast<Handle>(own.dataHandle) + 16;
-    PlatformAEParam const fromItself[] = {{keyAEName, typeChar, inside, 4}};
+    std::string const given(inside, 8);
+    PlatformAEParam const fromItself[] = {{keyAEName, typeChar, inside, 8}};
     ASSERT_EQ(PlatformAEPutRecordOfParams(&own, fromItself, 1), noErr);
     EXPECT_FALSE(IsPacked(own));
-    long count = 0;
-    ASSERT_EQ(AECountItems(&own, &count), noErr);
-    EXPECT_EQ(count, 2);
+    inside = *reinterpret_cast<Handle>(own.dataHandle) + 16;
+    ASSERT_EQ(AEPutPtr(&own, 0, typeChar, inside, 8), noErr); // from the list layout: as ever
+    ASSERT_EQ(AEGetNthDesc(&own, 51, typeAERecord, nullptr, &item), noErr);
+    char text[8];
+    ASSERT_EQ(AEGetParamPtr(&item, keyAEName, typeChar, nullptr, text, sizeof text, nullptr), noErr);
+    EXPECT_EQ(std::string(text, 8), given);
+
+    OwnedDesc other;
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &other), noErr);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(PlatformAEPutRecordOfParams(&other, first, 2), noErr);
+    inside = *reinterpret_cast<Handle>(other.dataHandle) + 16;
+    std::string const givenToo(inside, 8);
+    ASSERT_EQ(AEPutPtr(&other, 0, typeChar, inside, 8), noErr);
+    EXPECT_EQ(NthBytes(other, 51), givenToo);
 }
 
 // A large packed submenu put into a small list gives it its block, as in the list layout.
