@@ -19,6 +19,7 @@
 
 #include <carbon/Carbon.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -134,7 +135,9 @@ bool Install()
     if (UAlerts::DisplayAlert(UAlerts::kNoteAlert, Text(str_InstallGood),
                               Text(integrated ? str_GoodMessage : str_GoodMessageManual), Text(str_Relaunch),
                               Text(str_Continue), true, false, nullptr))
-        UMacAppleScript::ExecuteScript(kRelaunchScriptID);
+        // An install without a relaunch script is an ordinary one, and the plug-in is installed
+        // whatever the script does: its answer changes nothing.
+        static_cast<void>(UMacAppleScript::ExecuteScript(kRelaunchScriptID));
     return true;
 }
 
@@ -177,7 +180,11 @@ int main(int argc, char** argv)
 {
     if (argc > 1) {
         if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-            std::fputs(kUsage, stdout);
+            // Help that did not reach its reader is a failure, said in one line.
+            if (std::fputs(kUsage, stdout) == EOF || std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "Installer: cannot write the help: %s\n", std::strerror(errno));
+                return kExitNotInstalled;
+            }
             return kExitDone;
         }
         std::fputs("Installer: it takes no arguments but --help; nothing was installed (usage: Installer [--help])\n",

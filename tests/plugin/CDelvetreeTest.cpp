@@ -111,8 +111,8 @@ protected:
         for (long id : ids)
             EXPECT_EQ(menu.HandleSelection(none, id), noErr) << id;
         PlatformDispatchQueuedAppleEvents();
-        AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
-        PlatformUnregisterProcess(&finder);
+        EXPECT_EQ(AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false), noErr);
+        EXPECT_EQ(PlatformUnregisterProcess(&finder), noErr);
         sOpened = nullptr;
         return opened;
     }
@@ -171,8 +171,8 @@ TEST_F(DelvetreeMenu, ChoosingAnEntryAsksTheFinderToOpenIt)
     PlatformDispatchQueuedAppleEvents();
     EXPECT_EQ(opened.size(), 2u);
 
-    AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
-    PlatformUnregisterProcess(&finder);
+    EXPECT_EQ(AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false), noErr);
+    EXPECT_EQ(PlatformUnregisterProcess(&finder), noErr);
     sOpened = nullptr;
 }
 

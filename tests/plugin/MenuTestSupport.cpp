@@ -16,7 +16,7 @@ std::string TitleOf(AEDesc const& record, DescType* type)
     if (type)
         *type = stored;
     std::string bytes(size_t(size), '\0');
-    AEGetParamPtr(&record, keyAEName, stored, nullptr, &bytes[0], size, nullptr);
+    EXPECT_EQ(AEGetParamPtr(&record, keyAEName, stored, nullptr, &bytes[0], size, nullptr), noErr);
     CFStringRef s = stored == typeUnicodeText
                         ? CFStringCreateWithCharacters(nullptr, reinterpret_cast<UniChar const*>(bytes.data()),
                                                        CFIndex(size / 2))

@@ -62,8 +62,8 @@ public:
     explicit OpenResourceFile(std::string const& path)
     {
         FSRef ref;
-        FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr);
-        FSOpenResourceFile(&ref, 0, nullptr, fsRdPerm, &mRefNum);
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
+        EXPECT_EQ(FSOpenResourceFile(&ref, 0, nullptr, fsRdPerm, &mRefNum), noErr) << path;
     }
     ~OpenResourceFile() { CloseResFile(mRefNum); }
     ResFileRefNum RefNum() const { return mRefNum; }

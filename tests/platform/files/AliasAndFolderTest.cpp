@@ -47,7 +47,7 @@ TEST(Aliases, SymbolicLinksResolveOneLevel)
     ASSERT_EQ(ResolveAliasFileWithMountFlagsNoUI(&spec, false, &isFolder, &wasAliased, 0), noErr);
     EXPECT_TRUE(isFolder && wasAliased);
     FSSpec targetSpec;
-    FSGetCatalogInfo(&target, kFSCatInfoNone, nullptr, nullptr, &targetSpec, nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&target, kFSCatInfoNone, nullptr, nullptr, &targetSpec, nullptr), noErr);
     EXPECT_EQ(std::memcmp(&spec, &targetSpec, sizeof spec), 0);
     ASSERT_EQ(ResolveAliasFileWithMountFlagsNoUI(&spec, false, &isFolder, &wasAliased, 0), noErr);
     EXPECT_TRUE(isFolder);

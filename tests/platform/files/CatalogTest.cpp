@@ -270,7 +270,7 @@ TEST(Catalog, ForkSizesCountDataAndSidecarResourceFork)
     dir.WriteFile("file", "");
     FSRef file = RefOf(dir / "file");
     HFSUniStr255 rsrcName;
-    FSGetResourceForkName(&rsrcName);
+    ASSERT_EQ(FSGetResourceForkName(&rsrcName), noErr);
 
     FSIORefNum data, rsrc;
     ASSERT_EQ(FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &data), noErr);
@@ -293,17 +293,17 @@ TEST(Catalog, ForkSizesCountDataAndSidecarResourceFork)
     EXPECT_EQ(FSReadFork(data, fsFromStart, 6, 10, buffer, &actual), eofErr);
     EXPECT_EQ(actual, 4u);
     SInt64 position = 0;
-    FSGetForkPosition(data, &position);
+    EXPECT_EQ(FSGetForkPosition(data, &position), noErr);
     EXPECT_EQ(position, 10);
     EXPECT_EQ(FSCloseFork(data), noErr);
     EXPECT_EQ(FSCloseFork(data), rfNumErr);
 
     ASSERT_EQ(FSOpenFork(&file, rsrcName.length, rsrcName.unicode, fsRdPerm, &rsrc), noErr);
     SInt64 size = 0;
-    FSGetForkSize(rsrc, &size);
+    EXPECT_EQ(FSGetForkSize(rsrc, &size), noErr);
     EXPECT_EQ(size, 300);
     EXPECT_EQ(FSWriteFork(rsrc, fsAtMark, 0, 1, "x", nullptr), wrPermErr);
-    FSCloseFork(rsrc);
+    EXPECT_EQ(FSCloseFork(rsrc), noErr);
 
     FSRef folder = RefOf(dir.Path());
     EXPECT_EQ(FSOpenFork(&folder, 0, nullptr, fsRdPerm, &data), notAFileErr);

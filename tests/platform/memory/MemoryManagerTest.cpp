@@ -262,8 +262,8 @@ TEST(ReplaceText, ReplacesEveryOccurrenceLeftToRight)
     };
     for (auto const& c : cases) {
         Handle base = nullptr, sub = nullptr;
-        PtrToHand(c.base, &base, static_cast<long>(std::strlen(c.base)));
-        PtrToHand(c.substitution, &sub, static_cast<long>(std::strlen(c.substitution)));
+        ASSERT_EQ(PtrToHand(c.base, &base, static_cast<long>(std::strlen(c.base))), noErr);
+        ASSERT_EQ(PtrToHand(c.substitution, &sub, static_cast<long>(std::strlen(c.substitution))), noErr);
         Str15 key;
         key[0] = static_cast<unsigned char>(std::strlen(c.key));
         std::memcpy(key + 1, c.key, key[0]);

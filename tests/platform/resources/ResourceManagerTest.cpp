@@ -518,7 +518,7 @@ TEST_F(ResourceManager, CreatingResourceFilesAndForks)
     WriteBytes(doc, {});
     FSRef ref = RefOfPath(doc);
     HFSUniStr255 fork;
-    FSGetResourceForkName(&fork);
+    ASSERT_EQ(FSGetResourceForkName(&fork), noErr);
     EXPECT_EQ(FSCreateResourceFork(&ref, fork.length, fork.unicode, 0), noErr);
     EXPECT_EQ(FSCreateResourceFork(&ref, fork.length, fork.unicode, 0), dupFNErr);
     refNum = FSOpenResFile(&ref, fsRdPerm);
