@@ -30,6 +30,34 @@ size_t GrownCapacity(size_t capacity, size_t needed)
     return grown;
 }
 
+OSErr MoveForTake(Handle list, size_t used, Handle donor, size_t size, size_t front, size_t needed, uint8_t*& block,
+                  size_t& blockSize)
+{
+    assert(platform::memory::CanTakeBlock(list, donor) && size <= needed - front && used <= front);
+    platform::memory::HandleBytes bytes;
+    if (platform::memory::LookUpHandle(donor, bytes) != noErr)
+        return errAENotAEDesc;
+    if (size_t(bytes.size) < needed) {
+        // Growing changes neither handle's locks nor that the block is one of its own, which
+        // is all that CanTakeBlock looks at.
+        if (platform::memory::ResizeHandle(donor, Size(needed)) != noErr)
+            return memFullErr;
+        if (platform::memory::LookUpHandle(donor, bytes) != noErr)
+            return errAENotAEDesc;
+    }
+    block = reinterpret_cast<uint8_t*>(bytes.data);
+    blockSize = size_t(bytes.size);
+    std::memmove(block + front, block, size);
+    std::memcpy(block, *list, used);
+    return noErr;
+}
+
+void CompleteTake(Handle list, Handle donor)
+{
+    [[maybe_unused]] OSErr const taken = platform::memory::TakeBlock(list, donor);
+    assert(taken == noErr && "CanTakeBlock answered for both handles before anything moved");
+}
+
 OSErr ValidateList(ByteSpan bytes, ListHeader& header)
 {
     ListView view;
@@ -240,28 +268,16 @@ OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count, uint
     }
 
     if (take) {
-        platform::memory::HandleBytes bytes;
-        if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-            return errAENotAEDesc;
-        if (size_t(bytes.size) < needed) {
-            // Growing changes neither handle's locks nor that the block is one of its own.
-            if (platform::memory::ResizeHandle(donor, Size(needed)) != noErr)
-                return memFullErr;
-            if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-                return errAENotAEDesc;
-        }
-        auto* p = reinterpret_cast<uint8_t*>(bytes.data);
+        uint8_t* p = nullptr;
         size_t const front = needed - Padded(data.size); // right after desc's entry header
-        std::memmove(p + front, p, data.size);
-        std::memcpy(p, *mHandle, mHeader.used);
+        if (OSErr err = MoveForTake(mHandle, mHeader.used, donor, data.size, front, needed, p, mCapacity))
+            return err;
         uint8_t* end = WriteRecord(p + mHeader.used, recordSize, fields, n, n - 1);
         WriteEntryHead(end, keyword, desc->descriptorType, 0, data.size);
         assert(end + kEntryHeaderSize == p + front);
         std::memset(p + front + data.size, 0, Padded(data.size) - data.size);
-        [[maybe_unused]] OSErr const taken = platform::memory::TakeBlock(mHandle, donor);
-        assert(taken == noErr && "CanTakeBlock answered for both handles before anything moved");
+        CompleteTake(mHandle, donor);
         SetNull(desc);
-        mCapacity = size_t(bytes.size);
     } else {
         if (needed > mCapacity) {
             size_t grown = GrownCapacity(mCapacity, needed);

@@ -136,6 +136,15 @@ size_t GrownCapacity(size_t capacity, size_t needed);
 constexpr size_t kTakeAtLeast = 64 * 1024;
 constexpr size_t kTakeIntoAtMost = 8; // the descriptor's size over the list's
 
+// A list taking a descriptor's block, once CanTakeBlock(list, donor) has answered yes. The first
+// step grows the donor's block to `needed` bytes, moves its first `size` bytes up to `front`
+// and copies the list's first `used` bytes in front of them, and answers the block; on a
+// failure nothing has changed. The caller writes what goes between; then the second step gives
+// the block to the list (which keeps its handle) and disposes of the donor's handle.
+[[nodiscard]] OSErr MoveForTake(Handle list, size_t used, Handle donor, size_t size, size_t front, size_t needed,
+                                uint8_t*& block, size_t& blockSize);
+void CompleteTake(Handle list, Handle donor);
+
 // Check a list layout in bytes: the header alone, or the header and every entry against the
 // count (and the header answered in header). errAECorruptData on any violation.
 [[nodiscard]] inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);

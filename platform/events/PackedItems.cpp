@@ -452,19 +452,9 @@ OSErr Append(AEDescList* list, PlatformAEParam const* params, size_t count, uint
                       platform::memory::CanTakeBlock(own, donor);
     uint8_t* p = nullptr;
     if (take) {
-        platform::memory::HandleBytes bytes;
-        if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-            return errAENotAEDesc;
-        if (size_t(bytes.size) < needed) {
-            // Growing changes neither handle's locks nor that the block is one of its own.
-            if (platform::memory::ResizeHandle(donor, Size(needed)) != noErr)
-                return memFullErr;
-            if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-                return errAENotAEDesc;
-        }
-        p = reinterpret_cast<uint8_t*>(bytes.data);
-        std::memmove(p + needed - nested.size, p, nested.size);
-        std::memcpy(p, ownBlock.data, header.used);
+        size_t blockSize = 0;
+        if (OSErr err = MoveForTake(own, header.used, donor, nested.size, needed - nested.size, needed, p, blockSize))
+            return err;
     } else {
         if (needed > ownBlock.size &&
             platform::memory::ResizeHandle(own, Size(GrownCapacity(ownBlock.size, needed))) != noErr)
@@ -481,8 +471,7 @@ OSErr Append(AEDescList* list, PlatformAEParam const* params, size_t count, uint
     header = Header{header.count + 1, uint32_t(needed), depth};
     WriteHeader(p, header);
     if (take) {
-        [[maybe_unused]] OSErr const taken = platform::memory::TakeBlock(own, donor);
-        assert(taken == noErr && "CanTakeBlock answered for both handles before anything moved");
+        CompleteTake(own, donor);
         SetNull(desc);
     } else if (desc != nullptr) {
         DisposeOwnDesc(desc);

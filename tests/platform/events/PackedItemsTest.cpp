@@ -1,5 +1,6 @@
 // Menus written with the platform's record writers are packed; every call sees them as the plain
 // calls would have made them, and the host reads the same items from either.
+#include "tests/platform/cmm/ItemTrace.h"
 #include "tests/platform/events/AEDescTestSupport.h"
 
 #include "events/PackedItems.h"
@@ -115,44 +116,15 @@ void BuildFast(std::vector<Node> const& items, AEDescList& list)
     }
 }
 
-// Every call of the host's reader as one line.
-struct Trace {
-    std::string lines;
-    static Boolean Item(void* refCon, long depth, long index, PlatformCMItemRecord const* record)
-    {
-        std::string& out = static_cast<Trace*>(refCon)->lines;
-        out += std::to_string(depth) + "." + std::to_string(index) + " ";
-        out += record->title ? "\"" + std::string(record->title, record->titleLength) + "\"" : "untitled";
-        if (record->hasCommandID)
-            out += " command " + std::to_string(record->commandID);
-        if (record->hasAttributes)
-            out += " attributes " + std::to_string(record->attributes);
-        out += record->hasSubmenu ? " >\n" : "\n";
-        return true;
-    }
-    static void EndSubmenu(void* refCon, long depth)
-    {
-        static_cast<Trace*>(refCon)->lines += "end " + std::to_string(depth) + "\n";
-    }
-    static void BadItem(void* refCon, long depth, long index, OSStatus error)
-    {
-        static_cast<Trace*>(refCon)->lines +=
-            std::to_string(depth) + "." + std::to_string(index) + " bad " + std::to_string(error) + "\n";
-    }
-    static void BadList(void* refCon, long depth, OSStatus error)
-    {
-        static_cast<Trace*>(refCon)->lines += "list " + std::to_string(depth) + " bad " + std::to_string(error) + "\n";
-    }
-    static std::string Of(AEDescList const& list, OSStatus* result = nullptr)
-    {
-        Trace trace;
-        PlatformCMItemReader reader{&trace, Item, EndSubmenu, BadItem, BadList};
-        OSStatus const err = PlatformCMReadItems(&list, &reader);
-        if (result != nullptr)
-            *result = err;
-        return trace.lines;
-    }
-};
+// What the host reads of a list.
+std::string Read(AEDescList const& list, OSStatus* result = nullptr)
+{
+    ItemTrace trace;
+    OSStatus const err = trace.Read(list);
+    if (result != nullptr)
+        *result = err;
+    return trace.lines;
+}
 
 std::string NthBytes(AEDescList const& list, long index)
 {
@@ -186,9 +158,9 @@ TEST(PackedItems, WritersAgreeWithThePlainCallsInBytesAndInWhatTheHostReads)
     BuildFast(menu, fast);
     ASSERT_TRUE(IsPacked(fast));
     EXPECT_FALSE(IsPacked(plain));
-    std::string const read = Trace::Of(fast);
+    std::string const read = Read(fast);
     ASSERT_TRUE(IsPacked(fast)); // read in place
-    EXPECT_EQ(read, Trace::Of(plain));
+    EXPECT_EQ(read, Read(plain));
     EXPECT_NE(read.find("1.2 \"caf\xC3\xA9 \xC3\xBF\" command 104"), std::string::npos) << read;
 
     // Any other call sees the list layout, byte for byte, and changes it as it would the plain one.
@@ -220,7 +192,7 @@ TEST(PackedItems, DividerRecordsPutIntoPackedLists)
         ASSERT_EQ(AEPutDesc(&plain, index, &divider), noErr);
     }
     EXPECT_TRUE(IsPacked(fast));
-    EXPECT_EQ(Trace::Of(fast), "1.1 \"Open\" command 5\n1.2 \"-\" command 0\n1.3 \"-\" command 0\n");
+    EXPECT_EQ(Read(fast), "1.1 \"Open\" command 5\n1.2 \"-\" command 0\n1.3 \"-\" command 0\n");
     EXPECT_EQ(fast.Bytes(), plain.Bytes());
 }
 
@@ -328,7 +300,7 @@ TEST(PackedItems, LargeSubmenuGivesItsBlock)
     ASSERT_EQ(PlatformAEPutRecordAndDisposeDesc(&fast, &name, 1, keyContextualMenuSubmenu, &top), noErr);
     EXPECT_EQ(top.dataHandle, nullptr);
     EXPECT_EQ(*reinterpret_cast<Handle>(fast.dataHandle), block);
-    EXPECT_EQ(Trace::Of(fast), Trace::Of(plain));
+    EXPECT_EQ(Read(fast), Read(plain));
     EXPECT_EQ(fast.Bytes(), plain.Bytes());
 }
 
@@ -369,7 +341,7 @@ TEST(PackedItems, DamagedPackedBytes)
         list.dataHandle = reinterpret_cast<AEDataStorage>(h);
         ASSERT_TRUE(IsPacked(list));
         OSStatus result = noErr;
-        std::string const read = Trace::Of(list, &result);
+        std::string const read = Read(list, &result);
         EXPECT_EQ(result, noErr);
         EXPECT_NE(read.find("bad " + std::to_string(errAECorruptData)), std::string::npos) << read;
         long count = 0;
