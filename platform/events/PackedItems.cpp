@@ -17,6 +17,8 @@ namespace {
 
 static_assert(size_t(kHeaderSize) <= size_t(kListHeaderSize), "an empty list's block holds the packed header");
 
+Header const kEmpty{0, kHeaderSize, 1, kListHeaderSize};
+
 // Bytes of a varint (seven bits a byte, low first) of v.
 size_t VarintSize(uint32_t v)
 {
@@ -56,6 +58,7 @@ void WriteHeader(uint8_t* p, Header const& header)
     WriteU32(p + 4, header.count);
     WriteU32(p + 8, header.used);
     WriteU32(p + 12, header.depth);
+    WriteU32(p + 16, header.laidOut);
 }
 
 [[nodiscard]] bool ReadHeader(ByteSpan bytes, Header& header)
@@ -65,8 +68,9 @@ void WriteHeader(uint8_t* p, Header const& header)
     header.count = ReadU32(bytes.data + 4);
     header.used = ReadU32(bytes.data + 8);
     header.depth = ReadU32(bytes.data + 12);
+    header.laidOut = ReadU32(bytes.data + 16);
     return header.used >= kHeaderSize && header.used <= bytes.size && header.depth >= 1 &&
-           header.depth <= kMostDepth;
+           header.depth <= kMostDepth && header.laidOut >= kListHeaderSize && header.laidOut <= kMaxListBytes;
 }
 
 AEKeyword KeywordOf(Tag tag)
@@ -167,25 +171,23 @@ OSErr Reader::Next(Item& item, bool& more)
 
 namespace {
 
-// The data size of a field in the list layout.
-[[nodiscard]] OSErr LaidOutSize(ByteSpan packed, size_t& size);
-
-[[nodiscard]] OSErr FieldSize(Field const& field, size_t& size)
+// The data size of a field in the list layout; for a submenu, the size given.
+size_t LaidOutFieldSize(Field const& field, size_t submenu)
 {
     switch (field.tag) {
     case kNarrowName:
     case kWideName:
-        size = 2 * size_t(field.length);
-        return noErr;
+        return 2 * size_t(field.length);
     case kSubmenu:
-        return LaidOutSize(field.data, size);
+        return submenu;
     default:
-        size = field.data.size;
-        return noErr;
+        return field.data.size;
     }
 }
 
-OSErr LaidOutSize(ByteSpan packed, size_t& size)
+// The size of a packed list in the list layout, checked against what its header says, and
+// the whole list checked on the way.
+[[nodiscard]] OSErr LaidOutSize(ByteSpan packed, size_t& size)
 {
     Reader reader;
     if (OSErr err = reader.Open(packed))
@@ -197,18 +199,21 @@ OSErr LaidOutSize(ByteSpan packed, size_t& size)
         if (OSErr err = reader.Next(item, more))
             return err;
         if (!more)
-            return noErr;
+            return size == reader.Head().laidOut ? OSErr(noErr) : OSErr(errAECorruptData);
         size_t record = kListHeaderSize;
         for (size_t i = 0; i < item.count; ++i) {
-            size_t fieldSize = 0;
-            if (OSErr err = FieldSize(item.fields[i], fieldSize))
-                return err;
+            size_t submenu = 0;
+            if (item.fields[i].tag == kSubmenu) {
+                if (OSErr err = LaidOutSize(item.fields[i].data, submenu))
+                    return err;
+            }
+            size_t const fieldSize = LaidOutFieldSize(item.fields[i], submenu);
             if (fieldSize > kMaxListBytes || EntrySpan(fieldSize) > kMaxListBytes - record)
-                return memFullErr;
+                return errAECorruptData;
             record += EntrySpan(fieldSize);
         }
         if (EntrySpan(record) > kMaxListBytes - size)
-            return memFullErr;
+            return errAECorruptData;
         size += EntrySpan(record);
     }
 }
@@ -393,7 +398,7 @@ OSErr Append(AEDescList* list, PlatformAEParam const* params, size_t count, uint
         if (ownBlock.data == nullptr || ParseListHeader(ownBlock, laidOut) != noErr || laidOut.kind != ListKind::List ||
             laidOut.count != 0 || laidOut.used != kListHeaderSize)
             return noErr;
-        header = Header{0, kHeaderSize, 1};
+        header = kEmpty;
     }
 
     Item item;
@@ -407,10 +412,10 @@ OSErr Append(AEDescList* list, PlatformAEParam const* params, size_t count, uint
     uint8_t emptyPacked[kHeaderSize] = {};
     Handle donor = nullptr;
     ByteSpan nested;
+    Header inner = kEmpty;
     uint32_t depth = header.depth;
     if (desc != nullptr) {
         donor = HandleOf(*desc);
-        Header inner;
         ListHeader laidOut;
         ByteSpan donorBlock;
         if (keyword != keyContextualMenuSubmenu || desc->descriptorType != typeAEList || donor == own)
@@ -419,7 +424,7 @@ OSErr Append(AEDescList* list, PlatformAEParam const* params, size_t count, uint
             nested = ByteSpan{donorBlock.data, inner.used};
         } else if (donorBlock.data != nullptr && ParseListHeader(donorBlock, laidOut) == noErr &&
                    laidOut.kind == ListKind::List && laidOut.count == 0) {
-            inner = Header{0, kHeaderSize, 1};
+            inner = kEmpty;
             WriteHeader(emptyPacked, inner);
             nested = ByteSpan{emptyPacked, kHeaderSize};
             donor = nullptr; // nothing to take
@@ -438,15 +443,20 @@ OSErr Append(AEDescList* list, PlatformAEParam const* params, size_t count, uint
     for (size_t i = 0; i < item.count; ++i) {
         for (size_t j = 0; j < i; ++j) {
             if (KeywordOf(item.fields[i].tag) == KeywordOf(item.fields[j].tag))
-                return noErr; // as separate puts would, the later replaces: the list layout does that
+                return noErr; // the later replaces the earlier: the list layout's writer does that
         }
     }
 
     size_t itemSize = 1 + nested.size;
-    for (size_t i = 0; i < item.count; ++i)
+    size_t record = kListHeaderSize; // the item in the list layout
+    for (size_t i = 0; i < item.count; ++i) {
         itemSize += PackedSize(item.fields[i]);
-    if (itemSize > kMaxListBytes - header.used || header.count == UINT32_MAX)
-        return noErr;
+        record += EntrySpan(LaidOutFieldSize(item.fields[i], inner.laidOut));
+    }
+    if (itemSize > kMaxListBytes - header.used || record > kMaxListBytes ||
+        EntrySpan(record) > kMaxListBytes - header.laidOut)
+        return noErr; // what the list layout cannot hold fails there as it would
+    size_t const laidOut = header.laidOut + EntrySpan(record);
     size_t const needed = header.used + itemSize;
     bool const take = donor != nullptr && nested.size >= kTakeAtLeast && header.used <= nested.size / kTakeIntoAtMost &&
                       platform::memory::CanTakeBlock(own, donor);
@@ -468,7 +478,7 @@ OSErr Append(AEDescList* list, PlatformAEParam const* params, size_t count, uint
     if (desc != nullptr && !take)
         std::memcpy(end, nested.data, nested.size);
     assert(end + nested.size == p + needed);
-    header = Header{header.count + 1, uint32_t(needed), depth};
+    header = Header{header.count + 1, uint32_t(needed), depth, uint32_t(laidOut)};
     WriteHeader(p, header);
     if (take) {
         CompleteTake(own, donor);

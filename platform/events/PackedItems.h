@@ -6,7 +6,8 @@
 // it costs a few, so a menu of a million folders takes a fifth of the memory. Host byte order,
 // no alignment:
 //
-//   header  magic 'AEP1', item count, used bytes, depth (1 + the deepest packed submenu's)
+//   header  magic 'AEP1', item count, used bytes, depth (1 + the deepest packed submenu's),
+//           the size of the list in the list layout
 //   item    field count (one byte), then each field: a tag byte and its data
 //     title "utxt" of units below 0x100   kNarrowName, varint units, one byte a unit
 //     title "utxt"                        kWideName, varint units, two bytes a unit
@@ -16,7 +17,7 @@
 //
 // A list is packed only by those writers and only while everything in it can be packed: an
 // empty list or a packed one takes a record of distinct keywords among "pnam", "cmcd", "cmat"
-// and "cmsb" in the forms above. Every other call sees the list layout: opening a packed list
+// and "cmsb" in the forms above, as long as the list would still fit the list layout. Every other call sees the list layout: opening a packed list
 // (ListAccess::Open) or taking its data (DataOf) unpacks it in place first, into exactly the
 // bytes that the plain calls would have made, so nothing but its size in memory tells the two
 // apart. The host reads packed lists in place (PlatformCMReadItems).
@@ -29,7 +30,7 @@ namespace platform::events::packed {
 
 enum : uint32_t {
     kMagic = 0x41455031, // 'AEP1'
-    kHeaderSize = 16,
+    kHeaderSize = 20,
     // Submenus nest at most this deep in a packed list, so that reading one recurses within a
     // bounded stack; a deeper submenu is put in the list layout instead.
     kMostDepth = 32,
@@ -44,6 +45,7 @@ struct Header {
     uint32_t count;
     uint32_t used;
     uint32_t depth;
+    uint32_t laidOut; // the bytes of the list in the list layout, at most kMaxListBytes
 };
 
 struct Field {

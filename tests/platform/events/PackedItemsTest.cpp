@@ -308,11 +308,10 @@ TEST(PackedItems, LargeSubmenuGivesItsBlock)
 TEST(PackedItems, DamagedPackedBytes)
 {
     auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<char const*>(&v), 4); };
-    auto header = [&](uint32_t count, size_t used, uint32_t depth) {
-        return u32(0x41455031) + u32(count) + u32(uint32_t(used)) + u32(depth);
+    auto header = [&](uint32_t count, size_t used, uint32_t depth, uint32_t laidOut = 20) {
+        return u32(0x41455031) + u32(count) + u32(uint32_t(used)) + u32(depth) + u32(laidOut);
     };
     std::string const command = std::string("\x02\x01\x02" "ab\x04", 6) + u32(7); // "ab", command 7
-    std::string const nested = header(0, 16, 1);
     struct Case {
         char const* what;
         std::string items;
@@ -326,13 +325,13 @@ TEST(PackedItems, DamagedPackedBytes)
         {"a title past the end", std::string("\x01\x01\x7F" "ab", 5), 1, 1},
         {"a length of more than 32 bits", std::string("\x01\x01\xFF\xFF\xFF\xFF\x7F", 7), 1, 1},
         {"a keyword twice", std::string("\x02\x01\x00\x03\x00", 5), 1, 1},
-        {"a submenu as deep as its list", std::string("\x01\x06", 2) + header(0, 16, 1), 1, 1},
+        {"a submenu as deep as its list", std::string("\x01\x06", 2) + header(0, 20, 1), 1, 1},
         {"a submenu past the end", std::string("\x01\x06", 2) + header(0, 40, 1), 1, 2},
         {"a command cut short", std::string("\x01\x04\x01\x02", 4), 1, 1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string const bytes = header(c.count, 16 + c.items.size(), c.depth) + c.items;
+        std::string const bytes = header(c.count, 20 + c.items.size(), c.depth) + c.items;
         Handle h = NewHandle(Size(bytes.size()));
         ASSERT_NE(h, nullptr);
         std::memcpy(*h, bytes.data(), bytes.size());
@@ -348,4 +347,17 @@ TEST(PackedItems, DamagedPackedBytes)
         EXPECT_EQ(AECountItems(&list, &count), errAECorruptData);
         EXPECT_EQ(AEGetDescDataSize(&list), 0);
     }
+
+    // Items that read well under a header whose size in the list layout is not theirs: the host
+    // reads them, nothing unpacks them.
+    std::string const bytes = header(1, 20 + command.size(), 1, 100) + command; // 96 in truth
+    Handle h = NewHandle(Size(bytes.size()));
+    ASSERT_NE(h, nullptr);
+    std::memcpy(*h, bytes.data(), bytes.size());
+    OwnedDesc list;
+    list.descriptorType = typeAEList;
+    list.dataHandle = reinterpret_cast<AEDataStorage>(h);
+    EXPECT_EQ(Read(list), "1.1 \"ab\" command 7\n");
+    long count = 0;
+    EXPECT_EQ(AECountItems(&list, &count), errAECorruptData);
 }
