@@ -3,6 +3,7 @@
 #include "carbon/MacErrors.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
 #include <cstring>
@@ -61,8 +62,11 @@ OSErr AEDuplicateDesc(AEDesc const* theAEDesc, AEDesc* result)
     AEDesc source = *theAEDesc; // result may be the source itself
     SetNull(result);
     ByteSpan bytes;
-    if (OSErr err = DataOf(source, bytes))
-        return err;
+    // A packed list's copy is packed too: the same items in as few bytes.
+    if (packed::Bytes(source, bytes) != noErr) {
+        if (OSErr err = DataOf(source, bytes))
+            return err;
+    }
     if (source.dataHandle == nullptr) {
         result->descriptorType = source.descriptorType;
         return noErr;

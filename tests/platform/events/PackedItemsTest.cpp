@@ -163,7 +163,13 @@ TEST(PackedItems, WritersAgreeWithThePlainCallsInBytesAndInWhatTheHostReads)
     EXPECT_EQ(read, Read(plain));
     EXPECT_NE(read.find("1.2 \"caf\xC3\xA9 \xC3\xBF\" command 104"), std::string::npos) << read;
 
-    // Any other call sees the list layout, byte for byte, and changes it as it would the plain one.
+    // A copy is packed too; any other call sees the list layout, byte for byte, and changes it
+    // as it would the plain one.
+    OwnedDesc copy;
+    ASSERT_EQ(AEDuplicateDesc(&fast, &copy), noErr);
+    EXPECT_TRUE(IsPacked(fast));
+    EXPECT_TRUE(IsPacked(copy));
+    EXPECT_EQ(copy.Bytes(), plain.Bytes());
     EXPECT_EQ(fast.Bytes(), plain.Bytes());
     EXPECT_FALSE(IsPacked(fast));
     ASSERT_EQ(AEPutPtr(&fast, 0, typeChar, "tail", 4), noErr);
