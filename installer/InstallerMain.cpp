@@ -24,9 +24,6 @@
 #include <cstring>
 #include <string>
 
-// The install folder, resolved by the check stage for the install stage.
-static FSRef sSourceRef;
-
 namespace {
 
 constexpr unsigned short kFirstSupportedSystem = 0x1040;
@@ -59,8 +56,9 @@ bool IsDefined(char const* key)
     return Text(key) != key;
 }
 
-// Resolves the install data and the install folder; false when anything is missing.
-bool CheckInstallData()
+// Resolves the install data and the install folder, which installFolderRef receives; false when
+// anything is missing.
+bool CheckInstallData(FSRef& installFolderRef)
 {
     CFBundleRef bundle = CFBundleGetMainBundle();
     if (bundle == nullptr)
@@ -79,7 +77,7 @@ bool CheckInstallData()
                 if (!IsDefined(key))
                     UErrors::ThrowError(resNotFound);
             CFSObject installFolder(folder, Text(str_InstallFolder));
-            installFolder.GetFSRef(sSourceRef, true);
+            installFolder.GetFSRef(installFolderRef, true);
         } catch (...) {
             complete = false;
         }
@@ -104,13 +102,14 @@ std::string BundlePath()
     return converted ? std::string(reinterpret_cast<char const*>(path)) : std::string();
 }
 
-// Copies the plug-in and reports it; false when nothing was installed and the user was told why.
-bool Install()
+// Copies the plug-in from installFolder and reports it; false when nothing was installed and the
+// user was told why.
+bool Install(FSRef const& installFolder)
 {
     UCursor::SetCursor(kWatchCursor);
 
     UInt8 source[kPathBufferSize];
-    UErrors::ThrowIfError(FSRefMakePath(&sSourceRef, source, kPathBufferSize));
+    UErrors::ThrowIfError(FSRefMakePath(&installFolder, source, kPathBufferSize));
     FSRef destinationFolder;
     UErrors::ThrowIfError(FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kCreateFolder, &destinationFolder));
     UInt8 destination[kPathBufferSize];
@@ -149,7 +148,8 @@ int Run()
         UAlerts::DisplayWarning(Text(str_InvalidOS), true, nullptr);
         return kExitNotInstalled;
     }
-    if (!CheckInstallData()) {
+    FSRef installFolder;
+    if (!CheckInstallData(installFolder)) {
         UAlerts::DisplayWarning(Text(str_NoDataFolder), true, nullptr);
         return kExitNotInstalled;
     }
@@ -167,7 +167,7 @@ int Run()
         return PlatformLastAlertAnswered() ? kExitDone : kExitNotInstalled;
 
     try {
-        return Install() ? kExitDone : kExitNotInstalled;
+        return Install(installFolder) ? kExitDone : kExitNotInstalled;
     } catch (CException const& e) {
         UErrors::DisplayError(e, Text(str_InstallError), nullptr);
         return kExitNotInstalled;

@@ -17,7 +17,9 @@ class CString;
 [[nodiscard]] OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
-// These take the submenu over and dispose of it: its bytes go straight into list, once.
+// These take the submenu over and dispose of it, whether or not the item was appended: its
+// bytes go straight into list, once (a large submenu put into a small list gives the list its
+// storage instead).
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list);
 

@@ -437,8 +437,9 @@ TEST_F(InstallerFlow, PutsTheMenuIntoTheFileManagersWithItsOwnCmhost)
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].explanation.find(c.text), 0u) << alerts[1].explanation;
         EXPECT_EQ(fs::exists(fs::path(dir.Path()) / "ran"), c.runs);
-        if (c.runs)
+        if (c.runs) {
             EXPECT_EQ(dir.ReadFile("ran"), "integrate\n");
+        }
         EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
     }
 }

@@ -71,13 +71,4 @@ CAEDesc SelectionOf(std::vector<std::string> const& paths)
     return list;
 }
 
-std::string PathOf(FSSpec const& spec)
-{
-    FSRef ref;
-    if (FSpMakeFSRef(&spec, &ref) != noErr)
-        return "";
-    char path[4096];
-    if (FSRefMakePath(&ref, reinterpret_cast<UInt8*>(path), sizeof path) != noErr)
-        return "";
-    return path;
-}
+
