@@ -134,6 +134,16 @@ std::string NthBytes(AEDescList const& list, long index)
     return std::string(buffer, size_t(actual));
 }
 
+// A list descriptor whose handle holds these bytes as they are.
+void HoldBytes(std::string const& bytes, AEDesc& list)
+{
+    Handle h = NewHandle(Size(bytes.size()));
+    ASSERT_NE(h, nullptr);
+    std::memcpy(*h, bytes.data(), bytes.size());
+    list.descriptorType = typeAEList;
+    list.dataHandle = reinterpret_cast<AEDataStorage>(h);
+}
+
 std::vector<Node> SampleMenu()
 {
     return {
@@ -337,13 +347,8 @@ TEST(PackedItems, DamagedPackedBytes)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string const bytes = header(c.count, 20 + c.items.size(), c.depth) + c.items;
-        Handle h = NewHandle(Size(bytes.size()));
-        ASSERT_NE(h, nullptr);
-        std::memcpy(*h, bytes.data(), bytes.size());
         OwnedDesc list;
-        list.descriptorType = typeAEList;
-        list.dataHandle = reinterpret_cast<AEDataStorage>(h);
+        HoldBytes(header(c.count, 20 + c.items.size(), c.depth) + c.items, list);
         ASSERT_TRUE(IsPacked(list));
         OSStatus result = noErr;
         std::string const read = Read(list, &result);
@@ -356,13 +361,8 @@ TEST(PackedItems, DamagedPackedBytes)
 
     // Items that read well under a header whose size in the list layout is not theirs: the host
     // reads them, nothing unpacks them.
-    std::string const bytes = header(1, 20 + command.size(), 1, 100) + command; // 96 in truth
-    Handle h = NewHandle(Size(bytes.size()));
-    ASSERT_NE(h, nullptr);
-    std::memcpy(*h, bytes.data(), bytes.size());
     OwnedDesc list;
-    list.descriptorType = typeAEList;
-    list.dataHandle = reinterpret_cast<AEDataStorage>(h);
+    HoldBytes(header(1, 20 + command.size(), 1, 100) + command, list); // 96 in truth
     EXPECT_EQ(Read(list), "1.1 \"ab\" command 7\n");
     long count = 0;
     EXPECT_EQ(AECountItems(&list, &count), errAECorruptData);
