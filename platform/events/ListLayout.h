@@ -16,6 +16,8 @@
 //
 // Every header of the layout is written by WriteListHead and WriteEntryHead, and every list
 // read from outside is checked by ValidateList: one writer and one validator for the layout.
+// A list of menu item records may be held packed instead (PackedItems.h); ListAccess::Open and
+// DataOf unpack it into this layout first.
 #include "carbon/MacErrors.h"
 #include "events/DescriptorData.h"
 
@@ -129,7 +131,7 @@ constexpr size_t kFirstGrownBytes = 1024;
 size_t GrownCapacity(size_t capacity, size_t needed);
 
 // A descriptor smaller than this is copied into a list; a larger one, put into a list much
-// smaller than itself, gives the list its block (AppendRecord): taking shifts its bytes once and
+// smaller than itself, gives the list its block (AppendRecord, and packed lists alike): taking shifts its bytes once and
 // copies the list, where copying would write them into the list's block, which must often grow
 // for them, touching fresh memory. "Much smaller" is an eighth: the list's bytes are then copied
 // once, less than an eighth of what copying the descriptor would move.
