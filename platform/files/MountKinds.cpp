@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -28,6 +29,16 @@ constexpr std::string_view kLocalTypes[] = {
     "proc",     "pstore",      "ramfs",     "reiserfs", "romfs",  "securityfs", "squashfs", "sysfs",
     "tmpfs",    "tracefs",     "udf",       "vfat",    "xfs",     "zfs",
 };
+
+// In byte order, for a binary search.
+constexpr bool InOrder()
+{
+    for (size_t i = 1; i < std::size(kLocalTypes); ++i)
+        if (!(kLocalTypes[i - 1] < kLocalTypes[i]))
+            return false;
+    return true;
+}
+static_assert(InOrder(), "kLocalTypes must stay sorted");
 
 // How long a look at the table holds: within it, asking costs no call on the kernel. A mount
 // made or gone is seen at the latest this long after it happened; a read that began before
@@ -161,7 +172,7 @@ Table& CurrentTable()
 
 bool IsLocalFileSystemType(std::string_view type)
 {
-    return std::find(std::begin(kLocalTypes), std::end(kLocalTypes), type) != std::end(kLocalTypes);
+    return std::binary_search(std::begin(kLocalTypes), std::end(kLocalTypes), type);
 }
 
 std::string DecodeMountPoint(std::string_view field)
