@@ -66,46 +66,61 @@ bool IsPlainMacRomanName(std::string_view bytes)
 }
 } // namespace
 
-bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, Node*& child)
+bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, RecentChild& child)
 {
     std::string_view bytes(reinterpret_cast<char const*>(name), length);
     if (dirID <= SInt32(fsRtDirID) || length == 0)
         return false;
-    Node* dir = NodeWithID(UInt32(dirID));
-    CheckStamp now = CurrentStamp();
-    auto inThisTick = [&now](CheckStamp const& stamp) { return stamp == now; };
+    Node* dir = MadeNodeWithID(UInt32(dirID));
     if (dir == nullptr || dir->gone || dir->listingSlot == 0)
         return false;
     Listing const& listing = *CachedListing(*dir);
+    // Answering from the listing is a use of it, whether or not its check still stands: the
+    // folders whose items are looked up as their submenus are finished keep their listings.
+    NoteListingUse(*dir);
     // A folder and listing checked in this tick answer for every name listed. Otherwise a name
     // is answered only by the node of its item when that was checked at its path in the folder
     // in this tick (a subfolder read just now, after its folder's own tick had passed), which
     // says as much as a check of the folder would.
-    bool listingStands = inThisTick(dir->checked) && !listing.racy && inThisTick(listing.checked);
+    bool const listingStands =
+        CheckedInThisTick(dir->checked) && !listing.racy && CheckedInThisTick(listing.checked);
     auto answer = [&](ListingEntry const* entry) {
         if (entry == nullptr)
             return false;
         if (listingStands) {
-            child = NodeForEntry(*dir, listing, *entry);
+            child.id = IDForEntry(*dir, listing, *entry);
+            child.vRefNum = VolumeOfListing(*dir, listing);
             return true;
         }
         Node* node = FindNodeByIdentity(listing.dev, entry->ino);
-        if (node == nullptr || !inThisTick(node->checked) || !IsChildPath(*dir, entry->name, node->path))
+        if (node == nullptr || !CheckedInThisTick(node->checked) || !IsChildPath(*dir, entry->name, node->path))
             return false;
-        child = node;
+        child.id = node->id;
+        child.vRefNum = node->vRefNum;
         return true;
     };
     if (IsPlainMacRomanName(bytes))
         return answer(FindEntry(listing, bytes));
-    // Another Mac OS Roman name: the item whose shortened "#ID" form it is, when that node was
-    // answered or checked in this tick, else the item of that name as it is spelled on disk.
-    // Anything else is left to the lookup on the disk.
+    // Another Mac OS Roman name: the item whose shortened "#ID" form it is, when it was answered
+    // or checked in this tick, else the item of that name as it is spelled on disk. Anything
+    // else is left to the lookup on the disk.
     UInt32 id;
-    if (std::memchr(name, '#', length) != nullptr && ParseShortName(std::string(bytes), id)) {
-        Node* node = NodeWithID(id);
-        if (node != nullptr && !node->gone && node->parentID == dir->id && inThisTick(node->checked) &&
-            IsChildPath(*dir, NodeNameView(*node), node->path) && NodeShortName(*node) == bytes) {
-            child = node;
+    if (std::memchr(name, '#', length) != nullptr && ParseShortName(bytes, id)) {
+        std::string_view listedName;
+        ListingEntry const* entry = nullptr;
+        if (RecentNameOfUnmade(id, listedName, &entry)) {
+            if (FolderOfUnmade(*UnmadeWithID(id)) == dir &&
+                ShortNameFor(NameFromBytes(std::string(listedName)), id) == bytes) {
+                child.id = id;
+                child.vRefNum = VolumeOfListing(*dir, listing);
+                return true;
+            }
+        } else if (Node* node = MadeNodeWithID(id); node != nullptr && !node->gone && node->parentID == dir->id &&
+                                                     CheckedInThisTick(node->checked) &&
+                                                     IsChildPath(*dir, NodeNameView(*node), node->path) &&
+                                                     NodeShortName(*node) == bytes) {
+            child.id = node->id;
+            child.vRefNum = node->vRefNum;
             return true;
         }
     }
@@ -170,6 +185,15 @@ bool RealNameOfShortName(std::string_view macRoman, std::u16string& name)
     UInt32 id;
     if (gState == nullptr || !ParseShortName(macRoman, id))
         return false;
+    // An unmade item answered from a listing of this tick is named by it, without a node.
+    std::string_view listedName;
+    if (RecentNameOfUnmade(id, listedName)) {
+        std::u16string real = NameFromBytes(std::string(listedName));
+        if (ShortNameFor(real, id) != macRoman)
+            return false;
+        name = std::move(real);
+        return true;
+    }
     Node* node = NodeWithID(id);
     if (node == nullptr || node->gone || NodeShortName(*node) != macRoman)
         return false;

@@ -1,14 +1,14 @@
-// The catalog's nodes: the process-wide state, node IDs (reserved ones too), volumes, FSRefs,
-// validation against the disk, nodes made for paths and listing entries, parents, and the
-// changes made through this layer.
+// The catalog's nodes: the process-wide state, node IDs (those of unmade items too), volumes,
+// FSRefs, validation against the disk, nodes made for paths and listing entries, parents, and
+// the changes made through this layer.
 //
-// What is kept only for speed:
+// What is kept only for speed (CatalogCaches.h):
 // - a node's check stamp: a node validated (or answered from a listing checked) in the current
 //   clock tick gives its name without another lstat, since nothing changed through this layer;
 // - a listing entry's node with the path versions of both: walking the listing again answers
 //   the same node without comparing paths, while neither path has been set since;
-// - the stand-in node for listed plain files, so that a walk by position makes no node for an
-//   item that is not used further (its ID reserved with its identity).
+// - unmade items: a walk by position gives an item without a node its ID with what finds it
+//   again, so that nodes are made only for the items used further.
 #include "files/CatalogNodes.h"
 
 #include "carbon/MacErrors.h"
@@ -19,8 +19,10 @@
 #include "files/ReadBudget.h"
 #include "host/Paths.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <dirent.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,45 +64,139 @@ Node& NewNode(UInt32& index)
     return TheState().nodes.New(index);
 }
 
-// A new node's ID (index: the node's in the store): the one reserved for its identity, else the
-// next. Only plain files listed in a walk by position have IDs reserved, so a node for an item
-// a listing shows as a folder or a link looks for none (a lookup in a table of every file
-// listed so far, which costs a cache miss per folder of a large tree).
-void AssignID(Node& node, UInt32 index, bool mayBeReserved = true)
+// A new node's ID (index: the node's in the store): the next one.
+void AssignNewID(Node& node, UInt32 index)
 {
     State& s = TheState();
-    if (mayBeReserved && s.reserved.Count() > 0) {
-        if (ReservedID* reserved = s.reserved.Find(node.dev, node.ino)) {
-            node.id = reserved->id;
-            s.byID[node.id - kFirstNodeID] = index + 1;
-            s.reserved.Erase(reserved);
-            s.freeReserved.push_back(reserved);
-            return;
-        }
-    }
     node.id = s.nextID++;
     s.byID.push_back(index + 1);
 }
 
-UInt32 ReserveID(dev_t dev, ino_t ino)
+// The node (index: its own in the store) takes the ID of an unmade item, whose record stays
+// chained, marked taken, until its folder's chain is next walked.
+void TakeUnmadeID(Node& node, UInt32 index, UInt32 id)
 {
     State& s = TheState();
-    if (ReservedID* reserved = s.reserved.Find(dev, ino))
-        return reserved->id;
-    ReservedID* record;
-    UInt32 index;
-    if (!s.freeReserved.empty()) {
-        record = s.freeReserved.back();
-        s.freeReserved.pop_back();
-        index = record->index;
-    } else {
-        record = &s.reservedStore.New(index);
-    }
-    *record = ReservedID{dev, ino, s.nextID++, index};
-    s.byID.push_back(0);
-    s.reserved.Insert(record, index);
-    return record->id;
+    UnmadeItem* item = UnmadeWithID(id);
+    assert(item != nullptr);
+    node.id = id;
+    item->parent = 0;
+    s.byID[id - kFirstNodeID] = index + 1;
 }
+
+UInt16 ShortNameHash(std::string_view name)
+{
+    UInt64 const hash = NameHash(name);
+    return UInt16(hash ^ hash >> 16 ^ hash >> 32 ^ hash >> 48);
+}
+
+// Whether an unmade item is the entry's item: the same inode under the same name.
+bool IsUnmadeEntry(UnmadeItem const& item, ListingEntry const& entry)
+{
+    return item.Ino() == entry.ino && item.nameHash == ShortNameHash(entry.name);
+}
+
+// Walks the unmade items chained from dir, unchaining (and freeing) those a node has taken;
+// visit(id, item) returns true to stop.
+template <typename Visit> void WalkUnmadeChildren(Node& dir, Visit visit)
+{
+    State& s = TheState();
+    UInt32* link = &dir.firstUnmadeChild;
+    while (*link != 0) {
+        UInt32 const index = *link - 1;
+        UnmadeItem& item = s.unmade.At(index);
+        if (item.parent == 0) {
+            *link = item.nextSibling;
+            item.nextSibling = 0;
+            s.freeUnmade.push_back(index);
+            --s.unmadeCount;
+            continue;
+        }
+        link = &item.nextSibling;
+        if (visit(index, item))
+            return;
+    }
+}
+
+} // namespace
+
+UInt32 UnmadeIDForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
+{
+    State& s = TheState();
+    size_t const position = size_t(&entry - listing.entries.data());
+    assert(position < listing.entries.size());
+    if (position > UINT16_MAX)
+        return 0;
+    UInt32 index;
+    UnmadeItem* item;
+    if (!s.freeUnmade.empty()) {
+        index = s.freeUnmade.back();
+        s.freeUnmade.pop_back();
+        item = &s.unmade.At(index);
+    } else {
+        item = &s.unmade.New(index);
+    }
+    assert(index < kUnmadeBit);
+    // The folder's own index in the store, as byID has it (a volume's root is looked for).
+    if (s.lastUnmadeFolder != &dir) {
+        UInt32 const folderEntry = IsVolumeRoot(dir) ? 0 : IDEntry(dir.id);
+        s.lastUnmadeFolderIndex = folderEntry != 0 && !(folderEntry & kUnmadeBit) ? folderEntry - 1 : s.nodes.IndexOf(&dir);
+        s.lastUnmadeFolder = &dir;
+    }
+    assert(&s.nodes.At(s.lastUnmadeFolderIndex) == &dir);
+    UInt64 const ino = UInt64(entry.ino);
+    UInt32 const id = s.nextID++;
+    *item = UnmadeItem{UInt32(ino), UInt32(ino >> 32), id, s.lastUnmadeFolderIndex + 1, dir.firstUnmadeChild,
+                       UInt16(position), ShortNameHash(entry.name)};
+    dir.firstUnmadeChild = index + 1;
+    ++s.unmadeCount;
+    s.byID.push_back(kUnmadeBit | index);
+    entry.id = id;
+    return id;
+}
+
+void AdoptUnmadeIDs(Node& dir, Listing const& listing)
+{
+    if (dir.firstUnmadeChild == 0)
+        return;
+    auto const& entries = listing.entries;
+    // Few items are unmade in most folders; a folder of thousands gets an index by inode.
+    std::unordered_map<ino_t, UInt32> byIno;
+    bool indexed = false;
+    WalkUnmadeChildren(dir, [&](UInt32 index, UnmadeItem& item) {
+        UInt32 const id = item.id;
+        ListingEntry const* found = nullptr;
+        if (item.position < entries.size() && IsUnmadeEntry(item, entries[item.position])) {
+            found = &entries[item.position];
+        } else {
+            if (!indexed && entries.size() > 16) {
+                byIno.reserve(entries.size());
+                for (size_t i = 0; i < entries.size(); ++i)
+                    byIno.emplace(entries[i].ino, UInt32(i));
+                indexed = true;
+            }
+            if (indexed) {
+                auto at = byIno.find(item.Ino());
+                if (at != byIno.end() && IsUnmadeEntry(item, entries[at->second]))
+                    found = &entries[at->second];
+            } else {
+                for (ListingEntry const& entry : entries)
+                    if (IsUnmadeEntry(item, entry)) {
+                        found = &entry;
+                        break;
+                    }
+            }
+        }
+        if (found != nullptr && found->id == 0) {
+            found->id = id;
+            item.position = UInt16(std::min<size_t>(size_t(found - entries.data()), UINT16_MAX));
+        }
+        static_cast<void>(index);
+        return false;
+    });
+}
+
+namespace {
 
 Volume& VolumeFor(dev_t dev, std::string_view path)
 {
@@ -154,19 +250,26 @@ Node* ParentByID(Node const& node)
 
 } // namespace
 
-void RefFromNode(Node const& node, FSRef* ref)
+void RefFromID(SInt16 vRefNum, UInt32 id, FSRef* ref)
 {
     std::memset(ref, 0, sizeof *ref);
     std::memcpy(ref->hidden, kRefMagic, 4);
     UInt32 instance = TheState().instance;
     std::memcpy(ref->hidden + 4, &instance, 4);
-    std::memcpy(ref->hidden + 8, &node.vRefNum, 2);
-    std::memcpy(ref->hidden + 12, &node.id, 4);
+    std::memcpy(ref->hidden + 8, &vRefNum, 2);
+    std::memcpy(ref->hidden + 12, &id, 4);
 }
+
+void RefFromNode(Node const& node, FSRef* ref) { RefFromID(node.vRefNum, node.id, ref); }
 
 Node* FindNodeByID(UInt32 id) { return NodeWithID(id); }
 
 bool IsVolumeRoot(Node const& node) { return node.id == fsRtDirID; }
+
+SInt16 VolumeOfListing(Node const& dir, Listing const& listing)
+{
+    return VolumeFor(listing.dev, dir.path).vRefNum;
+}
 
 Node* FindNodeByIdentity(dev_t dev, ino_t ino)
 {
@@ -180,18 +283,26 @@ bool CheckedInThisTick(CheckStamp const& stamp)
 }
 
 namespace {
-[[nodiscard]] OSErr NodeOfRef(FSRef const* ref, Node*& node)
+// The volume and ID an FSRef of this catalog holds.
+[[nodiscard]] OSErr IDOfRef(FSRef const* ref, SInt16& vRefNum, UInt32& id)
 {
     if (ref == nullptr)
         return paramErr;
     UInt32 instance;
-    SInt16 vRefNum;
-    UInt32 id;
     std::memcpy(&instance, ref->hidden + 4, 4);
     std::memcpy(&vRefNum, ref->hidden + 8, 2);
     std::memcpy(&id, ref->hidden + 12, 4);
     if (std::memcmp(ref->hidden, kRefMagic, 4) != 0 || instance != TheState().instance)
         return errFSBadFSRef;
+    return noErr;
+}
+
+[[nodiscard]] OSErr NodeOfRef(FSRef const* ref, Node*& node)
+{
+    SInt16 vRefNum;
+    UInt32 id;
+    if (OSErr const err = IDOfRef(ref, vRefNum, id); err != noErr)
+        return err;
     if (id == fsRtDirID) {
         Volume* volume = VolumeByRefNum(vRefNum);
         if (volume == nullptr)
@@ -221,6 +332,25 @@ OSErr NodeFromRefForName(FSRef const* ref, Node*& node)
         return noErr;
     struct stat st;
     return ValidateNode(*node, st);
+}
+
+OSErr NameOfRefForName(FSRef const* ref, std::string_view& name, bool& ascii)
+{
+    SInt16 vRefNum;
+    UInt32 id;
+    if (OSErr const err = IDOfRef(ref, vRefNum, id); err != noErr)
+        return err;
+    ListingEntry const* entry = nullptr;
+    if (RecentNameOfUnmade(id, name, &entry)) {
+        ascii = entry->ascii;
+        return noErr;
+    }
+    Node* node;
+    if (OSErr const err = NodeFromRefForName(ref, node); err != noErr)
+        return err;
+    name = NodeNameView(*node);
+    ascii = node->nameIsASCII;
+    return noErr;
 }
 
 OSErr ValidateNode(Node& node, struct stat& st)
@@ -257,6 +387,87 @@ OSErr ValidateNode(Node& node, struct stat& st)
     return noErr;
 }
 
+namespace {
+
+// The ID of an unmade item of the folder with the identity and name, if it has one, found along
+// the folder's chain. The folder is parent, or (when null) the node of the path's folder, which
+// parent then names.
+UInt32 UnmadeIDOfItem(std::string_view path, dev_t dev, ino_t ino, Node*& parent)
+{
+    State& s = TheState();
+    if (s.unmadeCount == 0)
+        return 0;
+    if (parent == nullptr) {
+        struct stat parentSt;
+        std::string const parentPath = host::ParentPath(std::string(path));
+        if (BudgetedLstat(parentPath.c_str(), parentSt) != 0)
+            return 0;
+        Node* folder = FindNodeByIdentity(parentSt.st_dev, parentSt.st_ino);
+        if (folder == nullptr || folder->path != parentPath)
+            return 0;
+        parent = folder;
+    }
+    if (parent->firstUnmadeChild == 0 || parent->dev != dev)
+        return 0;
+    UInt16 const nameHash = ShortNameHash(host::LastPathComponent(path));
+    UInt32 id = 0;
+    WalkUnmadeChildren(*parent, [&](UInt32, UnmadeItem const& item) {
+        if (item.Ino() != ino || item.nameHash != nameHash)
+            return false;
+        id = item.id;
+        return true;
+    });
+    return id;
+}
+
+// A new node for an item of the folder dir named name, listed by listing (entry), with the ID
+// the entry has when it has one.
+Node& NewEntryNode(Node& dir, Listing const& listing, ListingEntry const& entry)
+{
+    State& s = TheState();
+    Volume& volume = VolumeFor(listing.dev, dir.path);
+    UInt32 index;
+    Node& node = NewNode(index);
+    node.vRefNum = volume.vRefNum;
+    node.parentID = dir.id;
+    node.dev = listing.dev;
+    node.ino = entry.ino;
+    if (UnmadeItem const* item = entry.id != 0 ? UnmadeWithID(entry.id) : nullptr;
+        item != nullptr && FolderOfUnmade(*item) == &dir)
+        TakeUnmadeID(node, index, entry.id);
+    else
+        AssignNewID(node, index);
+    node.identityFromListing = true;
+    bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
+    node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
+    node.nameStart = UInt32(node.path.size() - entry.name.size());
+    node.nameIsASCII = entry.ascii;
+    node.nameIsOwnStr63 = entry.ownStr63;
+    node.checked = listing.checked;
+    s.byIdentity.Insert(&node, index);
+    entry.id = node.id;
+    entry.node = &node;
+    entry.nodePathVersion = node.pathVersion;
+    entry.dirPathVersion = dir.pathVersion;
+    return node;
+}
+
+// The entry of dir's kept listing that the unmade item was answered from, when that listing
+// still lists it at its position; else null.
+ListingEntry const* KeptEntryOfUnmade(Node const& dir, UnmadeItem const& item, Listing const** listing)
+{
+    std::shared_ptr<Listing> const* kept = KeptListing(dir);
+    if (kept == nullptr)
+        return nullptr;
+    auto const& entries = (*kept)->entries;
+    if (item.position >= entries.size() || entries[item.position].id != item.id)
+        return nullptr;
+    *listing = kept->get();
+    return &entries[item.position];
+}
+
+} // namespace
+
 Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
 {
     State& s = TheState();
@@ -275,7 +486,14 @@ Node* RegisterNode(std::string const& path, struct stat const& st, Node* parent)
     node.parentID = parent ? parent->id : 0;
     node.dev = st.st_dev;
     node.ino = st.st_ino;
-    AssignID(node, index);
+    // An item answered by position before keeps the ID it was answered with.
+    Node* folder = parent;
+    if (UInt32 const unmadeID = UnmadeIDOfItem(path, st.st_dev, st.st_ino, folder); unmadeID != 0) {
+        TakeUnmadeID(node, index, unmadeID);
+        node.parentID = folder->id;
+    } else {
+        AssignNewID(node, index);
+    }
     node.path.Assign(path);
     NoteNamePart(node);
     s.byIdentity.Insert(&node, index);
@@ -320,49 +538,71 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         node->checked = listing.checked;
         return node;
     }
-    Volume& volume = VolumeFor(listing.dev, dir.path);
-    UInt32 index;
-    Node& node = NewNode(index);
-    node.vRefNum = volume.vRefNum;
-    node.parentID = dir.id;
-    node.dev = listing.dev;
-    node.ino = entry.ino;
-    AssignID(node, index, entry.type != DT_DIR && entry.type != DT_LNK);
-    node.identityFromListing = true;
-    bool atRoot = dir.path.size() == 1 && dir.path[0] == '/';
-    node.path.Assign(dir.path, atRoot ? "" : "/", entry.name);
-    node.nameStart = UInt32(node.path.size() - entry.name.size());
-    node.nameIsASCII = entry.ascii;
-    node.nameIsOwnStr63 = entry.ownStr63;
-    node.checked = listing.checked;
-    s.byIdentity.Insert(&node, index);
-    entry.node = &node;
-    entry.nodePathVersion = node.pathVersion;
-    entry.dirPathVersion = dir.pathVersion;
-    return &node;
+    return &NewEntryNode(dir, listing, entry);
 }
 
-Node* StandInForEntry(Node const& dir, Listing const& listing, ListingEntry const& entry)
+UInt32 IDForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 {
-    // Folders and links are looked at further; a name that is not its own Str63 name is
-    // answered as a shortened form holding the ID, which must find its node.
-    if (entry.type == DT_DIR || entry.type == DT_LNK || !entry.ownStr63 ||
-        (entry.node != nullptr && !entry.node->gone))
+    if (entry.id != 0 && UnmadeWithID(entry.id) != nullptr)
+        return entry.id;
+    // An entry whose item has a node answers the node's ID; one without gets an unmade item
+    // (unless the caches are off, or its position is beyond what an unmade item records).
+    if (CatalogCachesOn() && entry.node == nullptr && TheState().byIdentity.Find(listing.dev, entry.ino) == nullptr)
+        if (UInt32 const id = UnmadeIDForEntry(dir, listing, entry); id != 0)
+            return id;
+    return NodeForEntry(dir, listing, entry)->id;
+}
+
+Node* detail::MakeNodeOfUnmade(UInt32 id)
+{
+    UnmadeItem const* item = UnmadeWithID(id);
+    assert(item != nullptr);
+    Node* dir = FolderOfUnmade(*item);
+    if (dir == nullptr || dir->gone)
         return nullptr;
-    if (TheState().byIdentity.Find(listing.dev, entry.ino) != nullptr)
-        return nullptr;
-    static Node standIn;
-    standIn.vRefNum = VolumeFor(listing.dev, dir.path).vRefNum;
-    standIn.id = ReserveID(listing.dev, entry.ino);
-    standIn.parentID = dir.id;
-    standIn.dev = listing.dev;
-    standIn.ino = entry.ino;
-    standIn.names.reset();
-    standIn.path.Assign(entry.name);
-    standIn.nameStart = 0;
-    standIn.nameIsASCII = entry.ascii;
-    standIn.nameIsOwnStr63 = entry.ownStr63;
-    return &standIn;
+    Listing const* listing = nullptr;
+    ListingEntry const* entry = KeptEntryOfUnmade(*dir, *item, &listing);
+    std::shared_ptr<Listing> current;
+    if (entry == nullptr) {
+        // The listing it was answered from is gone: the folder's listing now, which takes the
+        // IDs of the items it still lists.
+        struct stat dirSt;
+        if (ValidateNode(*dir, dirSt) != noErr || ListingOf(*dir, dirSt, current) != noErr)
+            return nullptr;
+        for (ListingEntry const& candidate : current->entries)
+            if (candidate.id == id) {
+                entry = &candidate;
+                break;
+            }
+        if (entry == nullptr)
+            return nullptr;
+        listing = current.get();
+    }
+    if (Node* node = TheState().byIdentity.Find(listing->dev, entry->ino)) {
+        // A node made for the item on another road: the ID names that node too.
+        UnmadeWithID(id)->parent = 0;
+        TheState().byID[id - kFirstNodeID] = TheState().nodes.IndexOf(node) + 1;
+        return NodeForEntry(*dir, *listing, *entry);
+    }
+    return &NewEntryNode(*dir, *listing, *entry);
+}
+
+bool detail::RecentNameOfUnmade(UInt32 id, std::string_view& name, ListingEntry const** found)
+{
+    UnmadeItem const* item = UnmadeWithID(id);
+    if (item == nullptr)
+        return false;
+    Node const* dir = FolderOfUnmade(*item);
+    Listing const* listing = nullptr;
+    if (dir == nullptr || dir->gone || !CheckedInThisTick(dir->checked))
+        return false;
+    ListingEntry const* entry = KeptEntryOfUnmade(*dir, *item, &listing);
+    if (entry == nullptr || listing->racy || !CheckedInThisTick(listing->checked))
+        return false;
+    name = entry->name;
+    if (found)
+        *found = entry;
+    return true;
 }
 
 void ForgetNode(Node& node)

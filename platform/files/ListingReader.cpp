@@ -95,6 +95,10 @@ bool IsAncestor(Node const& folder, Node const& of)
 // that are not dir's folders or that are from an earlier tick.
 void HoldFolder(Node& dir, int fd, struct stat const& st, CheckStamp now)
 {
+    if (!CatalogCachesOn()) {
+        close(fd);
+        return;
+    }
     auto& held = TheState().heldFolders;
     size_t kept = 0;
     for (State::HeldFolder& h : held) {
@@ -191,6 +195,8 @@ void MakeEntries(Listing& listing, size_t namesUsed)
         if (!e.isSidecar && groupOf(e) < 2)
             ++groupStart[groupOf(e) + 1];
     groupStart[2] += groupStart[1];
+    listing.firstLink = UInt32(groupStart[1]);
+    listing.firstOther = UInt32(groupStart[2]);
     auto& entries = listing.entries;
     entries.resize(raw.size() - sidecars);
     for (size_t i = 0; i < raw.size(); ++i) {

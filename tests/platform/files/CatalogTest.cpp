@@ -714,8 +714,14 @@ TEST(Catalog, ListingAskedForAgainAndAgainStaysAmongManyRead)
     std::shared_ptr<platform::files::Listing> const first = *platform::files::detail::KeptListing(*top);
     size_t kept = 0;
     for (Listed const& folder : listed) {
-        // Each subfolder's listing is asked for again too, as its items' names are looked up.
+        // Each subfolder's listing is asked for again too, as its items' names are looked up;
+        // then the subfolder itself is looked up in the folder, as its entry is finished.
         ASSERT_EQ(ListFolder(vRefNum, folder.id).size(), 1u) << folder.name;
+        FSSpec spec = {vRefNum, topID, {}};
+        spec.name[0] = UInt8(folder.name.size());
+        std::memcpy(spec.name + 1, folder.name.data(), folder.name.size());
+        FSRef ref;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr) << folder.name;
         ASSERT_NE(platform::files::detail::KeptListing(*platform::files::FindNodeByID(UInt32(folder.id))), nullptr);
         auto const* now = platform::files::detail::KeptListing(*top);
         ASSERT_TRUE(now != nullptr && now->get() == first.get()) << "after " << folder.name;
