@@ -244,6 +244,8 @@ void DropAllListings();
 // Reads the folder of the node (at its path) into a new listing (not yet checked or kept).
 [[nodiscard]] OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out);
 // The names that the ".hidden" file of a folder lists; false when there is no such regular file.
-[[nodiscard]] bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st);
+// listedRegular: the folder's reading just listed ".hidden" as a regular file, so it is opened
+// without another look at its name.
+[[nodiscard]] bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st, bool listedRegular);
 
 } // namespace platform::files::detail

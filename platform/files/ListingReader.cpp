@@ -35,8 +35,14 @@
 namespace platform::files::detail {
 
 // The names that the ".hidden" file of a folder lists; false when there is no such regular file.
-bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st)
+bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st, bool listedRegular)
 {
+    // Unless the folder's reading just showed a regular file of that name, the name is looked at
+    // first, so that a FIFO or a device called so is never opened.
+    if (!listedRegular && (fstatat(dirFD, ".hidden", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
+        hidden.clear();
+        return false;
+    }
     int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
@@ -257,7 +263,7 @@ void ReadHiddenFile(int dirFD, Listing& listing, struct timespec const& before)
 {
     std::vector<std::string> hidden;
     struct stat st;
-    bool const hasFile = ReadHiddenNames(dirFD, hidden, st);
+    bool const hasFile = ReadHiddenNames(dirFD, hidden, st, true);
     ApplyHiddenNames(listing, hasFile, hidden, st, before);
 }
 
@@ -309,7 +315,7 @@ void ReadWholeFolder(std::string const& path, WholeFolder& folder)
         folder.records.insert(folder.records.end(), buffer, buffer + count);
     }
     if (hasHidden && folder.error == 0)
-        folder.hasHiddenFile = ReadHiddenNames(fd, folder.hidden, folder.hiddenSt);
+        folder.hasHiddenFile = ReadHiddenNames(fd, folder.hidden, folder.hiddenSt, true);
     close(fd);
     folder.records.resize(folder.records.size() + 8, 0);
 }
