@@ -653,6 +653,7 @@ size_t OpenFoldersBelow(std::string const& root)
 // the folders are released or something is changed through the catalog.
 TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
 {
+    CatalogCachesOnForScope const caches;
     TempDir dir;
     dir.MakeDir("top/a/x");
     dir.MakeDir("top/b/y");
@@ -694,6 +695,7 @@ TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
 // each of those is asked for again as well.
 TEST(Catalog, ListingAskedForAgainAndAgainStaysAmongManyRead)
 {
+    CatalogCachesOnForScope const caches;
     TempDir dir;
     size_t const subfolders = 900;
     for (size_t i = 0; i < subfolders; ++i)
