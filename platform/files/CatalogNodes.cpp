@@ -675,7 +675,7 @@ OSErr ParentNodeOf(Node& node, Node*& parent)
         return fnfErr;
     if (node.parentID != 0) {
         parent = ParentByID(node);
-        if (parent != nullptr && !parent->gone && parent->path == host::ParentPath(node.path))
+        if (parent != nullptr && !parent->gone && IsChildPath(*parent, NodeNameView(node), node.path))
             return noErr;
     }
     struct stat st;
