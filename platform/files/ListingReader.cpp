@@ -24,6 +24,7 @@
 #include "host/FileIO.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -62,6 +63,8 @@ bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& s
 
 namespace {
 
+// The folders a menu walk goes down through (the selected folder and three levels below it) and
+// the one being read, with room for a link's target beside them: more would be closed unused.
 constexpr size_t kMaxHeldFolders = 6;
 
 // The descriptor of dir opened relative to its held parent, when the parent is held from this
@@ -85,11 +88,12 @@ int OpenInHeldParent(Node const& dir, CheckStamp now)
 
 bool IsAncestor(Node const& folder, Node const& of)
 {
+    // Held folders are a few steps up at most (kMaxHeldFolders): a longer way up is not walked.
     UInt32 id = of.parentID;
-    for (int up = 0; up < 8 && id != 0; ++up) {
+    for (size_t up = 0; up < kMaxHeldFolders + 2 && id != 0; ++up) {
         if (id == folder.id && folder.vRefNum == of.vRefNum)
             return true;
-        Node const* next = NodeWithID(id);
+        Node const* next = MadeNodeWithID(id);
         if (next == nullptr)
             return false;
         id = next->parentID;
@@ -346,57 +350,74 @@ void ReadWholeFolder(std::string const& path, WholeFolder& folder)
 
 } // namespace
 
-OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
+namespace {
+
+// The folder of dir opened for reading: relative to its held parent when that is held from this
+// tick, else by its path (anything unusual about the relative open, such as a link in the
+// folder's place, is left to the open by path). -1 with errno set.
+int OpenFolder(Node const& dir, CheckStamp now)
 {
-    if (std::string const* mount = MountThatMayStall(dir.path))
-        return ReadListingWithinBudget(dir, *mount, out);
-    char const* path = dir.path.c_str();
-    struct timespec before;
-    clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    CheckStamp const now = CurrentStamp();
-    // Anything unusual about the relative open (a link in the folder's place) is left to the
-    // open by path.
-    int fd = OpenInHeldParent(dir, now);
-    if (fd < 0)
-        fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
-    auto listing = std::make_shared<Listing>();
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int error = errno;
-        close(fd);
-        return OSErrFromErrno(error);
-    }
-    TakeFolderStat(*listing, st, before);
-    listing->searchable = Searchable(path, st);
-    // The entries are read with getdents64 (no directory stream, so no further calls on the
-    // descriptor than the reads) into one block of names, sorted and sifted there, and only
-    // then made into the listing's entries, each once.
-    // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
-    // read in one load however short the name is.
-    alignas(8) char buffer[32768 + 8];
+    int const fd = OpenInHeldParent(dir, now);
+    return fd >= 0 ? fd : open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Reads the entries of the folder open as fd into the listing with getdents64 (no directory
+// stream, so no further calls on the descriptor than the reads): into one block of names,
+// sorted and sifted there, then made into the listing's entries, each once; then the folder's
+// ".hidden" list. The errno of a failed read, else 0.
+int ReadEntries(int fd, Listing& listing, struct timespec const& before)
+{
+    // Batches of 32 KiB, as the kernel fills them (a few hundred names each); eight bytes
+    // beyond the last record, zeroed, so that a name's first eight bytes can be read in one
+    // load however short the name is.
+    constexpr size_t kBatch = 32768;
+    alignas(8) char buffer[kBatch + 8];
     size_t namesUsed = 0;
     TheState().gatheredEntries.clear();
     bool hasHidden = false;
     int readError = 0;
     for (;;) {
-        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer - 8);
+        long count = syscall(SYS_getdents64, fd, buffer, kBatch);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
             readError = count < 0 ? errno : 0;
             break;
         }
+        assert(size_t(count) <= kBatch);
         std::memset(buffer + count, 0, 8);
         hasHidden = GatherRecords(buffer, size_t(count), fd, namesUsed) || hasHidden;
     }
-    MakeEntries(*listing, namesUsed);
+    MakeEntries(listing, namesUsed);
     if (hasHidden)
-        ReadHiddenFile(fd, *listing, before);
-    if (readError != 0) {
+        ReadHiddenFile(fd, listing, before);
+    return readError;
+}
+
+} // namespace
+
+OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
+{
+    if (std::string const* mount = MountThatMayStall(dir.path))
+        return ReadListingWithinBudget(dir, *mount, out);
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    CheckStamp const now = CurrentStamp();
+    int const fd = OpenFolder(dir, now);
+    if (fd < 0)
+        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int const error = errno;
         close(fd);
-        return OSErrFromErrno(readError);
+        return OSErrFromErrno(error);
+    }
+    auto listing = std::make_shared<Listing>();
+    TakeFolderStat(*listing, st, before);
+    listing->searchable = Searchable(dir.path.c_str(), st);
+    if (int const error = ReadEntries(fd, *listing, before); error != 0) {
+        close(fd);
+        return OSErrFromErrno(error);
     }
     HoldFolder(dir, fd, st, now);
     out = std::move(listing);
