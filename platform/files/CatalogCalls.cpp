@@ -15,6 +15,7 @@
 #include "host/MacDates.h"
 #include "host/Paths.h"
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -266,6 +267,7 @@ void WriteStr(StringPtr out, std::string_view name)
     }
     e.dir = dir;
     e.index = index;
+    assert(index >= 1 && size_t(index) <= listing.entries.size());
     ListingEntry const& entry = listing.entries[size_t(index) - 1];
     UInt8 raw[32];
     UInt64 rsrcSize = 0;

@@ -28,6 +28,7 @@ void DropListing(Node& dir)
         return;
     State& s = TheState();
     State::ListingSlot& slot = s.listingSlots[dir.listingSlot - 1];
+    assert(slot.dir == &dir);
     slot.listing.reset();
     slot.dir = nullptr;
     s.freeListingSlots.push_back(UInt16(dir.listingSlot - 1));
@@ -90,6 +91,7 @@ void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
         }
         s.listingSlots[dir.listingSlot - 1].dir = &dir;
     }
+    assert(s.listingSlots[dir.listingSlot - 1].dir == &dir && s.listingSlots.size() <= kMaxCachedListings);
     s.listingSlots[dir.listingSlot - 1].listing = listing;
     NoteListingUse(dir);
 }

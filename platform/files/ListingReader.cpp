@@ -171,6 +171,8 @@ bool GatherRecords(char const* records, size_t count, int dirFD, size_t& namesUs
     return hasHidden;
 }
 
+[[maybe_unused]] bool ByName(ListingEntry const& a, ListingEntry const& b) { return a.name < b.name; }
+
 // Makes the listing's entries from what was gathered: sorted, sidecars sifted out, in groups.
 void MakeEntries(Listing& listing, size_t namesUsed)
 {
@@ -209,6 +211,7 @@ void MakeEntries(Listing& listing, size_t namesUsed)
     listing.firstOther = UInt32(groupStart[2]);
     auto& entries = listing.entries;
     entries.resize(raw.size() - sidecars);
+    assert(groupStart[2] <= entries.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i].isSidecar)
             continue;
@@ -220,6 +223,10 @@ void MakeEntries(Listing& listing, size_t namesUsed)
         entry.ascii = raw[i].ascii;
         entry.ownStr63 = IsOwnStr63(entry.name, entry.ascii, raw[i].hasHash);
     }
+    // Each group is in the byte order of its names, which FindEntry's search relies on.
+    assert(std::is_sorted(entries.begin(), entries.begin() + listing.firstLink, ByName) &&
+           std::is_sorted(entries.begin() + listing.firstLink, entries.begin() + listing.firstOther, ByName) &&
+           std::is_sorted(entries.begin() + listing.firstOther, entries.end(), ByName));
 }
 
 // Whether t lies before the timestamp tick that began at tick.
