@@ -72,16 +72,40 @@ void AssignNewID(Node& node, UInt32 index)
     s.byID.push_back(index + 1);
 }
 
-// The node (index: its own in the store) takes the ID of an unmade item, whose record stays
-// chained, marked taken, until its folder's chain is next walked.
-void TakeUnmadeID(Node& node, UInt32 index, UInt32 id)
+// The unmade item with that ID leaves its folder's chain and its record is free. The chain's
+// first record moves into the freed place, so that this takes no walk along the chain.
+void ReleaseUnmade(UInt32 id)
 {
     State& s = TheState();
-    UnmadeItem* item = UnmadeWithID(id);
-    assert(item != nullptr);
+    UInt32 const entry = IDEntry(id);
+    assert(entry & kUnmadeBit);
+    UInt32 const index = entry & ~kUnmadeBit;
+    UnmadeItem& item = s.unmade.At(index);
+    Node& folder = *FolderOfUnmade(item);
+    assert(folder.firstUnmadeChild != 0);
+    UInt32 const first = folder.firstUnmadeChild - 1;
+    UInt32 freed = first;
+    if (first != index) {
+        UnmadeItem const& moved = s.unmade.At(first);
+        UInt32 const next = item.nextSibling;
+        item = moved;
+        item.nextSibling = next;
+        s.byID[item.id - kFirstNodeID] = kUnmadeBit | index;
+        folder.firstUnmadeChild = moved.nextSibling;
+    } else {
+        folder.firstUnmadeChild = item.nextSibling;
+    }
+    s.unmade.At(freed) = UnmadeItem();
+    s.freeUnmade.push_back(freed);
+    --s.unmadeCount;
+}
+
+// The node (index: its own in the store) takes the ID of an unmade item.
+void TakeUnmadeID(Node& node, UInt32 index, UInt32 id)
+{
+    ReleaseUnmade(id);
     node.id = id;
-    item->parent = 0;
-    s.byID[id - kFirstNodeID] = index + 1;
+    TheState().byID[id - kFirstNodeID] = index + 1;
 }
 
 UInt16 ShortNameHash(std::string_view name)
@@ -93,27 +117,17 @@ UInt16 ShortNameHash(std::string_view name)
 // Whether an unmade item is the entry's item: the same inode under the same name.
 bool IsUnmadeEntry(UnmadeItem const& item, ListingEntry const& entry)
 {
-    return item.Ino() == entry.ino && item.nameHash == ShortNameHash(entry.name);
+    return item.HasIno(entry.ino) && item.nameHash == ShortNameHash(entry.name);
 }
 
-// Walks the unmade items chained from dir, unchaining (and freeing) those a node has taken;
-// visit(id, item) returns true to stop.
-template <typename Visit> void WalkUnmadeChildren(Node& dir, Visit visit)
+// Walks the unmade items chained from dir; visit(item) returns true to stop.
+template <typename Visit> void WalkUnmadeChildren(Node const& dir, Visit visit)
 {
     State& s = TheState();
-    UInt32* link = &dir.firstUnmadeChild;
-    while (*link != 0) {
-        UInt32 const index = *link - 1;
-        UnmadeItem& item = s.unmade.At(index);
-        if (item.parent == 0) {
-            *link = item.nextSibling;
-            item.nextSibling = 0;
-            s.freeUnmade.push_back(index);
-            --s.unmadeCount;
-            continue;
-        }
-        link = &item.nextSibling;
-        if (visit(index, item))
+    for (UInt32 link = dir.firstUnmadeChild; link != 0;) {
+        UnmadeItem& item = s.unmade.At(link - 1);
+        link = item.nextSibling;
+        if (visit(item))
             return;
     }
 }
@@ -144,10 +158,9 @@ UInt32 UnmadeIDForEntry(Node& dir, Listing const& listing, ListingEntry const& e
         s.lastUnmadeFolder = &dir;
     }
     assert(&s.nodes.At(s.lastUnmadeFolderIndex) == &dir);
-    UInt64 const ino = UInt64(entry.ino);
     UInt32 const id = s.nextID++;
-    *item = UnmadeItem{UInt32(ino), UInt32(ino >> 32), id, s.lastUnmadeFolderIndex + 1, dir.firstUnmadeChild,
-                       UInt16(position), ShortNameHash(entry.name)};
+    *item = UnmadeItem{UInt32(entry.ino), id, s.lastUnmadeFolderIndex + 1, dir.firstUnmadeChild, UInt16(position),
+                       ShortNameHash(entry.name)};
     dir.firstUnmadeChild = index + 1;
     ++s.unmadeCount;
     s.byID.push_back(kUnmadeBit | index);
@@ -161,9 +174,9 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
         return;
     auto const& entries = listing.entries;
     // Few items are unmade in most folders; a folder of thousands gets an index by inode.
-    std::unordered_map<ino_t, UInt32> byIno;
+    std::unordered_map<UInt32, UInt32> byIno;
     bool indexed = false;
-    WalkUnmadeChildren(dir, [&](UInt32 index, UnmadeItem& item) {
+    WalkUnmadeChildren(dir, [&](UnmadeItem& item) {
         UInt32 const id = item.id;
         ListingEntry const* found = nullptr;
         if (item.position < entries.size() && IsUnmadeEntry(item, entries[item.position])) {
@@ -172,11 +185,11 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
             if (!indexed && entries.size() > 16) {
                 byIno.reserve(entries.size());
                 for (size_t i = 0; i < entries.size(); ++i)
-                    byIno.emplace(entries[i].ino, UInt32(i));
+                    byIno.emplace(UInt32(entries[i].ino), UInt32(i));
                 indexed = true;
             }
             if (indexed) {
-                auto at = byIno.find(item.Ino());
+                auto at = byIno.find(item.inoLow);
                 if (at != byIno.end() && IsUnmadeEntry(item, entries[at->second]))
                     found = &entries[at->second];
             } else {
@@ -191,7 +204,6 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
             found->id = id;
             item.position = UInt16(std::min<size_t>(size_t(found - entries.data()), UINT16_MAX));
         }
-        static_cast<void>(index);
         return false;
     });
 }
@@ -411,8 +423,8 @@ UInt32 UnmadeIDOfItem(std::string_view path, dev_t dev, ino_t ino, Node*& parent
         return 0;
     UInt16 const nameHash = ShortNameHash(host::LastPathComponent(path));
     UInt32 id = 0;
-    WalkUnmadeChildren(*parent, [&](UInt32, UnmadeItem const& item) {
-        if (item.Ino() != ino || item.nameHash != nameHash)
+    WalkUnmadeChildren(*parent, [&](UnmadeItem const& item) {
+        if (!item.HasIno(ino) || item.nameHash != nameHash)
             return false;
         id = item.id;
         return true;
@@ -580,7 +592,7 @@ Node* detail::MakeNodeOfUnmade(UInt32 id)
     }
     if (Node* node = TheState().byIdentity.Find(listing->dev, entry->ino)) {
         // A node made for the item on another road: the ID names that node too.
-        UnmadeWithID(id)->parent = 0;
+        ReleaseUnmade(id);
         TheState().byID[id - kFirstNodeID] = TheState().nodes.IndexOf(node) + 1;
         return NodeForEntry(*dir, *listing, *entry);
     }

@@ -22,6 +22,7 @@
 #include "files/FileNames.h"
 #include "files/IdentityTable.h"
 
+#include <cassert>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -45,23 +46,24 @@ struct Volume {
 };
 
 // An item that has an ID but no node yet: found again in the listing of its folder (a node) at
-// its position there when that listing is still the one it was answered from, else by its
-// inode and the hash of its name; its device is its folder's listing's. The unmade items of a
-// folder are chained from the folder's node, so that a new listing of the folder and a node
-// made for the item by its path take the ID the item has. 24 bytes: the folders a large menu
-// only shows and the files beside the folders it lists are held so.
+// its position there when that listing is still the one it was answered from, else by the low
+// 32 bits of its inode and a 16-bit hash of its name (both the same for another item of the same
+// folder one time in 2^48 at most); its device is its folder's listing's. The unmade items of a
+// folder are chained from the folder's node, so that a new listing of the folder and a node made
+// for the item by its path take the ID the item has; a record leaves the chain and is reused as
+// soon as a node takes its ID. 20 bytes: the folders a large menu only shows and the files
+// beside the folders it lists are held so.
 struct UnmadeItem {
     UInt32 inoLow = 0;
-    UInt32 inoHigh = 0;
     UInt32 id = 0;
-    UInt32 parent = 0; // the folder's node (its store index + 1); 0 once a node has taken the ID
+    UInt32 parent = 0; // the folder's node (its store index + 1)
     UInt32 nextSibling = 0; // the next unmade item of the same folder (its store index + 1), 0 at the end
     UInt16 position = 0; // in the folder's listing when last answered
     UInt16 nameHash = 0;
 
-    ino_t Ino() const { return ino_t(UInt64(inoHigh) << 32 | inoLow); }
+    bool HasIno(ino_t ino) const { return inoLow == UInt32(ino); }
 };
-static_assert(sizeof(UnmadeItem) == 24, "an unmade item takes 24 bytes");
+static_assert(sizeof(UnmadeItem) == 20, "an unmade item takes 20 bytes");
 
 // Where byID points: a node (its index + 1), an unmade item (kUnmadeBit | its index), or
 // nothing (0).
@@ -181,10 +183,11 @@ inline UnmadeItem* UnmadeWithID(UInt32 id)
     return (entry & kUnmadeBit) ? &TheState().unmade.At(entry & ~kUnmadeBit) : nullptr;
 }
 
-// The folder node that lists an unmade item; null once a node has taken its ID.
+// The folder node that lists an unmade item.
 inline Node* FolderOfUnmade(UnmadeItem const& item)
 {
-    return item.parent == 0 ? nullptr : &TheState().nodes.At(item.parent - 1);
+    assert(item.parent != 0);
+    return &TheState().nodes.At(item.parent - 1);
 }
 
 // Makes the node of an unmade item (CatalogNodes.cpp): null when its folder no longer lists it.
