@@ -176,33 +176,6 @@ Listing const* CachedListing(Node const& dir)
     return kept ? kept->get() : nullptr;
 }
 
-// Eight bytes at a time; the last zero to seven are read as overlapping pieces that together
-// cover each byte, and the length is mixed in, so equal hashes need equal pieces.
-UInt64 NameHash(std::string_view name)
-{
-    constexpr UInt64 kMultiplier = 0xff51afd7ed558ccdull;
-    char const* p = name.data();
-    size_t n = name.size();
-    UInt64 hash = 0x9E3779B97F4A7C15ull ^ n;
-    for (; n >= 8; p += 8, n -= 8) {
-        UInt64 word;
-        std::memcpy(&word, p, 8);
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 32;
-    }
-    UInt64 tail = 0;
-    if (n >= 4) {
-        UInt32 head, end;
-        std::memcpy(&head, p, 4);
-        std::memcpy(&end, p + n - 4, 4);
-        tail = UInt64(head) << 32 | end;
-    } else if (n > 0) {
-        tail = UInt64(UInt8(p[0])) << 16 | UInt64(UInt8(p[n / 2])) << 8 | UInt8(p[n - 1]);
-    }
-    hash = (hash ^ tail) * kMultiplier;
-    return hash ^ (hash >> 29);
-}
-
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
 {
     auto const& entries = listing.entries;

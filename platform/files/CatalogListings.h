@@ -76,8 +76,7 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 UInt32 IDForEntry(Node& dir, Listing const& listing, ListingEntry const& entry);
 // Gives a new listing of dir's the IDs of the unmade items dir had listed before.
 void AdoptUnmadeIDs(Node& dir, Listing const& listing);
-// A hash of a name's bytes.
-UInt64 NameHash(std::string_view name);
+
 void InvalidateListing(std::string_view dirPath);
 // Closes the folders held open after their listings were read (see ListingReader.cpp): the
 // Contextual Menu Manager calls it once a plug-in has built its menu.

@@ -108,17 +108,8 @@ void TakeUnmadeID(Node& node, UInt32 index, UInt32 id)
     TheState().byID[id - kFirstNodeID] = index + 1;
 }
 
-UInt16 ShortNameHash(std::string_view name)
-{
-    UInt64 const hash = NameHash(name);
-    return UInt16(hash ^ hash >> 16 ^ hash >> 32 ^ hash >> 48);
-}
-
-// Whether an unmade item is the entry's item: the same inode under the same name.
-bool IsUnmadeEntry(UnmadeItem const& item, ListingEntry const& entry)
-{
-    return item.HasIno(entry.ino) && item.nameHash == ShortNameHash(entry.name);
-}
+// Whether an unmade item is the entry's item: the same inode in the same folder, as for a node.
+bool IsUnmadeEntry(UnmadeItem const& item, ListingEntry const& entry) { return item.HasIno(entry.ino); }
 
 // Walks the unmade items chained from dir; visit(item) returns true to stop.
 template <typename Visit> void WalkUnmadeChildren(Node const& dir, Visit visit)
@@ -160,7 +151,7 @@ UInt32 UnmadeIDForEntry(Node& dir, Listing const& listing, ListingEntry const& e
     assert(&s.nodes.At(s.lastUnmadeFolderIndex) == &dir);
     UInt32 const id = s.nextID++;
     *item = UnmadeItem{UInt32(entry.ino), id, s.lastUnmadeFolderIndex + 1, dir.firstUnmadeChild, UInt16(position),
-                       ShortNameHash(entry.name)};
+                       UInt16(UInt64(entry.ino) >> 32)};
     dir.firstUnmadeChild = index + 1;
     ++s.unmadeCount;
     s.byID.push_back(kUnmadeBit | index);
@@ -401,8 +392,8 @@ OSErr ValidateNode(Node& node, struct stat& st)
 
 namespace {
 
-// The ID of an unmade item of the folder with the identity and name, if it has one, found along
-// the folder's chain. The folder is parent, or (when null) the node of the path's folder, which
+// The ID of an unmade item of the folder with the identity, if it has one, found along the
+// folder's chain (a node of that identity would be found so too, whatever its name now). The folder is parent, or (when null) the node of the path's folder, which
 // parent then names.
 UInt32 UnmadeIDOfItem(std::string_view path, dev_t dev, ino_t ino, Node*& parent)
 {
@@ -421,10 +412,9 @@ UInt32 UnmadeIDOfItem(std::string_view path, dev_t dev, ino_t ino, Node*& parent
     }
     if (parent->firstUnmadeChild == 0 || parent->dev != dev)
         return 0;
-    UInt16 const nameHash = ShortNameHash(host::LastPathComponent(path));
     UInt32 id = 0;
     WalkUnmadeChildren(*parent, [&](UnmadeItem const& item) {
-        if (!item.HasIno(ino) || item.nameHash != nameHash)
+        if (!item.HasIno(ino))
             return false;
         id = item.id;
         return true;

@@ -46,9 +46,9 @@ struct Volume {
 };
 
 // An item that has an ID but no node yet: found again in the listing of its folder (a node) at
-// its position there when that listing is still the one it was answered from, else by the low
-// 32 bits of its inode and a 16-bit hash of its name (both the same for another item of the same
-// folder one time in 2^48 at most); its device is its folder's listing's. The unmade items of a
+// its position there when that listing is still the one it was answered from, else by its
+// inode (48 bits of it: inode numbers of one folder's items that agree in those differ nowhere
+// on the file systems we know), as a node is; its device is its folder's listing's. The unmade items of a
 // folder are chained from the folder's node, so that a new listing of the folder and a node made
 // for the item by its path take the ID the item has; a record leaves the chain and is reused as
 // soon as a node takes its ID. 20 bytes: the folders a large menu only shows and the files
@@ -59,9 +59,9 @@ struct UnmadeItem {
     UInt32 parent = 0; // the folder's node (its store index + 1)
     UInt32 nextSibling = 0; // the next unmade item of the same folder (its store index + 1), 0 at the end
     UInt16 position = 0; // in the folder's listing when last answered
-    UInt16 nameHash = 0;
+    UInt16 inoHigh = 0; // bits 32 to 47 of the inode
 
-    bool HasIno(ino_t ino) const { return inoLow == UInt32(ino); }
+    bool HasIno(ino_t ino) const { return inoLow == UInt32(ino) && inoHigh == UInt16(UInt64(ino) >> 32); }
 };
 static_assert(sizeof(UnmadeItem) == 20, "an unmade item takes 20 bytes");
 
