@@ -285,8 +285,10 @@ void WriteStr(StringPtr out, std::string_view name)
     if (f.ioNamePtr != nullptr) {
         if (entry.ownStr63)
             WriteStr(f.ioNamePtr, entry.name);
-        else
-            WriteStr(f.ioNamePtr, ShortNameFor(NameFromBytes(std::string(entry.name)), id));
+        else {
+            char shortName[64];
+            WriteStr(f.ioNamePtr, std::string_view(shortName, ShortNameOfBytes(entry.name, id, shortName)));
+        }
     }
     return noErr;
 }

@@ -84,10 +84,13 @@ ListingEntry const* EntryOfMacRoman(Node const& dir, Listing const& listing, std
     if (IsPlainMacRomanName(bytes))
         return FindEntry(listing, bytes);
     UInt32 id;
-    if (bytes.find('#') != std::string_view::npos && ParseShortName(bytes, id))
+    if (bytes.find('#') != std::string_view::npos && ParseShortName(bytes, id)) {
+        char shortName[64];
         if (ListingEntry const* entry = EntryWithID(dir, listing, id);
-            entry != nullptr && !entry->ownStr63 && ShortNameFor(NameFromBytes(std::string(entry->name)), id) == bytes)
+            entry != nullptr && !entry->ownStr63 &&
+            std::string_view(shortName, ShortNameOfBytes(entry->name, id, shortName)) == bytes)
             return entry;
+    }
     // Its UTF-8 spelling, made on the stack: at most 255 bytes, each at most three bytes of UTF-8.
     if (bytes.size() <= 255) {
         char16_t units[255];
@@ -187,10 +190,10 @@ bool RealNameOfShortName(std::string_view macRoman, std::u16string& name)
     // An unmade item answered from a listing of this tick is named by it, without a node.
     std::string_view listedName;
     if (RecentNameOfUnmade(id, listedName)) {
-        std::u16string real = NameFromBytes(std::string(listedName));
-        if (ShortNameFor(real, id) != macRoman)
+        char shortName[64];
+        if (std::string_view(shortName, ShortNameOfBytes(listedName, id, shortName)) != macRoman)
             return false;
-        name = std::move(real);
+        name = NameFromBytes(std::string(listedName));
         return true;
     }
     Node* node = NodeWithID(id);

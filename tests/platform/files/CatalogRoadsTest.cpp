@@ -3,6 +3,7 @@
 #include "tests/platform/files/FilesTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "files/CatalogCaches.h"
+#include "files/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,25 @@ TEST(CatalogRoads, ItemsAnsweredWithoutNodesKeepTheirIDsAsNodesDo)
     EXPECT_EQ(again[shortened], ids[shortened]);
     EXPECT_EQ(again["beta"], ids["beta"]);
     EXPECT_EQ(again["new name"], ids["renamed"]);
+}
+
+// The Str63 name a walk writes from the bytes on disk, made without allocating, is the one the
+// catalog's names give, for every kind of name the shortening treats apart.
+TEST(CatalogRoads, ShortNamesOfBytesAreThoseOfTheCatalogNames)
+{
+    std::string const longASCII(70, 'a');
+    for (std::string const& name :
+         {std::string("plain"), std::string("café"), std::string("Отчёт 12"), std::string("写真.夏"),
+          std::string(".hidden 写真"), std::string(".写真"), std::string("..写真"), std::string("写真.#ab"),
+          std::string("写真."), std::string("x#1C"), std::string("Photo #12.jpg"), std::string("e\xCC\x81t\xC3\xA9"),
+          std::string("\xFF\xFE bytes"), std::string("😀 smile"), std::string(63, 'b'), std::string(64, 'c'),
+          longASCII, longASCII + ".jpeg", std::string("a.verylongextension123"), std::string("Фото") + std::string(60, 'x') + ".txt",
+          std::string("Élan") + std::string(62, 'y')}) {
+        for (UInt32 id : {UInt32(16), UInt32(0x1C), UInt32(0xFFFFFFFF)}) {
+            char out[64];
+            size_t const length = platform::files::ShortNameOfBytes(name, id, out);
+            EXPECT_EQ(std::string(out, length), platform::files::ShortNameFor(platform::files::NameFromBytes(name), id))
+                << name << " #" << id;
+        }
+    }
 }
