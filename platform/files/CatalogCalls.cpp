@@ -29,6 +29,7 @@ using namespace platform::files;
 
 namespace {
 
+// An HFSUniStr255 holds 255 units.
 constexpr size_t kMaxUnicodeName = 255;
 
 UInt16 FinderFlags(UInt8 const raw[32]) { return platform::host::GetBig16(raw + 8); }

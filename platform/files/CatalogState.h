@@ -31,7 +31,10 @@
 
 namespace platform::files::detail {
 
+// IDs below 16 are the system's on HFS (1 the root's parent, 2 the root).
 constexpr UInt32 kFirstNodeID = 16;
+// Volume reference numbers are negative; -100 down keeps clear of the small numbers callers
+// use for the default volume and working directories.
 constexpr SInt16 kFirstVRefNum = -100;
 // Listings kept at a time: a walk uses a folder's listing right after reading it, so more only
 // cost memory (4 MiB at 50,000 folders for 4,096).

@@ -13,8 +13,11 @@ namespace platform::files {
 
 namespace {
 
+// Bytes that are not UTF-8 become U+F780 to U+F7FF, a private-use block no real name uses.
 constexpr char16_t kByteEscapeBase = 0xF700;
+// An FSSpec's name is a Str63.
 constexpr size_t kStr63Length = 63;
+// A shortened name keeps an extension of up to 15 characters ("#ID" and a prefix need the rest).
 constexpr size_t kMaxExtensionLength = 15;
 
 bool IsByteEscape(char16_t unit)
