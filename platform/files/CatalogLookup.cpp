@@ -197,7 +197,13 @@ bool RealNameOfShortName(std::string_view macRoman, std::u16string& name)
         return true;
     }
     Node* node = NodeWithID(id);
-    if (node == nullptr || node->gone || NodeShortName(*node) != macRoman)
+    if (node == nullptr || node->gone)
+        return false;
+    // An ID that names a node of another ID (an unmade item whose node was made on another
+    // road) has a Str63 form of its own.
+    char shortName[64];
+    if (node->id == id ? NodeShortName(*node) != macRoman
+                       : std::string_view(shortName, ShortNameOfBytes(NodeNameView(*node), id, shortName)) != macRoman)
         return false;
     name = NodeName(*node);
     return true;

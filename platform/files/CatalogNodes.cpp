@@ -167,6 +167,7 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
     // Few items are unmade in most folders; a folder of thousands gets an index by inode.
     std::unordered_map<UInt32, UInt32> byIno;
     bool indexed = false;
+    std::vector<UInt32> gone;
     WalkUnmadeChildren(dir, [&](UnmadeItem& item) {
         UInt32 const id = item.id;
         ListingEntry const* found = nullptr;
@@ -194,9 +195,17 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
         if (found != nullptr && found->id == 0) {
             found->id = id;
             item.position = UInt16(std::min<size_t>(size_t(found - entries.data()), UINT16_MAX));
+        } else {
+            // The folder no longer lists the item (or lists its inode under another ID): the ID
+            // names nothing from now on, and never an item that gets the inode later.
+            gone.push_back(id);
         }
         return false;
     });
+    for (UInt32 const id : gone) {
+        ReleaseUnmade(id);
+        TheState().byID[id - kFirstNodeID] = 0;
+    }
 }
 
 namespace {
@@ -521,6 +530,14 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
         return known;
     }
     if (Node* node = s.byIdentity.Find(listing.dev, entry.ino)) {
+        // The item's node wins over an unmade ID the entry has (a node made for it on another
+        // road): that ID names the node from now on.
+        if (UnmadeItem const* item = entry.id != 0 ? UnmadeWithID(entry.id) : nullptr) {
+            ReleaseUnmade(entry.id);
+            s.byID[entry.id - kFirstNodeID] = s.nodes.IndexOf(node) + 1;
+            static_cast<void>(item);
+        }
+        entry.id = node->id;
         if (!IsVolumeRoot(*node) && !IsChildPath(dir, entry.name, node->path)) {
             SetNodePath(*node, ChildPath(dir, entry.name));
             node->parentID = dir.id;
@@ -545,13 +562,16 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 
 UInt32 IDForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 {
-    if (entry.id != 0 && UnmadeWithID(entry.id) != nullptr)
-        return entry.id;
-    // An entry whose item has a node answers the node's ID; one without gets an unmade item
-    // (unless the caches are off, or its position is beyond what an unmade item records).
-    if (CatalogCachesOn() && entry.node == nullptr && TheState().byIdentity.Find(listing.dev, entry.ino) == nullptr)
-        if (UInt32 const id = UnmadeIDForEntry(dir, listing, entry); id != 0)
-            return id;
+    // An entry whose item has a node answers the node's ID; one without answers its unmade ID,
+    // or gets one (unless the caches are off, or its position is beyond what an unmade item
+    // records).
+    if (entry.node == nullptr && TheState().byIdentity.Find(listing.dev, entry.ino) == nullptr) {
+        if (entry.id != 0 && UnmadeWithID(entry.id) != nullptr)
+            return entry.id;
+        if (CatalogCachesOn())
+            if (UInt32 const id = UnmadeIDForEntry(dir, listing, entry); id != 0)
+                return id;
+    }
     return NodeForEntry(dir, listing, entry)->id;
 }
 

@@ -67,21 +67,29 @@ namespace {
 // the one being read, with room for a link's target beside them: more would be closed unused.
 constexpr size_t kMaxHeldFolders = 6;
 
-// The descriptor of dir opened relative to its held parent, when the parent is held from this
-// tick under the identity its node has and dir's path lies directly in it; -1 otherwise.
+// The descriptor of dir opened relative to its held parent, when the parent is held under the
+// identity its node has and dir's path lies directly in it; -1 otherwise. A parent held from an
+// earlier tick is held on when its path still leads to it (one lstat per tick, rather than a
+// walk of the whole path for each of its thousands of subfolders).
 int OpenInHeldParent(Node const& dir, CheckStamp now)
 {
     if (dir.parentID == 0 || IsVolumeRoot(dir))
         return -1;
-    for (State::HeldFolder const& held : TheState().heldFolders) {
+    for (State::HeldFolder& held : TheState().heldFolders) {
         Node const& parent = *held.dir;
-        if (parent.id != dir.parentID || held.opened.serial != now.serial || parent.gone || held.dev != parent.dev ||
-            held.ino != parent.ino)
+        if (parent.id != dir.parentID || parent.gone || held.dev != parent.dev || held.ino != parent.ino)
             continue;
         std::string_view const name = std::string_view(dir.path).substr(dir.nameStart);
         if (!IsChildPath(parent, name, dir.path))
             return -1;
-        return openat(held.fd, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held.opened.serial != now.serial) {
+            struct stat st;
+            if (BudgetedLstat(parent.path.c_str(), st) != 0 || st.st_dev != held.dev || st.st_ino != held.ino)
+                return -1;
+            held.opened = now;
+        }
+        // The name is the end of dir's path, so it ends where the path does.
+        return openat(held.fd, dir.path.c_str() + dir.nameStart, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     return -1;
 }

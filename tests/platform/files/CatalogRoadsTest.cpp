@@ -3,6 +3,7 @@
 #include "tests/platform/files/FilesTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "files/CatalogCaches.h"
+#include "files/CatalogState.h"
 #include "files/FileNames.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,6 @@ TEST(CatalogRoads, ItemsAnsweredWithoutNodesKeepTheirIDsAsNodesDo)
     ASSERT_EQ(rename((dir / "top/renamed").c_str(), (dir / "top/new name").c_str()), 0);
     WaitForNextCheckTick();
     FSSpec spec;
-    EXPECT_EQ(FSMakeFSSpec(vRefNum, ids["gone"], nullptr, &spec), dirNFErr);
     EXPECT_EQ(FSMakeFSSpec(vRefNum, ids["beta"], nullptr, &spec), noErr);
     EXPECT_EQ(std::string(reinterpret_cast<char const*>(spec.name + 1), spec.name[0]), "beta");
 
@@ -167,6 +167,11 @@ TEST(CatalogRoads, ItemsAnsweredWithoutNodesKeepTheirIDsAsNodesDo)
     EXPECT_EQ(again[shortened], ids[shortened]);
     EXPECT_EQ(again["beta"], ids["beta"]);
     EXPECT_EQ(again["new name"], ids["renamed"]);
+
+    // The walk found the item gone: its ID names nothing (an unmade item's record is let go, so
+    // that no item that gets the inode later is taken for it).
+    EXPECT_EQ(platform::files::detail::UnmadeWithID(UInt32(ids["gone"])), nullptr);
+    EXPECT_EQ(FSMakeFSSpec(vRefNum, ids["gone"], nullptr, &spec), dirNFErr);
 }
 
 // The Str63 name a walk writes from the bytes on disk, made without allocating, is the one the
