@@ -31,7 +31,9 @@ void CheckRef(FSRef const& ref)
         FuzzFail("a file reference's path is not absolute");
     FSSpec spec;
     FSCatalogInfo info;
-    FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, &info, nullptr, &spec, nullptr);
+    // A forged reference may be refused: what is checked is that the call stays in the catalog.
+    FSCatalogInfoBitmap const wanted = kFSCatInfoNodeFlags | kFSCatInfoFinderInfo;
+    static_cast<void>(FSGetCatalogInfo(&ref, wanted, &info, nullptr, &spec, nullptr));
 }
 
 } // namespace
@@ -57,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
             for (long index = 0; index <= count + 1 && index <= 4; ++index)
                 if (AEGetNthFSRef(list, index, ref) == noErr)
                     CheckRef(ref);
-        AEDisposeDesc(&list);
+        if (AEDisposeDesc(&list) != noErr)
+            FuzzFail("a list made by the coercion cannot be disposed of");
     }
-    AEDisposeDesc(&desc);
+    if (AEDisposeDesc(&desc) != noErr)
+        FuzzFail("a descriptor made from the input cannot be disposed of");
     return 0;
 }

@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
                 if (AEGetDescData(&coerced, &ref, sizeof ref) == noErr)
                     CheckRef(ref);
             }
-            AEDisposeDesc(&coerced);
+            if (AEDisposeDesc(&coerced) != noErr)
+                FuzzFail("a coerced descriptor cannot be disposed of");
         }
     }
-    AEDisposeDesc(&alias);
+    if (AEDisposeDesc(&alias) != noErr)
+        FuzzFail("the alias descriptor cannot be disposed of");
     return 0;
 }

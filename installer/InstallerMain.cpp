@@ -19,12 +19,10 @@
 
 #include <carbon/Carbon.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-// The install folder, resolved by the check stage for the install stage.
-static FSRef sSourceRef;
 
 namespace {
 
@@ -58,8 +56,9 @@ bool IsDefined(char const* key)
     return Text(key) != key;
 }
 
-// Resolves the install data and the install folder; false when anything is missing.
-bool CheckInstallData()
+// Resolves the install data and the install folder, which installFolderRef receives; false when
+// anything is missing.
+bool CheckInstallData(FSRef& installFolderRef)
 {
     CFBundleRef bundle = CFBundleGetMainBundle();
     if (bundle == nullptr)
@@ -78,7 +77,7 @@ bool CheckInstallData()
                 if (!IsDefined(key))
                     UErrors::ThrowError(resNotFound);
             CFSObject installFolder(folder, Text(str_InstallFolder));
-            installFolder.GetFSRef(sSourceRef, true);
+            installFolder.GetFSRef(installFolderRef, true);
         } catch (...) {
             complete = false;
         }
@@ -103,13 +102,14 @@ std::string BundlePath()
     return converted ? std::string(reinterpret_cast<char const*>(path)) : std::string();
 }
 
-// Copies the plug-in and reports it; false when nothing was installed and the user was told why.
-bool Install()
+// Copies the plug-in from installFolder and reports it; false when nothing was installed and the
+// user was told why.
+bool Install(FSRef const& installFolder)
 {
     UCursor::SetCursor(kWatchCursor);
 
     UInt8 source[kPathBufferSize];
-    UErrors::ThrowIfError(FSRefMakePath(&sSourceRef, source, kPathBufferSize));
+    UErrors::ThrowIfError(FSRefMakePath(&installFolder, source, kPathBufferSize));
     FSRef destinationFolder;
     UErrors::ThrowIfError(FSFindFolder(kUserDomain, kContextualMenuItemsFolderType, kCreateFolder, &destinationFolder));
     UInt8 destination[kPathBufferSize];
@@ -134,7 +134,9 @@ bool Install()
     if (UAlerts::DisplayAlert(UAlerts::kNoteAlert, Text(str_InstallGood),
                               Text(integrated ? str_GoodMessage : str_GoodMessageManual), Text(str_Relaunch),
                               Text(str_Continue), true, false, nullptr))
-        UMacAppleScript::ExecuteScript(kRelaunchScriptID);
+        // An install without a relaunch script is an ordinary one, and the plug-in is installed
+        // whatever the script does: its answer changes nothing.
+        static_cast<void>(UMacAppleScript::ExecuteScript(kRelaunchScriptID));
     return true;
 }
 
@@ -146,7 +148,8 @@ int Run()
         UAlerts::DisplayWarning(Text(str_InvalidOS), true, nullptr);
         return kExitNotInstalled;
     }
-    if (!CheckInstallData()) {
+    FSRef installFolder;
+    if (!CheckInstallData(installFolder)) {
         UAlerts::DisplayWarning(Text(str_NoDataFolder), true, nullptr);
         return kExitNotInstalled;
     }
@@ -164,7 +167,7 @@ int Run()
         return PlatformLastAlertAnswered() ? kExitDone : kExitNotInstalled;
 
     try {
-        return Install() ? kExitDone : kExitNotInstalled;
+        return Install(installFolder) ? kExitDone : kExitNotInstalled;
     } catch (CException const& e) {
         UErrors::DisplayError(e, Text(str_InstallError), nullptr);
         return kExitNotInstalled;
@@ -177,7 +180,11 @@ int main(int argc, char** argv)
 {
     if (argc > 1) {
         if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-            std::fputs(kUsage, stdout);
+            // Help that did not reach its reader is a failure, said in one line.
+            if (std::fputs(kUsage, stdout) == EOF || std::fflush(stdout) != 0) {
+                std::fprintf(stderr, "Installer: cannot write the help: %s\n", std::strerror(errno));
+                return kExitNotInstalled;
+            }
             return kExitDone;
         }
         std::fputs("Installer: it takes no arguments but --help; nothing was installed (usage: Installer [--help])\n",

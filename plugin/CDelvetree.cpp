@@ -260,7 +260,7 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
         AddSubfolder(*folder, topMenu, 1);
     mPath.clear();
 
-    AddSubMenuToAEDescList(UResources::GetString(str_MenuText), std::move(topMenu), commandList);
+    UErrors::ThrowIfError(AddSubMenuToAEDescList(UResources::GetString(str_MenuText), std::move(topMenu), commandList));
 }
 
 void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long level)

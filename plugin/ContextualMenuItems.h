@@ -9,25 +9,27 @@
 class CAEDesc;
 class CString;
 
-OSErr AddCommandToAEDescList(unsigned char const* title, long commandID, AEDesc& list);
-OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list);
-OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list);
+[[nodiscard]] OSErr AddCommandToAEDescList(unsigned char const* title, long commandID, AEDesc& list);
+[[nodiscard]] OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list);
+[[nodiscard]] OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list);
 
 // The record gets a copy of submenu as it is now.
-OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list);
-OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
-OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
-// These take the submenu over and dispose of it once the record holds its copy, before the
-// record is copied into list: a large submenu is then held twice at most, never three times.
-OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list);
-OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list);
+[[nodiscard]] OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, AEDesc& list);
+[[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
+[[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
+// These take the submenu over and dispose of it, whether or not the item was appended: its
+// record is written straight into list, the submenu's bytes copied once (a large submenu put
+// into a small list gives the list its storage instead).
+[[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list);
+[[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list);
 
 // A submenu whose own item is a command too. Returns 1 when building the record failed, else
 // the append's code.
-OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDesc const& submenu, AEDesc& list);
+[[nodiscard]] OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDesc const& submenu,
+                                                      AEDesc& list);
 
 // The command "-" with ID 0, title as "TEXT".
-OSErr AddDividerToAEDescList(AEDesc& list);
+[[nodiscard]] OSErr AddDividerToAEDescList(AEDesc& list);
 // The divider's record alone, to be appended with AEPutDesc to many lists: a menu with many
 // submenus builds it once.
-OSErr MakeDividerRecord(CAEDesc& record);
+[[nodiscard]] OSErr MakeDividerRecord(CAEDesc& record);

@@ -347,10 +347,12 @@ void CString::SetRawData(void const* p, long n)
         err = TECConvertText(converter, static_cast<ConstTextPtr>(p), static_cast<ByteCount>(n), &read,
                              reinterpret_cast<TextPtr>(units.get()), static_cast<ByteCount>(room), &written);
     } catch (...) {
-        TECDisposeConverter(converter);
+        // The converter is the one just made; the conversion's failure is what to report.
+        static_cast<void>(TECDisposeConverter(converter));
         throw;
     }
-    TECDisposeConverter(converter);
+    // Disposing of a converter made here fails only for a converter that is not one.
+    static_cast<void>(TECDisposeConverter(converter));
     UErrors::ThrowIfError(err);
     SetUniData(units.get(), static_cast<long>(written));
 }

@@ -156,12 +156,15 @@ void CFSObject::Delete() const
     unsigned long const type = mFileType;
     unsigned long const creator = mCreator;
     GetFSRef(false);
+    OSErr err = noErr;
     if (mRefKnown) {
-        FSDeleteObject(&mRef);
-        mRefKnown = 0;
+        err = FSDeleteObject(&mRef);
+        if (err == noErr)
+            mRefKnown = 0;
     }
     mFileType = type;
     mCreator = creator;
+    UErrors::ThrowIfError(err);
 }
 
 void CFSObject::Rename(CString const& name)

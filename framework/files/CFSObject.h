@@ -33,6 +33,7 @@ public:
 
     void CreateFile() const;
     void CreateFolder() const;
+    // Deleting a missing item does nothing; a delete that fails throws and the item stays.
     void Delete() const;
     void Rename(CString const& name);
     void SetName(CString const& name);

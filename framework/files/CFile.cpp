@@ -21,14 +21,19 @@ CFile::CFile(CFSObject const& file) : mFile(file) {}
 
 CFile::~CFile()
 {
-    Close();
+    // A destructor cannot report: a caller that needs to know that everything written reached
+    // the file closes it first.
+    try {
+        Close();
+    } catch (...) {
+    }
 }
 
 void CFile::Open(int mode)
 {
     FSRef const* ref = mFile.GetFSRef(true);
     HFSUniStr255 dataFork;
-    FSGetDataForkName(&dataFork);
+    UErrors::ThrowIfError(FSGetDataForkName(&dataFork));
     FSIORefNum fork = -1;
     UErrors::ThrowIfError(FSOpenFork(ref, dataFork.length, dataFork.unicode, mode == kReadOnly ? fsRdPerm : fsRdWrPerm,
                                      &fork));
@@ -39,8 +44,10 @@ void CFile::Close()
 {
     if (mForkRef == -1)
         return;
-    FSCloseFork(mForkRef);
+    // The fork is closed whatever the answer; an error says that what was written may be lost.
+    short const fork = mForkRef;
     mForkRef = -1;
+    UErrors::ThrowIfError(FSCloseFork(fork));
 }
 
 long long CFile::GetSize()
@@ -82,5 +89,5 @@ void CFile::WriteBytes(void const* buffer, long long count)
 void CFile::Flush()
 {
     if (mForkRef != -1)
-        FSFlushFork(mForkRef);
+        UErrors::ThrowIfError(FSFlushFork(mForkRef));
 }

@@ -19,6 +19,9 @@ public:
     virtual void WriteBytes(void const* buffer, long long count);
 
     void Open(int mode);
+    // Close and Flush throw when the file system says written bytes may be lost; a closing
+    // file is closed either way. The destructor closes too but cannot report, so a writer
+    // that must know closes first.
     void Close();
     unsigned char IsOpen() const { return mForkRef != -1; }
     long long GetSize();

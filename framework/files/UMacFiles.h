@@ -36,8 +36,8 @@ public:
     // Open the documents with the application in one request (an empty list opens the
     // application alone); alias files are resolved first, without asking the user. 0 or the
     // error code; never throws.
-    static long OpenDocuments(FSRef const& application, std::vector<CFSObject> const& documents);
-    static long OpenDocuments(FSRef const& application, AEDesc const& documents);
+    [[nodiscard]] static long OpenDocuments(FSRef const& application, std::vector<CFSObject> const& documents);
+    [[nodiscard]] static long OpenDocuments(FSRef const& application, AEDesc const& documents);
     // Appends the document types that the application declares (a bundle's information
     // dictionary, else the 'plst' or 'BNDL' and 'FREF' resources of its executable's or its own
     // resource fork), sets version when one is found, and says whether it is a classic

@@ -30,14 +30,16 @@ long UMacAppleScript::ExecuteScript(short id)
         UErrors::ThrowIfError(AECreateDesc(typeOSAGenericStorage, lock.Get(), GetHandleSize(script), &data));
         OSAID resultID = kOSANullScript;
         UErrors::ThrowIfError(OSALoadExecute(component, &data, kOSANullScript, kOSAModeNull, &resultID));
-        OSADispose(component, resultID);
+        // The script has run; its result is not used, and a failure to dispose of it loses nothing.
+        static_cast<void>(OSADispose(component, resultID));
         data.Dispose();
     } catch (CException const& e) {
         result = e.GetErrorCode();
     } catch (...) {
         result = paramErr;
     }
+    // The script's own answer is the one to report; closing the component has nothing to lose.
     if (component != nullptr)
-        CloseComponent(component);
+        static_cast<void>(CloseComponent(component));
     return result;
 }

@@ -7,31 +7,42 @@ constexpr OSType kSystemVersionSelector = 0x73797376; // 'sysv'
 constexpr OSType kMenuAttributesSelector = 0x6D656E75; // 'menu'
 constexpr unsigned long kAquaMenuLayoutBit = 1;
 
-// Shared by GetSystemVersion and IsTenOrLater: the query is made once per process.
-unsigned short sResult = 0;
-bool sTested = false;
+// The answers asked often, each asked of the system once per process: the system version
+// (shared by GetSystemVersion and IsTenOrLater) and the Aqua menu layout. The main thread only.
+struct CachedAnswers {
+    bool versionTested = false;
+    unsigned short version = 0;
+    bool aquaTested = false;
+    unsigned char aqua = 0;
+};
 
-void TestSystemVersion()
+CachedAnswers& Answers()
 {
-    if (sTested)
-        return;
-    sTested = true;
-    SInt32 response = 0;
-    if (Gestalt(kSystemVersionSelector, &response) == noErr)
-        sResult = static_cast<unsigned short>(response & 0xFFFF);
+    static auto* answers = new CachedAnswers;
+    return *answers;
+}
+
+unsigned short SystemVersion()
+{
+    CachedAnswers& answers = Answers();
+    if (!answers.versionTested) {
+        answers.versionTested = true;
+        SInt32 response = 0;
+        if (Gestalt(kSystemVersionSelector, &response) == noErr)
+            answers.version = static_cast<unsigned short>(response & 0xFFFF);
+    }
+    return answers.version;
 }
 } // namespace
 
 unsigned short UMacFeatures::GetSystemVersion()
 {
-    TestSystemVersion();
-    return sResult;
+    return SystemVersion();
 }
 
 unsigned char UMacFeatures::IsTenOrLater()
 {
-    TestSystemVersion();
-    return sResult > 0x0FFF;
+    return SystemVersion() > 0x0FFF;
 }
 
 unsigned char UMacFeatures::HasGestaltSelector(unsigned long selector)
@@ -50,11 +61,10 @@ unsigned char UMacFeatures::HasGestaltAttribute(unsigned long selector, unsigned
 
 unsigned char UMacFeatures::IsAquaLayout()
 {
-    static bool sTestedAqua = false;
-    static unsigned char sAqua = 0;
-    if (!sTestedAqua) {
-        sTestedAqua = true;
-        sAqua = HasGestaltAttribute(kMenuAttributesSelector, kAquaMenuLayoutBit);
+    CachedAnswers& answers = Answers();
+    if (!answers.aquaTested) {
+        answers.aquaTested = true;
+        answers.aqua = HasGestaltAttribute(kMenuAttributesSelector, kAquaMenuLayoutBit);
     }
-    return sAqua;
+    return answers.aqua;
 }

@@ -12,7 +12,8 @@ unsigned char UAlerts::DisplayAlert(AlertKind kind, CString const& message, CStr
     DialogItemIndex chosen = hasCancel ? kAlertStdAlertCancelButton : kAlertStdAlertOKButton;
 
     AlertStdCFStringAlertParamRec params;
-    GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne);
+    if (GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne) != noErr)
+        return chosen == kAlertStdAlertOKButton;
     params.movable = !fixed;
     CFStringRef const mainText = message.GetCFString();
     CFStringRef const informativeText = explanation.GetLength() > 0 ? explanation.GetCFString() : nullptr;

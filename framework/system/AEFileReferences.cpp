@@ -26,8 +26,9 @@ public:
     }
     ~StTempDesc()
     {
+        // A destructor cannot report, and a descriptor's disposal has nothing to lose.
         if (dataHandle != nullptr)
-            AEDisposeDesc(this);
+            static_cast<void>(AEDisposeDesc(this));
     }
     StTempDesc(StTempDesc const&) = delete;
     StTempDesc& operator=(StTempDesc const&) = delete;

@@ -7,15 +7,15 @@
 #include <carbon/Files.h>
 
 // 0 when the handler read every required parameter of event, -1708 when it missed one (left unread).
-OSStatus AEGotRequiredParams(AEDesc const& event);
+[[nodiscard]] OSStatus AEGotRequiredParams(AEDesc const& event);
 // list becomes a descriptor list from desc: a list or record is duplicated, anything else is
 // coerced to a list.
-OSStatus AECoerceToAEDescList(AEDesc const& desc, AEDesc& list);
+[[nodiscard]] OSStatus AECoerceToAEDescList(AEDesc const& desc, AEDesc& list);
 // desc holds UTF-16 text with the POSIX path of an existing item.
-OSStatus AECoerceUnicodeToFSRef(AEDesc const& desc, FSRef& ref);
+[[nodiscard]] OSStatus AECoerceUnicodeToFSRef(AEDesc const& desc, FSRef& ref);
 // desc holds the bytes of a URL that names an existing item.
-OSStatus AECoerceURLToFSRef(AEDesc const& desc, FSRef& ref);
+[[nodiscard]] OSStatus AECoerceURLToFSRef(AEDesc const& desc, FSRef& ref);
 // Any supported form to a file reference; -1700 for a type that names no file.
-OSStatus AEGetFSRef(AEDesc const& desc, FSRef& ref);
+[[nodiscard]] OSStatus AEGetFSRef(AEDesc const& desc, FSRef& ref);
 // Item index (from 1) of list, as a file reference.
-OSStatus AEGetNthFSRef(AEDesc const& list, long index, FSRef& ref);
+[[nodiscard]] OSStatus AEGetNthFSRef(AEDesc const& list, long index, FSRef& ref);

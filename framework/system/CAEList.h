@@ -10,7 +10,7 @@ public:
     long CountItems() const;
     // Type and size of item index; the outputs are written only on success and only when not
     // null. The platform's code is returned, not thrown.
-    OSErr GetItemInfo(long index, unsigned long* type, long* size) const;
+    [[nodiscard]] OSErr GetItemInfo(long index, unsigned long* type, long* size) const;
     // Item index as desiredType; its full size goes to actualSize when not null.
     void GetItemPtr(long index, unsigned long desiredType, void* buffer, long maxSize, long* actualSize) const;
     // Item index as a descriptor; result is overwritten, so it should hold no data.

@@ -13,7 +13,7 @@ public:
     void Create();
 
     // Type and size of a parameter; written only on success and when not null. Not thrown.
-    OSErr GetParamInfo(unsigned long keyword, unsigned long* type, long* size) const;
+    [[nodiscard]] OSErr GetParamInfo(unsigned long keyword, unsigned long* type, long* size) const;
     void GetParam(unsigned long keyword, unsigned long desiredType, void* buffer, long maxSize) const;
     // The parameter as a descriptor; result is overwritten, so it should hold no data.
     void GetParam(unsigned long keyword, unsigned long desiredType, AEDesc& result) const;

@@ -24,7 +24,8 @@ UInt32 ThemeCursorFor(unsigned short id)
 void Show(unsigned short id)
 {
     UCursor::sLastCursorID = id;
-    SetThemeCursor(ThemeCursorFor(id));
+    // The cursor is a hint to the user: a desktop that cannot show it changes nothing else.
+    static_cast<void>(SetThemeCursor(ThemeCursorFor(id)));
 }
 
 } // namespace
@@ -40,8 +41,9 @@ void UCursor::SetCursor(short id)
 void UCursor::AnimateCursor()
 {
     static UInt32 sAnimationStep = 0;
+    // A hint as in Show: a step not shown changes nothing else.
     if (sLastCursorID == kWatchCursor || sLastCursorID == kSpinningCursor)
-        SetAnimatedThemeCursor(ThemeCursorFor(sLastCursorID), sAnimationStep++);
+        static_cast<void>(SetAnimatedThemeCursor(ThemeCursorFor(sLastCursorID), sAnimationStep++));
 }
 
 void UCursor::FlushCursor()

@@ -7,10 +7,10 @@
 #include "events/Coercion.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "text/Ascii.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -46,11 +46,6 @@ TitleText UTF16TitleUTF8(ByteSpan data, TitleBuffer& buffer)
     return TitleText{out, platform::text::UTF8FromUTF16Bytes(data.data, data.size, out)};
 }
 
-bool IsASCII(ByteSpan data)
-{
-    return std::all_of(data.data, data.data + data.size, [](uint8_t byte) { return byte < 0x80; });
-}
-
 // The title as UTF-8: "utxt" converted, "utf8" checked and ASCII "TEXT" (a divider's "-") read
 // in place, other "TEXT" converted from Mac Roman, anything else coerced; errAECoercionFail
 // when it is no text.
@@ -60,7 +55,9 @@ bool IsASCII(ByteSpan data)
         title = UTF16TitleUTF8(data, buffer);
         return noErr;
     }
-    if ((type == typeUTF8Text && platform::text::IsUTF8(data.data, data.size)) || (type == typeChar && IsASCII(data))) {
+    std::string_view const bytes(reinterpret_cast<char const*>(data.data), data.size);
+    if ((type == typeUTF8Text && platform::text::IsUTF8(data.data, data.size)) ||
+        (type == typeChar && platform::text::IsASCII(bytes))) {
         title = TitleText{reinterpret_cast<char const*>(data.data), data.size};
         return noErr;
     }

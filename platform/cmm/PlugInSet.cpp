@@ -14,6 +14,7 @@
 #include "cmm/PlugInTrust.h"
 #include "corefoundation/CFBundleObject.h"
 #include "files/CatalogListings.h"
+#include "host/Paths.h"
 #include "platform/StagedItems.h"
 
 #include <dirent.h>
@@ -56,12 +57,6 @@ std::string UUIDText(CFUUIDRef uuid)
     if (text != nullptr)
         CFRelease(text);
     return result;
-}
-
-bool IsFile(std::string const& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsBundleName(std::string const& name)
@@ -156,7 +151,7 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
         return;
     }
     std::string const infoPath = path + "/Contents/Info.plist";
-    if (!IsFile(infoPath)) {
+    if (!platform::host::IsFile(infoPath)) {
         Report(path, "no Contents/Info.plist");
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "corefoundation/CFStringObject.h"
 #include "host/Paths.h"
+#include "text/Ascii.h"
 #include "text/Unicode.h"
 
 #include <unistd.h>
@@ -48,17 +49,6 @@ std::string PercentEncodePath(std::string const& path)
     return out;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // False on a "%" that is not followed by two hexadecimal digits.
 bool PercentDecode(std::string const& in, std::string& out)
 {
@@ -70,8 +60,8 @@ bool PercentDecode(std::string const& in, std::string& out)
         }
         if (i + 2 >= in.size())
             return false;
-        int hi = HexValue(in[i + 1]);
-        int lo = HexValue(in[i + 2]);
+        int hi = platform::text::HexValue(in[i + 1]);
+        int lo = platform::text::HexValue(in[i + 2]);
         if (hi < 0 || lo < 0)
             return false;
         out.push_back(static_cast<char>(hi * 16 + lo));

@@ -4,6 +4,7 @@
 #include "carbon/CFString.h"
 #include "corefoundation/CFRuntime.h"
 #include "corefoundation/CFStringObject.h"
+#include "text/Ascii.h"
 
 #include <sys/random.h>
 
@@ -44,17 +45,6 @@ Bytes BytesOf(CFUUIDBytes const& b)
 {
     return Bytes{b.byte0, b.byte1, b.byte2,  b.byte3,  b.byte4,  b.byte5,  b.byte6,  b.byte7,
                  b.byte8, b.byte9, b.byte10, b.byte11, b.byte12, b.byte13, b.byte14, b.byte15};
-}
-
-int HexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -104,8 +94,8 @@ CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidStr)
             ++i;
             continue;
         }
-        int hi = HexValue(s->units[i]);
-        int lo = HexValue(s->units[i + 1]);
+        int hi = platform::text::HexValue(s->units[i]);
+        int lo = platform::text::HexValue(s->units[i + 1]);
         if (hi < 0 || lo < 0)
             return nullptr;
         bytes[out++] = static_cast<UInt8>(hi * 16 + lo);

@@ -3,6 +3,7 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
+#include "text/Ascii.h"
 
 #include <cstring>
 #include <string>
@@ -20,17 +21,6 @@ bool IsFileForm(DescType type)
 bool IsTextForm(DescType type)
 {
     return type == typeChar || type == typeUnicodeText || type == typeUTF8Text;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool HasScheme(std::string const& text)
@@ -174,7 +164,7 @@ OSErr FileURLToPath(std::string const& url, std::string& path)
         }
         if (i + 2 >= encoded.size())
             return errAECoercionFail;
-        int high = HexValue(encoded[i + 1]), low = HexValue(encoded[i + 2]);
+        int high = text::HexValue(encoded[i + 1]), low = text::HexValue(encoded[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0))
             return errAECoercionFail;
         path += char(high * 16 + low);

@@ -27,6 +27,7 @@
 #include "files/ReadBudget.h"
 #include "host/ByteOrder.h"
 #include "host/Paths.h"
+#include "memory/HandleAccess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -197,7 +198,7 @@ OSErr FSResolveAliasWithMountFlags(FSRef const*, AliasHandle alias, FSRef* targe
     if (wasChanged)
         *wasChanged = false;
     Handle h = reinterpret_cast<Handle>(alias);
-    if (h == nullptr || target == nullptr || !PlatformIsValidHandle(h) || *h == nullptr)
+    if (h == nullptr || target == nullptr || !platform::memory::IsLiveHandle(h) || *h == nullptr)
         return paramErr;
     size_t size = size_t(GetHandleSize(h));
     auto const* p = reinterpret_cast<UInt8 const*>(*h);

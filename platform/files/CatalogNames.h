@@ -12,21 +12,8 @@ namespace platform::files {
 std::string NodeNameBytes(Node const& node);
 std::u16string const& NodeName(Node& node);
 std::string const& NodeShortName(Node& node);
-// The last part of the node's path, in place, and whether bytes are all ASCII.
+// The last part of the node's path, in place.
 std::string_view NodeNameView(Node const& node);
-inline bool IsASCII(std::string_view bytes)
-{
-    UInt64 high = 0;
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        UInt64 word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        high |= word;
-    }
-    for (; i < bytes.size(); ++i)
-        high |= UInt8(bytes[i]);
-    return (high & 0x8080808080808080ull) == 0;
-}
 // The Str63 name; a short ASCII name is read in place from the path.
 std::string_view NodeShortNameView(Node& node);
 void SetNodePath(Node& node, std::string_view path);

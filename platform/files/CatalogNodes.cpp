@@ -18,6 +18,7 @@
 #include "files/ErrnoTable.h"
 #include "files/ReadBudget.h"
 #include "host/Paths.h"
+#include "text/RealNames.h"
 
 #include <cassert>
 #include <cerrno>
@@ -42,6 +43,8 @@ State& MakeState()
     if (s->instance == 0)
         s->instance = 1;
     gState = s;
+    // Collation orders the shortened names handed out from now on by the names they stand for.
+    text::SetRealNameLookup(RealNameOfShortName);
     return *s;
 }
 

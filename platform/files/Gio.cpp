@@ -12,13 +12,15 @@ template <typename F> bool Bind(void* library, char const* name, F& function)
     return function != nullptr;
 }
 
+// GIO's functions, made once and never destroyed; null when the library or one of them is
+// missing.
 Gio const* Open()
 {
     // Kept loaded for the life of the process: GIO does not support being unloaded.
     void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
-    static Gio gio;
+    Gio gio{};
     bool const complete = Bind(library, "g_content_type_guess", gio.contentTypeGuess) &&
                           Bind(library, "g_app_info_get_default_for_type", gio.appInfoGetDefaultForType) &&
                           Bind(library, "g_app_info_launch_uris_async", gio.appInfoLaunchURIsAsync) &&
@@ -38,7 +40,7 @@ Gio const* Open()
                           Bind(library, "g_list_reverse", gio.listReverse) &&
                           Bind(library, "g_list_free", gio.listFree) &&
                           Bind(library, "g_error_free", gio.errorFree) && Bind(library, "g_free", gio.free);
-    return complete ? &gio : nullptr;
+    return complete ? new Gio(gio) : nullptr;
 }
 
 } // namespace

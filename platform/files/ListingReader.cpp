@@ -22,6 +22,7 @@
 #include "files/MountKinds.h"
 #include "files/ReadBudget.h"
 #include "host/FileIO.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <cassert>
@@ -156,7 +157,7 @@ bool GatherRecords(char const* records, size_t count, int dirFD, size_t& namesUs
         if (length < 8)
             prefix = length == 0 ? 0 : prefix & ~UInt64(0) << (8 * (8 - length));
         // The first word's high bits answer for a short name; a longer one is checked whole.
-        bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : IsASCII(std::string_view(name, length));
+        bool ascii = length <= 8 ? (prefix & 0x8080808080808080ull) == 0 : text::IsASCII(std::string_view(name, length));
         // A short name's "#" is a zero byte of the first word after an exclusive or; the
         // zero padding never is one.
         UInt64 const hashes = prefix ^ 0x2323232323232323ull;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::host {
@@ -63,6 +64,12 @@ int CanonicalPath(std::string const& path, std::string& out)
         out += "/";
     out += base;
     return 0;
+}
+
+bool IsFile(std::string const& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string ResolvedPath(std::string const& path)

@@ -21,6 +21,9 @@ bool PathIsWithin(std::string_view path, std::string_view folder);
 // path).
 [[nodiscard]] int CanonicalPath(std::string const& path, std::string& out);
 
+// Whether path names a regular file, following symbolic links.
+bool IsFile(std::string const& path);
+
 // The absolute path with every symbolic link resolved, the last part's too (realpath); empty
 // when an item on the way is missing or cannot be searched.
 std::string ResolvedPath(std::string const& path);

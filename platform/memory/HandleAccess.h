@@ -61,6 +61,17 @@ struct HandleBytes {
     return noErr;
 }
 
+// Whether h is a live handle made by this Memory Manager; the memory error is left as it is.
+inline bool IsLiveHandle(Handle h)
+{
+    detail::HandleBlock** found = detail::gMemory.liveHandles.Find(h);
+    return found != nullptr && (*found)->live;
+}
+
+// Marks or unmarks a live handle as a resource handle (kHandleIsResourceMask): the Resource
+// Manager's, which owns the handles it hands out.
+void SetHandleResourceFlag(Handle h, bool isResource);
+
 // DisposeHandle for a live handle; nilHandleErr, and the memory error left as it is, for
 // anything else.
 [[nodiscard]] OSErr DisposeLiveHandle(Handle h);

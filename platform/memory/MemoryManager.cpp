@@ -336,20 +336,15 @@ void HNoPurge(Handle h)
     ChangeState(h, 0, kHandlePurgeableMask);
 }
 
-void PlatformSetHandleResourceFlag(Handle h, Boolean isResource)
+namespace platform::memory {
+
+void SetHandleResourceFlag(Handle h, bool isResource)
 {
     if (isResource)
         ChangeState(h, kHandleIsResourceMask, 0);
     else
         ChangeState(h, 0, kHandleIsResourceMask);
 }
-
-Boolean PlatformIsValidHandle(Handle h)
-{
-    return Find(h) != nullptr;
-}
-
-namespace platform::memory {
 
 OSErr DisposeLiveHandle(Handle h)
 {
@@ -420,7 +415,7 @@ OSErr PtrToHand(void const* srcPtr, Handle* dstHndl, long size)
 
 OSErr HandToHand(Handle* theHndl)
 {
-    if (theHndl == nullptr || !PlatformIsValidHandle(*theHndl)) {
+    if (theHndl == nullptr || Find(*theHndl) == nullptr) {
         State().error = nilHandleErr;
         return nilHandleErr;
     }

@@ -9,7 +9,6 @@
 #include "resources/ResourceState.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -42,23 +41,17 @@ std::string ExecutableName(CFBundleRef bundle)
     return platform::host::LastPathComponent(path);
 }
 
-bool IsFile(std::string const& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The resource file of a bundle's Resources folder, or empty.
 std::string ResourceFilePath(std::string const& resources, std::string const& executable)
 {
-    if (!executable.empty() && IsFile(resources + "/" + executable + ".rsrc"))
+    if (!executable.empty() && platform::host::IsFile(resources + "/" + executable + ".rsrc"))
         return resources + "/" + executable + ".rsrc";
     std::vector<std::string> found;
     if (DIR* dir = opendir(resources.c_str())) {
         while (dirent* entry = readdir(dir)) {
             std::string const name = entry->d_name;
             if (name.size() > 5 && name[0] != '.' && name.compare(name.size() - 5, 5, ".rsrc") == 0 &&
-                IsFile(resources + "/" + name))
+                platform::host::IsFile(resources + "/" + name))
                 found.push_back(name);
         }
         closedir(dir);

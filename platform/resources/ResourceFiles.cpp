@@ -3,6 +3,7 @@
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
 #include "carbon/Resources.h"
+#include "memory/HandleAccess.h"
 #include "resources/ResourceFork.h"
 #include "resources/ResourceState.h"
 
@@ -383,8 +384,8 @@ void CloseResFile(ResFileRefNum refNum)
         if (!resource->handle)
             continue;
         state.handles.erase(resource->handle);
-        if (PlatformIsValidHandle(resource->handle) && (HGetState(resource->handle) & kHandleIsResourceMask)) {
-            PlatformSetHandleResourceFlag(resource->handle, false);
+        if (platform::memory::IsLiveHandle(resource->handle) && (HGetState(resource->handle) & kHandleIsResourceMask)) {
+            platform::memory::SetHandleResourceFlag(resource->handle, false);
             DisposeHandle(resource->handle);
         }
     }

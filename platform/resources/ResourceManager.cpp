@@ -3,6 +3,7 @@
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
 #include "carbon/Resources.h"
+#include "memory/HandleAccess.h"
 #include "resources/ResourceState.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ Resource* FromHandle(Handle h)
     auto it = state.handles.find(h);
     if (it == state.handles.end())
         return nullptr;
-    if (!PlatformIsValidHandle(h) || !(HGetState(h) & kHandleIsResourceMask)) {
+    if (!platform::memory::IsLiveHandle(h) || !(HGetState(h) & kHandleIsResourceMask)) {
         // Disposed of behind our back; the address may since have been reused.
         it->second->handle = nullptr;
         it->second->loaded = false;
@@ -92,7 +93,7 @@ Handle HandleFor(Resource& resource)
             SetResError(memFullErr);
             return nullptr;
         }
-        PlatformSetHandleResourceFlag(h, true);
+        platform::memory::SetHandleResourceFlag(h, true);
         resource.handle = h;
         resource.loaded = false;
         state.handles[h] = &resource;
@@ -174,7 +175,7 @@ Resource* Changeable(Handle h, OSErr notResource)
 void ForgetHandle(Resource& resource)
 {
     State().handles.erase(resource.handle);
-    PlatformSetHandleResourceFlag(resource.handle, false);
+    platform::memory::SetHandleResourceFlag(resource.handle, false);
     resource.handle = nullptr;
     resource.loaded = false;
 }
@@ -499,7 +500,7 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
         SetResError(wrPermErr);
         return;
     }
-    if (!PlatformIsValidHandle(theData) || FromHandle(theData) || (HGetState(theData) & kHandleIsResourceMask) ||
+    if (!platform::memory::IsLiveHandle(theData) || FromHandle(theData) || (HGetState(theData) & kHandleIsResourceMask) ||
         FindByID(*file, theType, theID)) {
         SetResError(addResFailed);
         return;
@@ -514,7 +515,7 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
     resource->attributes = resChanged;
     resource->handle = theData;
     resource->loaded = true;
-    PlatformSetHandleResourceFlag(theData, true);
+    platform::memory::SetHandleResourceFlag(theData, true);
     state.handles[theData] = resource.get();
     if (std::find(file->types.begin(), file->types.end(), theType) == file->types.end())
         file->types.push_back(theType);

@@ -10,8 +10,8 @@
 // process-wide state, used from the system's one thread.
 #include "carbon/TextUtils.h"
 
-#include "files/FileNames.h"
 #include "text/MacRoman.h"
+#include "text/RealNames.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
@@ -52,12 +52,13 @@ public:
     RomanCollation(RomanCollation const&) = delete;
     RomanCollation& operator=(RomanCollation const&) = delete;
 
-    // The key of a name; valid until the next Trim. A shortened name's key is its item's real
-    // name's, cached by that name: the item may be renamed while its shortened form stays.
-    std::string const& KeyFor(std::string_view name, bool mayBeShortened)
+    // The key of a name; valid until the next Trim. A shortened name (one holding "#") has its
+    // item's real name's key, cached by that name: the item may be renamed while its shortened
+    // form stays.
+    std::string const& KeyFor(std::string_view name)
     {
         std::u16string real;
-        if (mayBeShortened && platform::files::RealNameOfShortName(name, real)) {
+        if (name.find('#') != std::string_view::npos && platform::text::RealNameOf(name, real)) {
             auto found = mRealIndex.find(real);
             if (found != mRealIndex.end())
                 return found->second->key;
@@ -261,6 +262,14 @@ private:
     std::unordered_map<std::u16string, Entry*> mRealIndex;
 };
 
+// The catalog's lookup of real names, set when the catalog is made; the platform's thread only
+// (docs/platform.md, "Threads").
+platform::text::RealNameLookup& TheRealNameLookup()
+{
+    static auto* const lookup = new platform::text::RealNameLookup(nullptr);
+    return *lookup;
+}
+
 // One collation per pair of switches, built on first use and never destroyed; the platform's
 // thread only (docs/platform.md, "Threads").
 RomanCollation& CollationFor(bool caseSensitive, bool diacSensitive)
@@ -313,9 +322,9 @@ SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensi
     RomanCollation& collation = CollationFor(caseSensitive != 0, diacSensitive != 0);
     auto keyA = [&]() -> std::string const& {
         collation.Trim(); // before the first lookup, never between the two
-        return collation.KeyFor(a, platform::files::HasShortNameForm(a));
+        return collation.KeyFor(a);
     };
-    auto keyB = [&]() -> std::string const& { return collation.KeyFor(b, platform::files::HasShortNameForm(b)); };
+    auto keyB = [&]() -> std::string const& { return collation.KeyFor(b); };
     return SInt16(Collate(collation, a, b, keyA, keyB));
 }
 
@@ -350,7 +359,7 @@ void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean
     collation.Trim();
     auto keyOf = [&](Name& name) -> std::string const& {
         if (name.key == nullptr)
-            name.key = &collation.KeyFor(name.bytes, platform::files::HasShortNameForm(name.bytes));
+            name.key = &collation.KeyFor(name.bytes);
         return *name.key;
     };
     // CompareAscii's answer from the ranks made once per name: the first differing rank, else
@@ -382,3 +391,18 @@ void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean
                    [&]() -> std::string const& { return keyOf(b); }) < 0;
     });
 }
+
+namespace platform::text {
+
+void SetRealNameLookup(RealNameLookup lookup)
+{
+    TheRealNameLookup() = lookup;
+}
+
+bool RealNameOf(std::string_view macRoman, std::u16string& name)
+{
+    RealNameLookup const lookup = TheRealNameLookup();
+    return lookup != nullptr && lookup(macRoman, name);
+}
+
+} // namespace platform::text

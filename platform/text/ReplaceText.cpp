@@ -1,13 +1,14 @@
 #include "carbon/MacErrors.h"
 #include "carbon/MacMemory.h"
 #include "carbon/TextUtils.h"
+#include "memory/HandleAccess.h"
 
 #include <cstring>
 #include <string>
 
 SInt16 ReplaceText(Handle baseText, Handle substitutionText, Str15 key)
 {
-    if (!PlatformIsValidHandle(baseText) || !PlatformIsValidHandle(substitutionText))
+    if (!platform::memory::IsLiveHandle(baseText) || !platform::memory::IsLiveHandle(substitutionText))
         return nilHandleErr;
     if (key == nullptr)
         return paramErr;

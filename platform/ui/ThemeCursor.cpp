@@ -12,10 +12,11 @@ struct CursorState {
     bool animated = false;
 };
 
+// The platform's thread only (docs/platform.md, "Threads").
 CursorState& State()
 {
-    static CursorState state;
-    return state;
+    static auto* state = new CursorState;
+    return *state;
 }
 
 bool IsAnimated(ThemeCursor cursor)

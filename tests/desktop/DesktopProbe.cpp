@@ -35,7 +35,11 @@ int Alert(int argc, char** argv)
                      : std::strcmp(argv[2], "caution") == 0 ? kAlertCautionAlert
                                                             : kAlertNoteAlert;
     AlertStdCFStringAlertParamRec params;
-    GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne);
+    OSStatus err = GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne);
+    if (err != noErr) {
+        std::printf("error %d\n", int(err));
+        return 0;
+    }
     params.movable = std::strcmp(argv[7], "movable") == 0;
     CFStringRef ok = Given(argv[5]) ? Text(argv[5]) : nullptr;
     bool const standardCancel = std::strcmp(argv[6], ":standard") == 0;
@@ -49,13 +53,14 @@ int Alert(int argc, char** argv)
     for (int n = 8; n < argc; ++n) {
         if (std::strcmp(argv[n], "sound") == 0)
             AlertSoundPlay();
-        else if (std::strcmp(argv[n], "cursor") == 0 && n + 1 < argc)
-            SetThemeCursor(ThemeCursor(std::atoi(argv[++n])));
+        else if (std::strcmp(argv[n], "cursor") == 0 && n + 1 < argc &&
+                 SetThemeCursor(ThemeCursor(std::atoi(argv[++n]))) != noErr)
+            std::printf("cursor error\n");
     }
     CFStringRef message = Text(argv[3]);
     CFStringRef explanation = Given(argv[4]) ? Text(argv[4]) : nullptr;
     DialogRef alert = nullptr;
-    OSStatus err = CreateStandardAlert(type, message, explanation, &params, &alert);
+    err = CreateStandardAlert(type, message, explanation, &params, &alert);
     DialogItemIndex hit = 0;
     if (err == noErr)
         err = RunStandardAlert(alert, nullptr, &hit);

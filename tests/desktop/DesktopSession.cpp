@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -96,27 +96,37 @@ bool BackgroundProcess::Start(std::vector<std::string> const& arguments,
                               std::map<std::string, std::string> const& environment, std::string const& outPath,
                               std::string const& errPath, int extraFd)
 {
+    if (arguments.empty())
+        return false;
+    std::string const program = arguments[0].find('/') != std::string::npos ? arguments[0] : FoundOnPath(arguments[0]);
+    if (program.empty() || access(program.c_str(), X_OK) != 0)
+        return false;
     std::vector<std::string> argv = arguments;
     std::vector<std::string> env = MergedEnvironment(environment);
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (extraFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-    // A session of its own: no controlling terminal, so that nothing prompts on the tester's.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    int const err = posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, argvPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (err != 0)
+    pid_t const parent = getpid();
+    pid_t const pid = fork();
+    if (pid < 0)
         return false;
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec from here on. The program ends with
+        // the thread that started it, however that ends (a failed assertion, a crash, a kill at
+        // the time limit), so that no test leaves its bus, display or file manager running.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+        // A session of its own: no controlling terminal, so that nothing prompts on the tester's.
+        setsid();
+        if (extraFd >= 0 && (extraFd == 3 ? fcntl(3, F_SETFD, 0) : dup2(extraFd, 3)) < 0)
+            _exit(127);
+        int const in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int const out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int const err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execve(program.c_str(), argvPointers.data(), envPointers.data());
+        _exit(127);
+    }
     mPid = pid;
     return true;
 }
@@ -147,9 +157,11 @@ void BackgroundProcess::Stop()
 {
     if (mPid < 0)
         return;
-    kill(mPid, SIGTERM);
+    // The program leads a process group of its own (Start): what it started goes with it.
+    pid_t const group = mPid;
+    kill(-group, SIGTERM);
     if (!Wait(3000)) {
-        kill(mPid, SIGKILL);
+        kill(-group, SIGKILL);
         Wait(3000);
     }
 }
@@ -175,16 +187,22 @@ std::optional<std::string> RunToEnd(std::vector<std::string> const& arguments,
     return result;
 }
 
-bool OnPath(std::string const& program)
+std::string FoundOnPath(std::string const& program)
 {
     char const* path = std::getenv("PATH");
     std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
     std::string folder;
     while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
+        std::string const candidate = folder + "/" + program;
+        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
     }
-    return false;
+    return {};
+}
+
+bool OnPath(std::string const& program)
+{
+    return !FoundOnPath(program).empty();
 }
 
 DesktopSession::~DesktopSession()

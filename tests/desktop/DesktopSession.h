@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// A program running in the background; its standard output and error go to files.
+// A program running in the background; its standard output and error go to files. It ends, with
+// the process group it leads, when stopped, and when the thread that started it ends.
 class BackgroundProcess {
 public:
     BackgroundProcess() = default;
@@ -36,7 +37,8 @@ std::optional<std::string> RunToEnd(std::vector<std::string> const& arguments,
                                     std::map<std::string, std::string> const& environment = {},
                                     int milliseconds = 10000);
 
-// Whether a program is on PATH.
+// Where a program is on PATH, or empty; and whether it is there.
+std::string FoundOnPath(std::string const& program);
 bool OnPath(std::string const& program);
 
 class DesktopSession {

@@ -2,6 +2,7 @@
 // The program variant's parser log: "xml-log.txt" in the folder that holds the application's
 // bundle.
 #include "framework/files/UMacFiles.h"
+#include "tests/support/PathRef.h"
 
 #include <carbon/Carbon.h>
 
@@ -16,10 +17,7 @@ inline std::string ProcessFolder()
 {
     FSRef folder;
     UMacFiles::GetProcessFolder(folder);
-    UInt8 path[1024];
-    if (FSRefMakePath(&folder, path, sizeof path) != 0)
-        return std::string();
-    return reinterpret_cast<char const*>(path);
+    return PathOf(folder);
 }
 
 inline std::string Path()

@@ -158,15 +158,15 @@ TEST_F(XResourceParserTest, MessagesAreWrittenInTheSystemEncoding)
 namespace {
 
 // Parses bytes held in a buffer of exactly their size, so that a read past the end is caught
-// by the address sanitizer. Exceptions are a permitted outcome (the loader catches them).
-void ParseExactly(XResourceData& data, std::string const& bytes)
+// by the address sanitizer; the code of the CException the parse ends with, 0 when it ends
+// without one.
+long ParseExactly(XResourceData& data, std::string const& bytes)
 {
     std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
-    XResourceParser parser;
-    try {
+    return CodeOf([&] {
+        XResourceParser parser;
         parser.ParseText(data, buffer.empty() ? nullptr : buffer.data(), static_cast<long>(buffer.size()));
-    } catch (CException const&) {
-    }
+    });
 }
 
 std::string Repeat(std::string const& s, size_t n)
@@ -185,7 +185,7 @@ TEST_F(XResourceParserTest, SurvivesEveryTruncation)
     std::string const file = ReadFixture("worked-example.xml") + ReadFixture("control-checks.xml");
     for (size_t n = 0; n <= file.size(); ++n) {
         XResourceData data;
-        ParseExactly(data, file.substr(0, n));
+        EXPECT_EQ(ParseExactly(data, file.substr(0, n)), 0) << n;
     }
 }
 
@@ -196,7 +196,7 @@ TEST_F(XResourceParserTest, SurvivesAZeroByteAnywhere)
         std::string bytes = file;
         bytes[i] = 0;
         XResourceData data;
-        ParseExactly(data, bytes);
+        EXPECT_EQ(ParseExactly(data, bytes), 0) << i;
     }
 }
 
@@ -206,6 +206,7 @@ TEST_F(XResourceParserTest, SurvivesBadInput)
     struct Case {
         char const* what;
         std::string bytes;
+        long thrown = 0; // the code the parse ends with
     } const cases[] = {
         {"unterminated comment", "<resources><!-- no end"},
         {"unterminated quote", "<resources><strings><string name=\"a>text</string></strings>"},
@@ -215,7 +216,8 @@ TEST_F(XResourceParserTest, SurvivesBadInput)
         {"lone backslash at the end", open + "text\\"},
         {"cut-off escapes", open + "&#x00\\U1"},
         {"invalid UTF-8", open + "\xFF\xFE</string><string name=\"\xC3\">x</string>"},
-        {"invalid UTF-8 token", "<resources>\xC3<x>"},
+        // The message's token has no Mac OS Roman form: the parse ends, the loader drops the file.
+        {"invalid UTF-8 token", "<resources>\xC3<x>", -50},
         {"only a bracket", "<"},
         {"only a slash", "</"},
         {"nested elements", Repeat("<resources><strings>", 100000)},
@@ -230,14 +232,14 @@ TEST_F(XResourceParserTest, SurvivesBadInput)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         XResourceData data;
-        ParseExactly(data, c.bytes);
+        EXPECT_EQ(ParseExactly(data, c.bytes), c.thrown);
     }
 }
 
 TEST_F(XResourceParserTest, AMessageForALongTokenStaysInItsArea)
 {
     XResourceData data;
-    ParseExactly(data, "<resources>" + std::string(10 << 20, 'x') + "<x>");
+    EXPECT_EQ(ParseExactly(data, "<resources>" + std::string(10 << 20, 'x') + "<x>"), 0);
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_LE(lines[0].size(), 511u);

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
 
 #include "tests/support/PathRef.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
 
 // In the plug-in build the deliverable's bundle is the one carrying its identifier, not the
@@ -33,8 +33,6 @@ TEST(PluginProcessLocation, FoundByIdentifierOnly)
     ASSERT_NE(bundle, nullptr);
     EXPECT_EQ(UMacFiles::GetProcessBundle(), bundle);
     UMacFiles::GetProcessFolder(folder);
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath((dir / "Holder").c_str(), resolved), nullptr);
-    EXPECT_EQ(PathOf(folder), resolved);
+    EXPECT_EQ(PathOf(folder), RealPath(dir / "Holder"));
     CFRelease(bundle);
 }

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -435,13 +437,15 @@ TEST_F(InstallerFlow, PutsTheMenuIntoTheFileManagersWithItsOwnCmhost)
         ASSERT_EQ(alerts.size(), 2u);
         EXPECT_EQ(alerts[1].explanation.find(c.text), 0u) << alerts[1].explanation;
         EXPECT_EQ(fs::exists(fs::path(dir.Path()) / "ran"), c.runs);
-        if (c.runs)
+        if (c.runs) {
             EXPECT_EQ(dir.ReadFile("ran"), "integrate\n");
+        }
         EXPECT_TRUE(fs::exists(Installed() / "Contents/MacOS/Delvetree"));
     }
 }
 
-// --help answers with the usage and installs nothing; any other argument is refused.
+// --help answers with the usage and installs nothing; help that cannot be written fails with one
+// line; any other argument is refused.
 TEST_F(InstallerFlow, AnswersHelpAndRefusesOtherArguments)
 {
     std::string const installer = (app / "Contents/MacOS/Installer").string();
@@ -452,6 +456,10 @@ TEST_F(InstallerFlow, AnswersHelpAndRefusesOtherArguments)
         EXPECT_EQ(help.exitStatus, 0);
         EXPECT_EQ(help.out.find("usage: Installer [--help]\n"), 0u) << help.out;
         EXPECT_EQ(help.err, "");
+        ChildResult const full =
+            RunChild({"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", installer, option}, "", environment);
+        EXPECT_EQ(full.exitStatus, 1);
+        EXPECT_EQ(full.err, std::string("Installer: cannot write the help: ") + std::strerror(ENOSPC) + "\n");
     }
     ChildResult const other = RunChild({installer, "--uninstall"}, "", environment);
     EXPECT_EQ(other.exitStatus, 2);

@@ -293,8 +293,9 @@ TEST_F(CmhostCommandTest, EachMistakeGetsOneLineAndItsExitStatus)
         arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
         ChildResult const piped = Cmhost(arguments);
         EXPECT_EQ(piped.exitStatus, c.exitStatus);
-        if (!c.out.empty())
+        if (!c.out.empty()) {
             EXPECT_EQ(piped.out, c.out);
+        }
         EXPECT_EQ(piped.err, c.err);
 
         // The same with stderr on a terminal (script(1) gives the command one); stdout stays a
@@ -313,8 +314,9 @@ TEST_F(CmhostCommandTest, EachMistakeGetsOneLineAndItsExitStatus)
         else
             EXPECT_EQ(said.find(c.terminal), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.terminal.empty() ? 0 : 1) << said;
-        if (!c.out.empty())
+        if (!c.out.empty()) {
             EXPECT_EQ(temp.ReadFile("out"), c.out);
+        }
     }
 }
 

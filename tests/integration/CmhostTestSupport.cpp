@@ -1,6 +1,6 @@
 #include "tests/integration/CmhostTestSupport.h"
+#include "tests/support/RealPath.h"
 
-#include <climits>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -135,10 +135,7 @@ void CmhostTest::WriteFixtureBundle(std::string const& folder, std::string const
 
 std::string CmhostTest::RealPath(std::string const& relative) const
 {
-    char resolved[PATH_MAX];
-    if (realpath((temp / relative).c_str(), resolved) == nullptr)
-        return std::string();
-    return resolved;
+    return ::RealPath(temp / relative);
 }
 
 std::string Lines(std::vector<std::string> const& lines)

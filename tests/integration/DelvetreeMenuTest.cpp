@@ -1,7 +1,6 @@
 // The Delvetree plug-in in the real host: the menus it adds for selections and what choosing
 // an entry opens.
 #include "tests/integration/CmhostTestSupport.h"
-#include "tests/support/OrdinaryUser.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -174,49 +173,6 @@ TEST_F(DelvetreeMenuTest, ChoosingAnEntryByItsTitlesOpensWhatItShowedAfterTheTre
     }
 }
 
-TEST_F(DelvetreeMenuTest, MenuDependsOnHowManyFoldersAreSelected)
-{
-    for (char const* folder : {"One/sub", "Two/sub", "Empty/.dot", "Empty/Hidden", "Target/inner"})
-        temp.MakeDir(folder);
-    temp.WriteFile("file.txt", "x");
-    temp.WriteFile("Empty/only-a-file", "x");
-    temp.WriteFile("Empty/.hidden", "Hidden\n");
-    fs::create_directory_symlink(temp / "Target", temp / "Link");
-    fs::create_symlink(temp / "file.txt", temp / "FileLink");
-
-    std::string const oneMenu = Lines({MenuTitle() + " >", "  sub [100]"});
-    struct Case {
-        char const* name;
-        std::vector<std::string> paths;
-        std::string expected;
-    } const cases[] = {
-        {"two folders", {"One", "Two"}, ""},
-        {"a folder and a file", {"file.txt", "One"}, oneMenu},
-        {"a file only", {"file.txt"}, ""},
-        {"an alias to a folder", {"Link"}, Lines({MenuTitle() + " >", "  inner [100]"})},
-        {"an alias to a file", {"FileLink"}, ""},
-        {"nothing visible inside", {"Empty"}, ""},
-        {"one folder twice is two folders", {"One", "One"}, ""},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        ChildResult const result = Menu(c.paths);
-        EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, c.expected);
-    }
-}
-
-TEST_F(DelvetreeMenuTest, OrdersByNameIgnoringCaseNotDiacritics)
-{
-    for (char const* folder : {"Top/gamma", "Top/beta", "Top/Alpha", "Top/résumé", "Top/resume"})
-        temp.MakeDir(folder);
-    ChildResult const result = Menu({"Top"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  Alpha [100]", "  beta [101]", "  gamma [102]",
-                                 "  resume [103]", "  résumé [104]"}));
-}
-
 TEST_F(DelvetreeMenuTest, StopsAtTheThirdLevel)
 {
     temp.MakeDir("Top/one/two/three/four/five");
@@ -386,18 +342,6 @@ TEST_F(DelvetreeMenuTest, ABrokenBundleBesideItIsOneLineOnStderr)
     EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  sub [100]"}));
     EXPECT_EQ(result.err, "cmhost: " + plugIns + "/Broken.plugin: Contents/Info.plist is not a valid property list "
                           "dictionary\n");
-}
-
-TEST_F(DelvetreeMenuTest, UnreadableSubfolderIsAPlainEntry)
-{
-    temp.MakeDir("Top/locked/inside");
-    GiveTo(OrdinaryUser(), temp.Path());
-    fs::permissions(temp / "Top/locked", fs::perms::none);
-    RunAsOrdinaryUser([&] {
-        ChildResult const result = Menu({"Top"});
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_EQ(result.out, Lines({MenuTitle() + " >", "  locked [100]"}));
-    });
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST(OpenDocumentsTest, OpensRealDocumentsWithTheApplication)
     FSRef unused = RefOf(dir / "unused-recorder");
     EXPECT_EQ(UMacFiles::OpenDocuments(unused, list), -1700);
     EXPECT_FALSE(std::filesystem::exists(dir / "unused-record"));
-    AEDisposeDesc(&list);
+    EXPECT_EQ(AEDisposeDesc(&list), noErr);
 
     // No documents: the application alone.
     WriteRecorder(dir, "alone-recorder", dir / "alone-record");

@@ -83,11 +83,6 @@ std::string AwaitRecord(std::string const& record)
     return "(nothing recorded)";
 }
 
-std::string RealPath(std::string const& path)
-{
-    return std::filesystem::canonical(path).string();
-}
-
 void WriteBundle(TempDir const& dir, std::string const& name, std::string const& keys)
 {
     dir.WriteFile(name + "/Contents/Info.plist",

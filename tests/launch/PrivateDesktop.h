@@ -3,6 +3,7 @@
 // desktop's folders once per process): its own applications folder and defaults, the system's
 // content-type database and nothing else. Plain text opens with the desktop entry
 // "delvetree-text.desktop", a recorder of its arguments; nothing opens other content.
+#include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
 
 #include <string>
@@ -19,7 +20,6 @@ std::string TextRecordPath();
 void WriteRecorder(TempDir const& dir, std::string const& relative, std::string const& record);
 // The record once it is there; "(nothing recorded)" when it does not come.
 std::string AwaitRecord(std::string const& record);
-std::string RealPath(std::string const& path);
 void WriteBundle(TempDir const& dir, std::string const& name, std::string const& keys);
 
 } // namespace desktop

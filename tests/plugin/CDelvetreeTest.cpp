@@ -4,6 +4,7 @@
 #include "plugin/CDelvetree.h"
 #include "framework/core/CString.h"
 #include "tests/plugin/MenuTestSupport.h"
+#include "tests/support/PathRef.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
@@ -111,8 +112,8 @@ protected:
         for (long id : ids)
             EXPECT_EQ(menu.HandleSelection(none, id), noErr) << id;
         PlatformDispatchQueuedAppleEvents();
-        AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
-        PlatformUnregisterProcess(&finder);
+        EXPECT_EQ(AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false), noErr);
+        EXPECT_EQ(PlatformUnregisterProcess(&finder), noErr);
         sOpened = nullptr;
         return opened;
     }
@@ -171,8 +172,8 @@ TEST_F(DelvetreeMenu, ChoosingAnEntryAsksTheFinderToOpenIt)
     PlatformDispatchQueuedAppleEvents();
     EXPECT_EQ(opened.size(), 2u);
 
-    AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
-    PlatformUnregisterProcess(&finder);
+    EXPECT_EQ(AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false), noErr);
+    EXPECT_EQ(PlatformUnregisterProcess(&finder), noErr);
     sOpened = nullptr;
 }
 
@@ -193,6 +194,7 @@ TEST_F(DelvetreeMenu, WhatTheSelectionHolds)
     dir.WriteFile("Quiet/.hidden", "Listed hidden\n");
     dir.WriteFile("Quiet/file", "");
     Link(dir / "Projects/Alpha", dir / "AliasToAlpha");
+    Link(dir / "Projects/notes", dir / "AliasToNotes");
     struct Case {
         char const* name;
         std::vector<std::string> selection;
@@ -205,7 +207,9 @@ TEST_F(DelvetreeMenu, WhatTheSelectionHolds)
          "Open Subfolder >\n  Docs [100]\n  Src >\n    Open “Src” [101]\n    -\n    lib >\n"
          "      Open “lib” [102]\n      -\n      old [103]\n"},
         {"a file", {dir / "Projects/notes"}, ""},
+        {"an alias to a file", {dir / "AliasToNotes"}, ""},
         {"nothing visible inside", {dir / "Quiet"}, ""},
+        {"one folder twice is two folders", {dir / "Other", dir / "Other"}, ""},
         {"no subfolders", {dir / "Projects/beta"}, ""},
         {"nothing", {}, ""},
     };
@@ -250,6 +254,7 @@ TEST_F(DelvetreeMenu, NamesSortIgnoringCaseButNotDiacritics)
          {"Alpha", "beta", "e", "é", "eclair", "Éclair", "f", "gamma", "Zulu"}},
         {{"é", "E"}, {"E", "é"}},
         {{"résumé", "Resume"}, {"Resume", "résumé"}},
+        {{"gamma", "beta", "Alpha", "résumé", "resume"}, {"Alpha", "beta", "gamma", "resume", "résumé"}},
     };
     for (size_t r = 0; r < std::size(rows); ++r) {
         std::string const top = "Top" + std::to_string(r);
@@ -440,19 +445,23 @@ TEST_F(DelvetreeMenu, SubfoldersBesideAHundredThousandFilesAreListed)
 }
 
 // A folder that cannot be entered is a plain entry that still opens: without search permission
-// the items it lists cannot be looked at, without read permission they cannot be listed.
+// the items it lists cannot be looked at, without read permission they cannot be listed. So it
+// is whether or not an earlier menu listed it (Top's folders) or none did (Unseen's).
 TEST_F(DelvetreeMenu, FoldersThatCannotBeEnteredArePlainEntries)
 {
     struct Case {
         char const* name;
         mode_t mode;
     } const cases[] = {{"neither", 0}, {"no-read", 0311}, {"no-search", 0644}};
-    for (Case const& c : cases)
-        dir.MakeDir(std::string("Top/") + c.name + "/inside/deeper");
+    for (char const* top : {"Top/", "Unseen/"})
+        for (Case const& c : cases)
+            dir.MakeDir(top + std::string(c.name) + "/inside/deeper");
     GiveTo(OrdinaryUser(), dir.Path());
-    std::vector<std::string> paths;
-    for (Case const& c : cases)
+    std::vector<std::string> paths, unseen;
+    for (Case const& c : cases) {
         paths.push_back(RealPath(dir / (std::string("Top/") + c.name)));
+        unseen.push_back(RealPath(dir / (std::string("Unseen/") + c.name)));
+    }
     RunAsOrdinaryUser([&] {
         // Taken away after a first menu whose listings of the folders would stand while the
         // folders do not change (their times are in the past).
@@ -466,9 +475,13 @@ TEST_F(DelvetreeMenu, FoldersThatCannotBeEnteredArePlainEntries)
                    (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
         }
         ASSERT_EQ(Menu({dir / "Top"}).find("no-search [102]"), std::string::npos);
-        for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t i = 0; i < paths.size(); ++i) {
             ASSERT_EQ(chmod(paths[i].c_str(), cases[i].mode), 0) << cases[i].name;
-        EXPECT_EQ(Menu({dir / "Top"}), "Open Subfolder >\n  neither [100]\n  no-read [101]\n  no-search [102]\n");
+            ASSERT_EQ(chmod(unseen[i].c_str(), cases[i].mode), 0) << cases[i].name;
+        }
+        for (char const* top : {"Unseen", "Top"})
+            EXPECT_EQ(Menu({dir / top}), "Open Subfolder >\n  neither [100]\n  no-read [101]\n  no-search [102]\n")
+                << top;
         EXPECT_EQ(Open({100, 101, 102}), paths);
         for (Case const& c : cases)
             EXPECT_EQ(Menu({dir / (std::string("Top/") + c.name)}), "") << c.name;

@@ -16,7 +16,7 @@ std::string TitleOf(AEDesc const& record, DescType* type)
     if (type)
         *type = stored;
     std::string bytes(size_t(size), '\0');
-    AEGetParamPtr(&record, keyAEName, stored, nullptr, &bytes[0], size, nullptr);
+    EXPECT_EQ(AEGetParamPtr(&record, keyAEName, stored, nullptr, &bytes[0], size, nullptr), noErr);
     CFStringRef s = stored == typeUnicodeText
                         ? CFStringCreateWithCharacters(nullptr, reinterpret_cast<UniChar const*>(bytes.data()),
                                                        CFIndex(size / 2))
@@ -71,13 +71,4 @@ CAEDesc SelectionOf(std::vector<std::string> const& paths)
     return list;
 }
 
-std::string PathOf(FSSpec const& spec)
-{
-    FSRef ref;
-    if (FSpMakeFSRef(&spec, &ref) != noErr)
-        return "";
-    char path[4096];
-    if (FSRefMakePath(&ref, reinterpret_cast<UInt8*>(path), sizeof path) != noErr)
-        return "";
-    return path;
-}
+

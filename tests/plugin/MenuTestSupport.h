@@ -14,6 +14,3 @@ std::string TitleOf(AEDesc const& record, DescType* type = nullptr);
 
 // A descriptor list of alias records, one per path, as the Finder hands a selection over.
 CAEDesc SelectionOf(std::vector<std::string> const& paths);
-
-// The POSIX path of an FSSpec, or "" when it names nothing.
-std::string PathOf(FSSpec const& spec);

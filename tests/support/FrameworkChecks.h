@@ -1,8 +1,11 @@
 #pragma once
-// Small checks for tests of the framework: the error code an operation throws, a string's bytes
-// and a string made of given bytes.
+// Small checks for tests of the framework: the error code an operation throws, a string's bytes,
+// a string made of given bytes and whether a handle is still live.
 #include "framework/core/CException.h"
 #include "framework/core/CString.h"
+
+#include <carbon/MacErrors.h>
+#include <carbon/MacMemory.h>
 
 #include <functional>
 #include <string>
@@ -28,4 +31,12 @@ inline std::string Bytes(CString const& s)
 inline CString Utf8(std::string const& bytes)
 {
     return CString(reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+// Whether h is a live handle: the Memory Manager answers nilHandleErr for one disposed of, or
+// for anything it did not make.
+inline bool IsLiveHandle(Handle h)
+{
+    static_cast<void>(GetHandleSize(h));
+    return MemError() == noErr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The file reference of a path, for tests that start from files they made, and the path of a
-// reference; a path that does not resolve, or a reference without a path, fails the test. Also
+// reference or a specification; a path that does not resolve, or a reference or specification
+// without a path, fails the test. Also
 // the Finder type and creator of such a file, and a file created under a Unicode name.
 #include <carbon/Files.h>
 
@@ -23,6 +24,14 @@ inline std::string PathOf(FSRef const& ref)
     UInt8 path[PATH_MAX];
     EXPECT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
     return reinterpret_cast<char const*>(path);
+}
+
+// The path of the item SPEC names.
+inline std::string PathOf(FSSpec const& spec)
+{
+    FSRef ref = {};
+    EXPECT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+    return PathOf(ref);
 }
 
 // Sets the file's Finder type and creator through the catalog, keeping its other Finder flags.

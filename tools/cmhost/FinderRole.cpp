@@ -44,10 +44,11 @@ FinderRole::FinderRole(ItemOpener& opener) : mOpener(opener) {}
 
 FinderRole::~FinderRole()
 {
+    // A destructor cannot report, and an ending role has nothing left to lose.
     if (mHandlerInstalled)
-        AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, HandleOpenDocuments, false);
+        static_cast<void>(AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, HandleOpenDocuments, false));
     if (mRegistered)
-        PlatformUnregisterProcess(&mProcess);
+        static_cast<void>(PlatformUnregisterProcess(&mProcess));
 }
 
 bool FinderRole::Register(std::string& problem)
@@ -112,6 +113,6 @@ OSErr FinderRole::OpenDocuments(AppleEvent const& event)
         if (!mOpener.Open(reinterpret_cast<char const*>(path)))
             mFailed = true;
     }
-    AEDisposeDesc(&items);
+    static_cast<void>(AEDisposeDesc(&items)); // what was read has been used
     return err;
 }

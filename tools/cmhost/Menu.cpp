@@ -158,7 +158,7 @@ void ReadMenu(PlugInHost const& host, AEDescList const& selection, MenuSink& sin
         } else {
             Reader(name, index, sink).Read(items);
         }
-        AEDisposeDesc(&items);
+        static_cast<void>(AEDisposeDesc(&items)); // what was read has been used
     }
 }
 

@@ -15,12 +15,12 @@ Selection::Selection()
 
 Selection::~Selection()
 {
-    AEDisposeDesc(&mList);
+    static_cast<void>(AEDisposeDesc(&mList)); // a destructor cannot report
 }
 
 bool Selection::Make(std::vector<std::string> const& paths, std::string& problem)
 {
-    AEDisposeDesc(&mList);
+    static_cast<void>(AEDisposeDesc(&mList)); // the list is made anew below
     OSErr err = AECreateList(nullptr, 0, false, &mList);
     if (err != noErr) {
         problem = "cannot make the selection list (error " + std::to_string(err) + ")";

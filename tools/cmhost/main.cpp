@@ -129,7 +129,7 @@ void ShowNote(std::string const& message, std::string const& explanation)
     if (text != nullptr && GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne) == 0 &&
         CreateStandardAlert(kAlertNoteAlert, text, informative, &params, &alert) == 0) {
         DialogItemIndex hit = 0;
-        RunStandardAlert(alert, nullptr, &hit);
+        static_cast<void>(RunStandardAlert(alert, nullptr, &hit)); // a note asks nothing
     }
     if (informative != nullptr)
         CFRelease(informative);

@@ -42,10 +42,4 @@ PLATFORM_STATUS PLATFORM_API OSErr PtrAndHand(void const* ptr1, Handle hand2, lo
 PLATFORM_API void BlockMove(void const* srcPtr, void* destPtr, Size byteCount);
 PLATFORM_API void BlockMoveData(void const* srcPtr, void* destPtr, Size byteCount);
 
-// Platform-internal: marks or unmarks a handle as a resource handle (flag 0x20). Used by the
-// Resource Manager, which owns the handles it hands out.
-PLATFORM_API void PlatformSetHandleResourceFlag(Handle h, Boolean isResource);
-// True if h is a live handle made by this Memory Manager.
-PLATFORM_API Boolean PlatformIsValidHandle(Handle h);
-
 PLATFORM_EXTERN_C_END

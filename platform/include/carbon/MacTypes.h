@@ -6,10 +6,10 @@
 
 #define PLATFORM_API __attribute__((visibility("default")))
 
-// Marks an operation that answers with a status. The platform's own sources read every such
-// answer (PLATFORM_READS_EVERY_STATUS is set for them alone); the system's code calls the
-// interface as it was designed, where a status may go unread.
-#if defined(PLATFORM_READS_EVERY_STATUS) && defined(__cplusplus)
+// Marks an operation that answers with a status: every C++ caller reads it, or says beside the
+// call why it may not (an unread result fails the build). C has no such attribute before C23 and
+// GCC's warn_unused_result cannot be silenced by a cast, so C callers see a plain declaration.
+#ifdef __cplusplus
 #define PLATFORM_STATUS [[nodiscard]]
 #else
 #define PLATFORM_STATUS

@@ -62,6 +62,13 @@ TEST(CFSObject, FileTypeSurvivesDeleteAndIsReadBack)
     EXPECT_EQ(reread.GetFileType(), kText);
     EXPECT_EQ(reread.GetFileCreator(), 0x74747874UL);
     CFSObject(Folder(dir), CString("missing")).Delete(); // nothing happens, nothing thrown
+
+    // A delete that fails says why, and the item is still known.
+    dir.WriteFile("full/inside", "");
+    CFSObject full(Folder(dir), CString("full"));
+    EXPECT_NE(CodeOf([&] { full.Delete(); }), 0);
+    EXPECT_TRUE(full.Exists());
+    EXPECT_TRUE(std::filesystem::exists(dir / "full/inside"));
 }
 
 TEST(CFSObject, NamesAndRenaming)

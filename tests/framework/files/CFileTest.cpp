@@ -13,6 +13,8 @@
 
 #include "tests/support/ChildEntry.h"
 #include "tests/support/FrameworkChecks.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/StallingMount.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -52,6 +54,30 @@ TEST(CFile, ReadsWritesAndPositions)
     CFile missing(Item(dir, "missing"));
     EXPECT_EQ(CodeOf([&] { missing.Open(CFile::kReadOnly); }), -43);
     EXPECT_FALSE(missing.IsOpen());
+}
+
+// A file system that takes the bytes and then cannot store them (a network mount whose server
+// fails) says so only at the flush and the close: both throw, and the file is closed either way.
+TEST(CFile, AFlushOrCloseThatLosesTheBytesThrows)
+{
+    TempDir dir;
+    RunInPrivateMounts([&] {
+        StallingMount mount(dir / "mnt", {"lossy:flushed", "lossy:closed"});
+        ASSERT_TRUE(mount.Ready());
+        CFSObject const folder(CString((dir / "mnt").c_str()));
+        CFile flushed(CFSObject(folder, CString("flushed")));
+        flushed.Open(CFile::kReadWrite);
+        flushed.WriteBytes("lost", 4);
+        EXPECT_EQ(CodeOf([&] { flushed.Flush(); }), -36);
+        EXPECT_TRUE(flushed.IsOpen());
+
+        CFile closed(CFSObject(folder, CString("closed")));
+        closed.Open(CFile::kReadWrite);
+        closed.WriteBytes("lost", 4);
+        EXPECT_EQ(CodeOf([&] { closed.Close(); }), -36);
+        EXPECT_FALSE(closed.IsOpen());
+        EXPECT_EQ(CodeOf([&] { closed.Close(); }), 0); // closed already: nothing to report
+    });
 }
 
 TEST(CTextFile, WritesSystemTextNumbersAndSeparators)

@@ -1,6 +1,7 @@
 // Copying classic resources out of the current resource file, the resource lock, and the script
 // runner on 'scpt' resources.
 #include "tests/support/ChildEntry.h"
+#include "tests/support/FrameworkChecks.h"
 #include "tests/support/TempDir.h"
 
 #include "framework/core/CString.h"
@@ -62,8 +63,8 @@ public:
     explicit OpenResourceFile(std::string const& path)
     {
         FSRef ref;
-        FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr);
-        FSOpenResourceFile(&ref, 0, nullptr, fsRdPerm, &mRefNum);
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
+        EXPECT_EQ(FSOpenResourceFile(&ref, 0, nullptr, fsRdPerm, &mRefNum), noErr) << path;
     }
     ~OpenResourceFile() { CloseResFile(mRefNum); }
     ResFileRefNum RefNum() const { return mRefNum; }
@@ -139,7 +140,7 @@ TEST(StLockResourceTest, LoadsLocksAndReleases)
         EXPECT_TRUE(HGetState(h) & kHandleLockedMask);
     }
     // The lock released the resource; fetching it again gives it afresh.
-    EXPECT_FALSE(PlatformIsValidHandle(h));
+    EXPECT_FALSE(IsLiveHandle(h));
     Handle again = Get1Resource(ResType(kText), 1);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(std::string(*again, size_t(GetHandleSize(again))), "locked bytes");

@@ -233,29 +233,32 @@ OSErr PropertyHandler(AppleEvent const* event, AppleEvent* reply, SRefCon refcon
 {
     auto* seen = static_cast<Seen*>(refcon);
     UInt32 id = 0;
-    AEGetAttributePtr(event, keyEventIDAttr, typeType, nullptr, &id, 4, nullptr);
+    EXPECT_EQ(AEGetAttributePtr(event, keyEventIDAttr, typeType, nullptr, &id, 4, nullptr), noErr);
     AEDesc specifier = {typeNull, nullptr};
     if (AEGetParamDesc(event, keyDirectObject, typeWildCard, &specifier) == noErr) {
         AEDesc record = {typeNull, nullptr};
         if (AECoerceDesc(&specifier, typeAERecord, &record) == noErr) {
-            AEGetParamPtr(&record, keyAEKeyData, typeType, nullptr, &seen->property, 4, nullptr);
-            AEDisposeDesc(&record);
+            EXPECT_EQ(AEGetParamPtr(&record, keyAEKeyData, typeType, nullptr, &seen->property, 4, nullptr), noErr);
+            EXPECT_EQ(AEDisposeDesc(&record), noErr);
         }
-        AEDisposeDesc(&specifier);
+        EXPECT_EQ(AEDisposeDesc(&specifier), noErr);
     }
     if (id == kAESetData)
         ++seen->setd;
     if (id == kAEGetData) {
         ++seen->getd;
-        AEGetParamPtr(event, keyAERequestedType, typeType, nullptr, &seen->requestedType, 4, nullptr);
-        if (seen->answer)
-            AEPutParamPtr(reply, keyDirectObject, typeChar, "value", 5);
+        // The requested type is optional: an event without it leaves 0.
+        static_cast<void>(AEGetParamPtr(event, keyAERequestedType, typeType, nullptr, &seen->requestedType, 4, nullptr));
+        if (seen->answer) {
+            EXPECT_EQ(AEPutParamPtr(reply, keyDirectObject, typeChar, "value", 5), noErr);
+        }
     }
     if (id == kAECountElements) {
         ++seen->cnte;
         SInt32 count = 3;
-        if (seen->answer)
-            AEPutParamPtr(reply, keyDirectObject, typeSInt32, &count, 4);
+        if (seen->answer) {
+            EXPECT_EQ(AEPutParamPtr(reply, keyDirectObject, typeSInt32, &count, 4), noErr);
+        }
     }
     return noErr;
 }
@@ -272,8 +275,8 @@ protected:
     void TearDown() override
     {
         PlatformDispatchQueuedAppleEvents();
-        AERemoveEventHandler(kAECoreSuite, typeWildCard, nullptr, false);
-        PlatformUnregisterProcess(&mProcess);
+        EXPECT_EQ(AERemoveEventHandler(kAECoreSuite, typeWildCard, nullptr, false), noErr);
+        EXPECT_EQ(PlatformUnregisterProcess(&mProcess), noErr);
     }
     ProcessSerialNumber mProcess{};
     Seen mSeen;

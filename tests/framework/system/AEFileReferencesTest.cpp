@@ -179,7 +179,7 @@ OSErr CheckingHandler(AppleEvent const* event, AppleEvent*, SRefCon refcon)
     auto* missed = static_cast<Missed*>(refcon);
     missed->beforeReading = AEGotRequiredParams(*event);
     char buffer[8];
-    AEGetParamPtr(event, keyDirectObject, typeChar, nullptr, buffer, sizeof buffer, nullptr);
+    EXPECT_EQ(AEGetParamPtr(event, keyDirectObject, typeChar, nullptr, buffer, sizeof buffer, nullptr), noErr);
     missed->afterReading = AEGotRequiredParams(*event);
     return noErr;
 }
@@ -200,7 +200,7 @@ TEST(AEGotRequiredParams, TellsWhetherTheHandlerReadEveryParameter)
     CAEDesc reply;
     ASSERT_EQ(AESend(&event, &reply, kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
     PlatformDispatchQueuedAppleEvents();
-    AERemoveEventHandler(0x74657374, 0x63686B31, nullptr, false);
+    EXPECT_EQ(AERemoveEventHandler(0x74657374, 0x63686B31, nullptr, false), noErr);
     EXPECT_EQ(missed.beforeReading, -1708);
     EXPECT_EQ(missed.afterReading, 0);
 }

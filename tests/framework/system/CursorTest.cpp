@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         UCursor::FlushCursor();
-        SetThemeCursor(kThemeArrowCursor);
+        ASSERT_EQ(SetThemeCursor(kThemeArrowCursor), noErr);
     }
 };
 
@@ -40,7 +40,7 @@ TEST_F(Cursor, IdsMapToThemeCursors)
     } const cases[] = {{kArrowCursor, 0}, {kWatchCursor, 7}, {kIBeamCursor, 4}, {kCrossCursor, 5},
                        {kContextualMenuCursor, 3}, {kSpinningCursor, 14}, {6, 0}};
     for (auto const& c : cases) {
-        SetThemeCursor(kThemePlusCursor);
+        ASSERT_EQ(SetThemeCursor(kThemePlusCursor), noErr);
         UCursor::SetCursor(c.id);
         EXPECT_EQ(Shown(), c.theme) << c.id;
         EXPECT_EQ(UCursor::sLastCursorID, static_cast<unsigned short>(c.id));
@@ -65,7 +65,7 @@ TEST_F(Cursor, UnchangedCursorIsNotSetAgain)
 
 TEST_F(Cursor, NoCursorIdIsFlushLike)
 {
-    SetThemeCursor(kThemePlusCursor);
+    ASSERT_EQ(SetThemeCursor(kThemePlusCursor), noErr);
     UCursor::SetCursor(-1); // right after a flush: nothing
     EXPECT_EQ(Shown(), kThemePlusCursor);
     UCursor::SetCursor(kIBeamCursor);
@@ -103,7 +103,7 @@ TEST_F(Cursor, ScopesRestoreInReverseOrder)
         EXPECT_EQ(Shown(), 7u);
         {
             StSetCursor same; // saved equals current: nothing at its end
-            SetThemeCursor(kThemePlusCursor);
+            ASSERT_EQ(SetThemeCursor(kThemePlusCursor), noErr);
         }
         EXPECT_EQ(Shown(), kThemePlusCursor);
     }

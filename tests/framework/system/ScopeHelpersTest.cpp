@@ -2,6 +2,7 @@
 #include "framework/system/StLockHandle.h"
 #include "framework/system/StTempBuffer.h"
 #include "framework/system/StTempHandle.h"
+#include "tests/support/FrameworkChecks.h"
 
 #include <carbon/MacMemory.h>
 
@@ -40,20 +41,20 @@ TEST(StTempHandle, DisposesUnlessResourceOrDetached)
         EXPECT_EQ((*temp.Get())[7], 0);
         kept = temp.Get();
     }
-    EXPECT_FALSE(PlatformIsValidHandle(kept));
+    EXPECT_FALSE(IsLiveHandle(kept));
 
     Handle resource = NewHandle(4);
-    PlatformSetHandleResourceFlag(resource, true);
+    HSetState(resource, SInt8(HGetState(resource) | kHandleIsResourceMask));
     { StTempHandle adopt(resource); }
-    EXPECT_TRUE(PlatformIsValidHandle(resource));
-    PlatformSetHandleResourceFlag(resource, false);
+    EXPECT_TRUE(IsLiveHandle(resource));
+    HSetState(resource, SInt8(HGetState(resource) & ~kHandleIsResourceMask));
 
     Handle detached = nullptr;
     {
         StTempHandle adopt(resource);
         detached = adopt.Detach();
     }
-    EXPECT_TRUE(PlatformIsValidHandle(detached));
+    EXPECT_TRUE(IsLiveHandle(detached));
     DisposeHandle(detached);
     { StTempHandle nothing(static_cast<char**>(nullptr)); }
 }

@@ -75,7 +75,8 @@ OSErr PutItem(AEDescList* list, DescType titleType, void const* title, Size titl
         err = AEPutParamPtr(&record, keyContextualMenuAttributes, typeSInt32, attributes, sizeof *attributes);
     if (err == noErr)
         err = AEPutDesc(list, 0, &record);
-    AEDisposeDesc(&record);
+    // The list holds its own copy; disposing of the record has nothing to lose.
+    static_cast<void>(AEDisposeDesc(&record));
     return err;
 }
 
@@ -90,19 +91,25 @@ OSStatus ExamineContext(void*, AEDesc const*, AEDescList* items)
     SInt32 const ids[] = {0, 1, 2, 3, 4, 5};
     SInt32 const choosable = kMenuItemAttrSubmenuParentChoosable;
     char const roman[] = "Caf\x8E";
-    PutItem(items, typeChar, roman, 4, &ids[1], nullptr, nullptr);
-    PutUnicodeItem(items, u"Bell\u0007 and \u001b[31mred", &ids[2]);
-    PutItem(items, typeChar, "-", 1, &ids[0], nullptr, nullptr);
+    OSErr err = PutItem(items, typeChar, roman, 4, &ids[1], nullptr, nullptr);
+    if (err == noErr)
+        err = PutUnicodeItem(items, u"Bell\u0007 and \u001b[31mred", &ids[2]);
+    if (err == noErr)
+        err = PutItem(items, typeChar, "-", 1, &ids[0], nullptr, nullptr);
     AEDescList submenu;
     AEInitializeDesc(&submenu);
-    AECreateList(nullptr, 0, false, &submenu);
-    PutUnicodeItem(&submenu, u"Child", &ids[4]);
-    PutUnicodeItem(items, u"Parent", &ids[3], &submenu, &choosable);
-    AEDisposeDesc(&submenu);
+    if (err == noErr)
+        err = AECreateList(nullptr, 0, false, &submenu);
+    if (err == noErr)
+        err = PutUnicodeItem(&submenu, u"Child", &ids[4]);
+    if (err == noErr)
+        err = PutUnicodeItem(items, u"Parent", &ids[3], &submenu, &choosable);
+    static_cast<void>(AEDisposeDesc(&submenu)); // the parent's record holds its own copy
     std::u16string broken = u"Half x";
     broken[4] = char16_t(0xD800);
-    PutUnicodeItem(items, broken, &ids[5]);
-    return noErr;
+    if (err == noErr)
+        err = PutUnicodeItem(items, broken, &ids[5]);
+    return err;
 }
 
 // Sends the Finder an open-documents event for the first selected item (an alias record).
@@ -117,7 +124,7 @@ OSStatus HandleSelection(void*, AEDesc* context, long)
         alias = NewHandle(AEGetDescDataSize(&item));
         err = alias != nullptr ? AEGetDescData(&item, *alias, GetHandleSize(alias)) : OSErr(memFullErr);
     }
-    AEDisposeDesc(&item);
+    static_cast<void>(AEDisposeDesc(&item)); // its data is in alias now
     FSRef ref;
     Boolean changed = false;
     if (err == noErr)
@@ -152,9 +159,10 @@ OSStatus HandleSelection(void*, AEDesc* context, long)
         err = AEPutParamPtr(&event, keyDirectObject, typeFSS, &spec, sizeof spec);
     if (err == noErr)
         err = AESend(&event, &reply, kAENoReply, kAENormalPriority, kNoTimeOut, nullptr, nullptr);
-    AEDisposeDesc(&target);
-    AEDisposeDesc(&event);
-    AEDisposeDesc(&reply);
+    // The send's answer is the one to report; the descriptors have nothing left to lose.
+    static_cast<void>(AEDisposeDesc(&target));
+    static_cast<void>(AEDisposeDesc(&event));
+    static_cast<void>(AEDisposeDesc(&reply));
     return err;
 }
 

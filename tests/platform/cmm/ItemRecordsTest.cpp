@@ -73,7 +73,7 @@ void PutRecord(AEDescList& list, std::vector<Param> const& params)
 std::string Bytes(AEDesc const& desc)
 {
     std::string bytes(size_t(AEGetDescDataSize(&desc)), '\0');
-    AEGetDescData(&desc, &bytes[0], Size(bytes.size()));
+    EXPECT_EQ(AEGetDescData(&desc, &bytes[0], Size(bytes.size())), noErr);
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/platform/corefoundation/CFTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RealPath.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,7 @@ TEST(CFBundle, RegistryKnowsLiveBundlesByIdentifierAndFolder)
     EXPECT_EQ(CFGetRetainCount(bundle), 2);
     CFRelease(again);
     CFHolder<CFURLRef> url(CFBundleCopyBundleURL(bundle));
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(path.c_str(), real), nullptr);
-    EXPECT_EQ(PathOf(url.get()), real);
+    EXPECT_EQ(PathOf(url.get()), RealPath(path));
     EXPECT_TRUE(CFURLHasDirectoryPath(url.get()));
 
     CFRelease(bundle);
@@ -115,9 +114,7 @@ TEST(CFBundle, ResourceURLsNameExistingFilesOnly)
     dir.MakeDir("Res.app/Contents/Resources/Install/Delvetree.plugin");
     CFHolder<CFBundleRef> bundle(CreateBundle(path));
     ASSERT_TRUE(bundle);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(path.c_str(), real), nullptr);
-    std::string resources = std::string(real) + "/Contents/Resources";
+    std::string resources = RealPath(path) + "/Contents/Resources";
 
     CFHolder<CFURLRef> dirURL(CFBundleCopyResourcesDirectoryURL(bundle.get()));
     EXPECT_EQ(PathOf(dirURL.get()), resources);
@@ -166,9 +163,7 @@ TEST(CFBundle, ExecutableURLComesFromTheInformationDictionary)
         dir, "Escape.plugin", InfoPlist("<key>CFBundleExecutable</key><string>../../../Good.plugin/Contents/MacOS/Good</string>\n"));
     CFHolder<CFBundleRef> goodBundle(CreateBundle(good));
     CFHolder<CFURLRef> url(CFBundleCopyExecutableURL(goodBundle.get()));
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(good.c_str(), real), nullptr);
-    EXPECT_EQ(PathOf(url.get()), std::string(real) + "/Contents/MacOS/Good");
+    EXPECT_EQ(PathOf(url.get()), RealPath(good) + "/Contents/MacOS/Good");
     CFHolder<CFBundleRef> missingBundle(CreateBundle(missing));
     EXPECT_EQ(CFBundleCopyExecutableURL(missingBundle.get()), nullptr);
     EXPECT_FALSE(CFBundleLoadExecutable(missingBundle.get()));
@@ -227,9 +222,7 @@ TEST(CFBundle, ProgramInsideAnAppBundleHasThatBundleAsMain)
     ChildResult const run = RunChild({probe});
     std::string const& output = run.out;
     EXPECT_EQ(run.exitStatus, 0);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(path.c_str(), real), nullptr);
-    std::string bundle = real;
+    std::string const bundle = RealPath(path);
     EXPECT_EQ(output, bundle + "\ncom.example.probe\n" + bundle + "/Contents/MacOS/Probe\n" + bundle +
                           "/Contents/Resources\n");
 }

@@ -1,4 +1,5 @@
 #include "tests/platform/corefoundation/CFTestSupport.h"
+#include "tests/support/RealPath.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,7 @@ std::string MakePlugIn(TempDir const& dir, std::string const& name, std::string 
     std::string executable = path + "/Contents/MacOS/TestPlugIn";
     if (withBinary)
         std::filesystem::copy_file(kPlugInBinary, executable);
-    char real[PATH_MAX];
-    return realpath(path.c_str(), real) ? std::string(real) + "/Contents/MacOS/TestPlugIn" : executable;
+    return RealPath(path) + "/Contents/MacOS/TestPlugIn";
 }
 
 CFPlugInRef CreatePlugIn(std::string const& path)

@@ -1,4 +1,5 @@
 #include "tests/platform/corefoundation/CFTestSupport.h"
+#include "tests/support/RealPath.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,7 @@ TEST(CFURL, FileReferencesRoundTrip)
     ASSERT_TRUE(CFURLGetFSRef(folderURL.get(), &ref));
     CFHolder<CFURLRef> back(CFURLCreateFromFSRef(nullptr, &ref));
     ASSERT_TRUE(back);
-    char real[4096];
-    ASSERT_NE(realpath(folder.c_str(), real), nullptr);
+    std::string const real = RealPath(folder);
     EXPECT_EQ(PathOf(back.get()), real);
     EXPECT_TRUE(CFURLHasDirectoryPath(back.get()));
 
@@ -134,7 +134,7 @@ TEST(CFURL, FileReferencesRoundTrip)
     ASSERT_TRUE(CFURLGetFSRef(fileURL.get(), &ref));
     CFHolder<CFURLRef> fileBack(CFURLCreateFromFSRef(nullptr, &ref));
     EXPECT_FALSE(CFURLHasDirectoryPath(fileBack.get()));
-    EXPECT_EQ(PathOf(fileBack.get()), std::string(real) + "/file name.txt");
+    EXPECT_EQ(PathOf(fileBack.get()), real + "/file name.txt");
 
     CFHolder<CFURLRef> missing(MakeDirectoryURL(dir / "missing"));
     EXPECT_FALSE(CFURLGetFSRef(missing.get(), &ref));

@@ -2,18 +2,20 @@
 // A descriptor that the test owns and disposes of.
 #include <carbon/AppleEvents.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 struct OwnedDesc : AEDesc {
     OwnedDesc() { AEInitializeDescInline(this); }
-    ~OwnedDesc() { AEDisposeDesc(this); }
+    ~OwnedDesc() { EXPECT_EQ(AEDisposeDesc(this), noErr); }
     OwnedDesc(OwnedDesc const&) = delete;
     OwnedDesc& operator=(OwnedDesc const&) = delete;
 
     std::string Bytes() const
     {
         std::string bytes(size_t(AEGetDescDataSize(this)), '\0');
-        AEGetDescData(this, &bytes[0], Size(bytes.size()));
+        EXPECT_EQ(AEGetDescData(this, &bytes[0], Size(bytes.size())), noErr);
         return bytes;
     }
 };

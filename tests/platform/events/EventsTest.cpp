@@ -30,8 +30,9 @@ OSErr OpenHandler(AppleEvent const* event, AppleEvent* reply, SRefCon refcon)
     received->missedAfter =
         AEGetAttributePtr(event, keyMissedKeywordAttr, typeWildCard, nullptr, nullptr, 0, nullptr);
     received->replyWasNull = reply->descriptorType == typeNull;
-    if (reply->descriptorType != typeNull)
-        AEPutParamPtr(reply, keyDirectObject, typeChar, "done", 4);
+    if (reply->descriptorType != typeNull) {
+        EXPECT_EQ(AEPutParamPtr(reply, keyDirectObject, typeChar, "done", 4), noErr);
+    }
     return noErr;
 }
 
@@ -50,7 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
+        // A test that removes the handler itself leaves nothing to remove.
+        static_cast<void>(AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false));
         PlatformDispatchQueuedAppleEvents();
     }
 
@@ -118,7 +120,7 @@ TEST_F(AEEvents, NoReplyEventIsQueuedUntilDispatched)
     EXPECT_EQ(reply.descriptorType, typeNull);
     EXPECT_TRUE(received.directObjects.empty()); // not before the host dispatches
 
-    AEDisposeDesc(&event); // the queue holds its own copy
+    EXPECT_EQ(AEDisposeDesc(&event), noErr); // the queue holds its own copy
     EXPECT_EQ(PlatformDispatchQueuedAppleEvents(), 1u);
     ASSERT_EQ(received.directObjects.size(), 1u);
     EXPECT_EQ(received.directObjects[0], "/tmp/a");
@@ -149,13 +151,13 @@ TEST_F(AEEvents, WaitReplyRunsTheHandlerAtOnce)
     EXPECT_EQ(id, kAEAnswer);
 
     // A failing handler's code comes back in the reply's error number.
-    AEDisposeDesc(&reply);
+    EXPECT_EQ(AEDisposeDesc(&reply), noErr);
     ASSERT_EQ(AEInstallEventHandler(kCoreEventClass, kAEOpenDocuments, FailingHandler, nullptr, false), noErr);
     ASSERT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
     SInt32 code = 0;
     ASSERT_EQ(AEGetParamPtr(&reply, keyErrorNumber, typeSInt32, nullptr, &code, sizeof code, nullptr), noErr);
     EXPECT_EQ(code, -43);
-    PlatformUnregisterProcess(&finder);
+    EXPECT_EQ(PlatformUnregisterProcess(&finder), noErr);
 }
 
 TEST_F(AEEvents, UnreachableTargetsAndMissingHandlers)
@@ -166,15 +168,15 @@ TEST_F(AEEvents, UnreachableTargetsAndMissingHandlers)
     MakeEvent(target, &event, "/x");
     EXPECT_EQ(AESend(&event, &reply, kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr),
               procNotFound);
-    AEDisposeDesc(&event);
-    AEDisposeDesc(&target);
+    EXPECT_EQ(AEDisposeDesc(&event), noErr);
+    EXPECT_EQ(AEDisposeDesc(&target), noErr);
     OSType unknown = 0x78787878; // 'xxxx'
     ASSERT_EQ(AECreateDesc(typeApplSignature, &unknown, 4, &target), noErr);
     MakeEvent(target, &event, "/x");
     EXPECT_EQ(AESend(&event, &reply, kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr),
               procNotFound);
-    AEDisposeDesc(&event);
-    AEDisposeDesc(&target);
+    EXPECT_EQ(AEDisposeDesc(&event), noErr);
+    EXPECT_EQ(AEDisposeDesc(&target), noErr);
 
     // To the process itself, with no handler: waiting fails, a queued event is dropped.
     ProcessSerialNumber current{0, kCurrentProcess};

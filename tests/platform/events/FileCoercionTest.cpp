@@ -75,7 +75,7 @@ TEST(AEFileCoercion, URLsAndTextNamingFiles)
         EXPECT_EQ(AECoercePtr(c.type, c.bytes.data(), Size(c.bytes.size()), typeFSRef, &ref), c.expected) << c.bytes;
         if (c.expected == noErr) {
             FSRef value;
-            AEGetDescData(&ref, &value, sizeof value);
+            EXPECT_EQ(AEGetDescData(&ref, &value, sizeof value), noErr);
             EXPECT_EQ(PathOf(value), file);
         }
     }

@@ -108,7 +108,7 @@ TEST(AELists, NestedListsAreCopies)
     EXPECT_EQ(back.descriptorType, typeAEList);
     EXPECT_EQ(Count(back), 1);
     EXPECT_EQ(NthText(back, 1), "inner");
-    AEDisposeDesc(&back);
+    EXPECT_EQ(AEDisposeDesc(&back), noErr);
     ASSERT_EQ(AEGetNthDesc(&top, 2, typeAEList, nullptr, &back), noErr);
     EXPECT_EQ(Count(back), 1);
 }

@@ -26,15 +26,16 @@ OSErr OpenHandler(AppleEvent const* event, AppleEvent*, SRefCon refcon)
     auto* opened = static_cast<Opened*>(refcon);
     DescType type = 0;
     Size size = 0;
-    AESizeOfParam(event, keyDirectObject, &type, &size);
+    EXPECT_EQ(AESizeOfParam(event, keyDirectObject, &type, &size), noErr);
     FSSpec spec;
     std::memset(&spec, 0, sizeof spec);
-    AEGetParamPtr(event, keyDirectObject, typeFSS, nullptr, &spec, sizeof spec, nullptr);
+    EXPECT_EQ(AEGetParamPtr(event, keyDirectObject, typeFSS, nullptr, &spec, sizeof spec, nullptr), noErr);
     opened->types.push_back(type);
     opened->sizes.push_back(size);
     opened->specs.push_back(spec);
     ProcessSerialNumber psn = {};
-    AEGetAttributePtr(event, keyAddressAttr, typeProcessSerialNumber, nullptr, &psn, sizeof psn, nullptr);
+    EXPECT_EQ(AEGetAttributePtr(event, keyAddressAttr, typeProcessSerialNumber, nullptr, &psn, sizeof psn, nullptr),
+              noErr);
     opened->targets.push_back(psn.lowLongOfPSN);
     return noErr;
 }
@@ -54,7 +55,7 @@ protected:
     void TearDown() override
     {
         PlatformDispatchQueuedAppleEvents();
-        AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false);
+        EXPECT_EQ(AERemoveEventHandler(kCoreEventClass, kAEOpenDocuments, nullptr, false), noErr);
     }
     Opened opened;
     FSSpec spec;
@@ -75,8 +76,8 @@ TEST_F(MoreFEOpenFileTest, SendsOpenDocumentsWithTheSpecToTheFinder)
     EXPECT_EQ(MoreFEOpenFile(&spec), noErr);
     EXPECT_TRUE(opened.specs.empty()); // sent without waiting
     PlatformDispatchQueuedAppleEvents();
-    PlatformUnregisterProcess(&finder);
-    PlatformUnregisterProcess(&other);
+    EXPECT_EQ(PlatformUnregisterProcess(&finder), noErr);
+    EXPECT_EQ(PlatformUnregisterProcess(&other), noErr);
 
     ASSERT_EQ(opened.specs.size(), 1u);
     EXPECT_EQ(opened.types[0], typeFSS);

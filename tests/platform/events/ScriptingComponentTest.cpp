@@ -28,7 +28,7 @@ protected:
         EXPECT_EQ(AECreateDesc(type, script.data(), Size(script.size()), &desc), noErr);
         OSAID id = kOSANullScript;
         OSAError err = OSALoadExecute(mComponent, &desc, kOSANullScript, kOSAModeNull, &id);
-        AEDisposeDesc(&desc);
+        EXPECT_EQ(AEDisposeDesc(&desc), noErr);
         if (result) {
             *result = id;
         } else if (id != kOSANullScript) {
@@ -103,7 +103,7 @@ TEST_F(ScriptingComponent, ScriptIDsAndStorageTypes)
     AEDesc desc;
     ASSERT_EQ(AECreateDesc(typeOSAGenericStorage, "exit 0", 6, &desc), noErr);
     EXPECT_EQ(OSALoadExecute(mComponent, &desc, 12345, kOSAModeNull, &id), errOSAInvalidID);
-    AEDisposeDesc(&desc);
+    EXPECT_EQ(AEDisposeDesc(&desc), noErr);
 }
 
 TEST(ScriptingComponentInstances, OnlyTheGenericComponentOpens)

@@ -1,6 +1,7 @@
 // Alias files (symbolic links), alias records and the user's folders.
 #include "tests/platform/files/FilesTestSupport.h"
 #include "tests/support/PathRef.h"
+#include "tests/support/RealPath.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -47,7 +48,7 @@ TEST(Aliases, SymbolicLinksResolveOneLevel)
     ASSERT_EQ(ResolveAliasFileWithMountFlagsNoUI(&spec, false, &isFolder, &wasAliased, 0), noErr);
     EXPECT_TRUE(isFolder && wasAliased);
     FSSpec targetSpec;
-    FSGetCatalogInfo(&target, kFSCatInfoNone, nullptr, nullptr, &targetSpec, nullptr);
+    ASSERT_EQ(FSGetCatalogInfo(&target, kFSCatInfoNone, nullptr, nullptr, &targetSpec, nullptr), noErr);
     EXPECT_EQ(std::memcmp(&spec, &targetSpec, sizeof spec), 0);
     ASSERT_EQ(ResolveAliasFileWithMountFlagsNoUI(&spec, false, &isFolder, &wasAliased, 0), noErr);
     EXPECT_TRUE(isFolder);
@@ -75,11 +76,7 @@ TEST(Aliases, LinkTargetsResolveAsTheSystemResolvesThem)
         Boolean isFolder = false, wasAliased = false;
         ASSERT_EQ(FSResolveAliasFileWithMountFlags(&ref, false, &isFolder, &wasAliased, 0), noErr) << target;
         EXPECT_TRUE(isFolder && wasAliased) << target;
-        char expected[PATH_MAX];
-        ASSERT_NE(realpath(link.c_str(), expected), nullptr) << target;
-        UInt8 path[PATH_MAX];
-        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr) << target;
-        EXPECT_STREQ(reinterpret_cast<char const*>(path), expected) << target;
+        EXPECT_EQ(PathOf(ref), RealPath(link)) << target;
     }
     ASSERT_EQ(symlink("../missing", (dir / "a/broken").c_str()), 0);
     FSRef broken = RefOf(dir / "a/broken");

@@ -197,9 +197,7 @@ TEST(Catalog, ListingsFollowTheByteOrderOfLongAndSharedPrefixes)
         std::memcpy(spec.name + 1, name.data(), name.size());
         FSRef ref;
         ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr) << name;
-        UInt8 path[1024];
-        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
-        EXPECT_EQ(reinterpret_cast<char const*>(path), (dir / name)) << name;
+        EXPECT_EQ(PathOf(ref), dir / name) << name;
     }
     for (std::string name : {"Folder 1000", "abcdefgh ", "._abcdefghi", "Folder 2"}) {
         FSSpec spec = {};
@@ -270,7 +268,7 @@ TEST(Catalog, ForkSizesCountDataAndSidecarResourceFork)
     dir.WriteFile("file", "");
     FSRef file = RefOf(dir / "file");
     HFSUniStr255 rsrcName;
-    FSGetResourceForkName(&rsrcName);
+    ASSERT_EQ(FSGetResourceForkName(&rsrcName), noErr);
 
     FSIORefNum data, rsrc;
     ASSERT_EQ(FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &data), noErr);
@@ -293,17 +291,17 @@ TEST(Catalog, ForkSizesCountDataAndSidecarResourceFork)
     EXPECT_EQ(FSReadFork(data, fsFromStart, 6, 10, buffer, &actual), eofErr);
     EXPECT_EQ(actual, 4u);
     SInt64 position = 0;
-    FSGetForkPosition(data, &position);
+    EXPECT_EQ(FSGetForkPosition(data, &position), noErr);
     EXPECT_EQ(position, 10);
     EXPECT_EQ(FSCloseFork(data), noErr);
     EXPECT_EQ(FSCloseFork(data), rfNumErr);
 
     ASSERT_EQ(FSOpenFork(&file, rsrcName.length, rsrcName.unicode, fsRdPerm, &rsrc), noErr);
     SInt64 size = 0;
-    FSGetForkSize(rsrc, &size);
+    EXPECT_EQ(FSGetForkSize(rsrc, &size), noErr);
     EXPECT_EQ(size, 300);
     EXPECT_EQ(FSWriteFork(rsrc, fsAtMark, 0, 1, "x", nullptr), wrPermErr);
-    FSCloseFork(rsrc);
+    EXPECT_EQ(FSCloseFork(rsrc), noErr);
 
     FSRef folder = RefOf(dir.Path());
     EXPECT_EQ(FSOpenFork(&folder, 0, nullptr, fsRdPerm, &data), notAFileErr);
@@ -377,9 +375,7 @@ TEST(Catalog, NamesRoundTripThroughFSSpecAndUnicodeLookup)
                 unit = u'\uFFFD';
         EXPECT_EQ(shown, expected);
 
-        UInt8 path[1024];
-        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
-        EXPECT_EQ(reinterpret_cast<char*>(path), dir / name);
+        EXPECT_EQ(PathOf(ref), dir / name);
     }
     // The listing gives the same Str63 names as the specifications.
     SInt16 vRefNum;
@@ -402,14 +398,6 @@ void WaitForNextCheckTick()
     do
         clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
-}
-
-std::string PathOfRef(FSRef const& ref)
-{
-    UInt8 path[4096];
-    if (FSRefMakePath(&ref, path, sizeof path) != noErr)
-        return "";
-    return reinterpret_cast<char const*>(path);
 }
 
 // A name looked up in a folder whose own check has passed, just after its subfolder of that
@@ -442,14 +430,14 @@ TEST(Catalog, NameAnsweredBySubfolderJustReadUntilItsCheckPasses)
         ListFolder(item.vRefNum, item.id);
         FSRef ref;
         ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
-        EXPECT_EQ(PathOfRef(ref), dir / real);
+        EXPECT_EQ(PathOf(ref), dir / real);
         EXPECT_EQ(nodeIDOf(ref), item.id);
 
         WaitForNextCheckTick();
         ASSERT_EQ(rename((dir / real).c_str(), (dir / ("old " + item.name)).c_str()), 0);
         dir.MakeDir(real);
         ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
-        EXPECT_EQ(PathOfRef(ref), dir / real);
+        EXPECT_EQ(PathOf(ref), dir / real);
         EXPECT_NE(nodeIDOf(ref), item.id);
     }
 }
@@ -485,7 +473,7 @@ TEST(Catalog, ReferencesFollowRenamesBetweenShortAndLongPaths)
             ASSERT_EQ(ListFolder(vRefNum, dirID).size(), 1u);
         }
         current = step.name;
-        EXPECT_EQ(PathOfRef(folder), dir / current);
+        EXPECT_EQ(PathOf(folder), dir / current);
         EXPECT_EQ(NameOf(folder), std::u16string(current.begin(), current.end()));
         SInt16 folderVRefNum;
         SInt32 folderID;
@@ -493,7 +481,7 @@ TEST(Catalog, ReferencesFollowRenamesBetweenShortAndLongPaths)
         auto items = ListFolder(folderVRefNum, folderID);
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].name, "item");
-        EXPECT_EQ(PathOfRef(item), dir / current + "/item");
+        EXPECT_EQ(PathOf(item), dir / current + "/item");
         EXPECT_EQ(NameOf(item), u"item");
     }
 }
@@ -866,9 +854,7 @@ TEST(Catalog, ComposedAndDecomposedTwinsHaveTheirOwnSpecs)
         ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &specs[i], nullptr), noErr);
         FSRef back;
         ASSERT_EQ(FSpMakeFSRef(&specs[i], &back), noErr);
-        UInt8 path[1024];
-        ASSERT_EQ(FSRefMakePath(&back, path, sizeof path), noErr);
-        EXPECT_EQ(reinterpret_cast<char*>(path), paths[i]);
+        EXPECT_EQ(PathOf(back), paths[i]);
     }
     EXPECT_NE(std::string(reinterpret_cast<char*>(specs[0].name + 1), specs[0].name[0]),
               std::string(reinterpret_cast<char*>(specs[1].name + 1), specs[1].name[0]));

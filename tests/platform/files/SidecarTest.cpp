@@ -61,7 +61,7 @@ TEST(Sidecar, ALargeResourceForkSurvivesFinderInformationChanges)
 
     // Through the fork calls too.
     HFSUniStr255 rsrcName;
-    FSGetResourceForkName(&rsrcName);
+    ASSERT_EQ(FSGetResourceForkName(&rsrcName), noErr);
     FSIORefNum rsrc;
     ASSERT_EQ(FSOpenFork(&ref, rsrcName.length, rsrcName.unicode, fsRdWrPerm, &rsrc), noErr);
     char first = 0;
@@ -107,7 +107,7 @@ TEST(Sidecar, ASidecarThatCannotBeReadWholeIsNeverReplaced)
     GiveTo(OrdinaryUser(), dir.Path());
     RunAsOrdinaryUser([&] {
         HFSUniStr255 rsrcName;
-        FSGetResourceForkName(&rsrcName);
+        ASSERT_EQ(FSGetResourceForkName(&rsrcName), noErr);
         for (Case const& c : cases) {
             SCOPED_TRACE(c.name);
             FSRef ref = RefOf(dir / (std::string(c.name) + "/item"));

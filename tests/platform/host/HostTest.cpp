@@ -6,6 +6,7 @@
 #include "host/MacDates.h"
 #include "host/Paths.h"
 
+#include "tests/support/RealPath.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -62,9 +64,7 @@ TEST(HostPaths, CanonicalPathResolvesFoldersResolvedPathTheLastPartToo)
     dir.MakeDir("real/inner");
     dir.WriteFile("file", "x");
     ASSERT_EQ(symlink((dir / "real").c_str(), (dir / "link").c_str()), 0);
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(dir.Path().c_str(), resolved), nullptr);
-    std::string const top = resolved;
+    std::string const top = RealPath(dir.Path());
 
     std::string out;
     ASSERT_EQ(CanonicalPath(dir / "link/inner", out), 0);
@@ -93,6 +93,24 @@ TEST(HostPaths, CanonicalPathResolvesFoldersResolvedPathTheLastPartToo)
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_EQ(error, 0);
     EXPECT_EQ(out, top + "/real/inner");
+}
+
+TEST(HostPaths, IsFileFollowsLinksToARegularFile)
+{
+    TempDir dir;
+    dir.WriteFile("file", "x");
+    dir.MakeDir("folder");
+    ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "to file").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "to folder").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "missing").c_str(), (dir / "broken").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        char const* name;
+        bool file;
+    } const cases[] = {{"file", true},   {"to file", true}, {"folder", false}, {"to folder", false},
+                       {"broken", false}, {"fifo", false},   {"missing", false}};
+    for (Case const& c : cases)
+        EXPECT_EQ(IsFile(dir / c.name), c.file) << c.name;
 }
 
 TEST(HostByteOrder, FieldsAreBigEndian)
@@ -208,7 +226,5 @@ TEST(HostLibraryFolder, IsTheFolderOfTheLoadedObject)
     ASSERT_GT(n, 0);
     std::string folder;
     ASSERT_TRUE(LibraryFolder(folder));
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(folder.c_str(), resolved), nullptr);
-    EXPECT_EQ(resolved, ParentPath(std::string(exe, size_t(n))));
+    EXPECT_EQ(RealPath(folder), ParentPath(std::string(exe, size_t(n))));
 }

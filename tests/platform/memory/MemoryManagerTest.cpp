@@ -60,7 +60,7 @@ TEST(MemoryManager, ResizingKeepsContentAcrossBlockSizes)
                 (*h)[to - 1] = 'z';
             DisposeHandle(h);
             EXPECT_EQ(MemError(), noErr);
-            EXPECT_FALSE(PlatformIsValidHandle(h));
+            EXPECT_FALSE(platform::memory::IsLiveHandle(h));
         }
     }
 }
@@ -164,7 +164,7 @@ TEST(MemoryManager, LiveBlocksStayFoundAsOthersAreDisposed)
     }
     for (int i = 0; i < kCount; ++i) {
         if (disposed[size_t(i)]) {
-            EXPECT_FALSE(PlatformIsValidHandle(handles[size_t(i)])) << i;
+            EXPECT_FALSE(platform::memory::IsLiveHandle(handles[size_t(i)])) << i;
             continue;
         }
         ASSERT_EQ(GetHandleSize(handles[size_t(i)]), i % 97) << i;
@@ -211,7 +211,7 @@ TEST(MemoryManager, TakingABlock)
     ASSERT_EQ(TakeBlock(to, from), noErr);
     EXPECT_EQ(*to, block);
     EXPECT_EQ(GetHandleSize(to), 4096);
-    EXPECT_FALSE(PlatformIsValidHandle(from));
+    EXPECT_FALSE(platform::memory::IsLiveHandle(from));
     EXPECT_EQ(TakeBlock(to, from), nilHandleErr);
     EXPECT_EQ(TakeBlock(to, to), nilHandleErr);
 
@@ -233,13 +233,13 @@ TEST(MemoryManager, TakingABlock)
         if (r.lockFrom)
             HLock(giver);
         if (r.resourceFrom)
-            PlatformSetHandleResourceFlag(giver, true);
+            platform::memory::SetHandleResourceFlag(giver, true);
         EXPECT_EQ(TakeBlock(to, giver), memLockedErr);
         EXPECT_EQ(Contents(to), std::string(4096, 'x'));
         EXPECT_EQ(Contents(giver), std::string(size_t(r.fromSize), 'y'));
         HUnlock(to);
         HUnlock(giver);
-        PlatformSetHandleResourceFlag(giver, false);
+        platform::memory::SetHandleResourceFlag(giver, false);
         DisposeHandle(giver);
     }
     DisposeHandle(to);
@@ -262,8 +262,8 @@ TEST(ReplaceText, ReplacesEveryOccurrenceLeftToRight)
     };
     for (auto const& c : cases) {
         Handle base = nullptr, sub = nullptr;
-        PtrToHand(c.base, &base, static_cast<long>(std::strlen(c.base)));
-        PtrToHand(c.substitution, &sub, static_cast<long>(std::strlen(c.substitution)));
+        ASSERT_EQ(PtrToHand(c.base, &base, static_cast<long>(std::strlen(c.base))), noErr);
+        ASSERT_EQ(PtrToHand(c.substitution, &sub, static_cast<long>(std::strlen(c.substitution))), noErr);
         Str15 key;
         key[0] = static_cast<unsigned char>(std::strlen(c.key));
         std::memcpy(key + 1, c.key, key[0]);

@@ -3,6 +3,8 @@
 #include "tests/platform/resources/ResourceTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include "memory/HandleAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -275,7 +277,7 @@ TEST_F(ResourceManager, ReleaseDetachAndHandleOwnership)
     Handle released = Get1Resource(Code("TEXT"), 1);
     ReleaseResource(released);
     EXPECT_EQ(ResError(), noErr);
-    EXPECT_FALSE(PlatformIsValidHandle(released));
+    EXPECT_FALSE(platform::memory::IsLiveHandle(released));
     Handle again = Get1Resource(Code("TEXT"), 1);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(BytesOf(again), "one");
@@ -293,16 +295,16 @@ TEST_F(ResourceManager, ReleaseDetachAndHandleOwnership)
 
     // Closing disposes of the handles the Resource Manager still owns, not the detached one.
     CloseResFile(refNum);
-    EXPECT_FALSE(PlatformIsValidHandle(again));
-    EXPECT_FALSE(PlatformIsValidHandle(fresh));
-    ASSERT_TRUE(PlatformIsValidHandle(detached));
+    EXPECT_FALSE(platform::memory::IsLiveHandle(again));
+    EXPECT_FALSE(platform::memory::IsLiveHandle(fresh));
+    ASSERT_TRUE(platform::memory::IsLiveHandle(detached));
     EXPECT_EQ(BytesOf(detached), "two");
     DisposeHandle(detached);
 
     // A handle disposed of behind the Resource Manager's back is no longer taken for a resource.
     refNum = OpenDataFork(path, fsRdPerm);
     Handle disposed = Get1Resource(Code("TEXT"), 1);
-    PlatformSetHandleResourceFlag(disposed, false);
+    platform::memory::SetHandleResourceFlag(disposed, false);
     DisposeHandle(disposed);
     Handle reused = NewHandle(4);
     GetResAttrs(reused);
@@ -330,7 +332,7 @@ TEST_F(ResourceManager, ChangesRemovalsAndRenamesAreWritten)
     // Unwritten changes keep the handle alive.
     ReleaseResource(h);
     EXPECT_EQ(ResError(), resAttrErr);
-    EXPECT_TRUE(PlatformIsValidHandle(h));
+    EXPECT_TRUE(platform::memory::IsLiveHandle(h));
 
     Handle gone = Get1Resource(Code("TEXT"), 2);
     RemoveResource(gone);
@@ -518,7 +520,7 @@ TEST_F(ResourceManager, CreatingResourceFilesAndForks)
     WriteBytes(doc, {});
     FSRef ref = RefOfPath(doc);
     HFSUniStr255 fork;
-    FSGetResourceForkName(&fork);
+    ASSERT_EQ(FSGetResourceForkName(&fork), noErr);
     EXPECT_EQ(FSCreateResourceFork(&ref, fork.length, fork.unicode, 0), noErr);
     EXPECT_EQ(FSCreateResourceFork(&ref, fork.length, fork.unicode, 0), dupFNErr);
     refNum = FSOpenResFile(&ref, fsRdPerm);

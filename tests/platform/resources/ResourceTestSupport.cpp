@@ -1,5 +1,7 @@
 #include "tests/platform/resources/ResourceTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -8,7 +10,7 @@
 FSRef RefOfPath(std::string const& path)
 {
     FSRef ref{};
-    FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr);
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<UInt8 const*>(path.c_str()), &ref, nullptr), noErr) << path;
     return ref;
 }
 
@@ -28,7 +30,7 @@ std::string BytesOf(Handle h)
 Handle HandleWith(std::string const& bytes)
 {
     Handle h = nullptr;
-    PtrToHand(bytes.data(), &h, long(bytes.size()));
+    EXPECT_EQ(PtrToHand(bytes.data(), &h, long(bytes.size())), noErr);
     return h;
 }
 
@@ -36,7 +38,7 @@ ResFileRefNum OpenDataFork(std::string const& path, SInt8 permission)
 {
     FSRef ref = RefOfPath(path);
     ResFileRefNum refNum = -1;
-    FSOpenResourceFile(&ref, 0, nullptr, permission, &refNum);
+    static_cast<void>(FSOpenResourceFile(&ref, 0, nullptr, permission, &refNum)); // the caller reads ResError
     return refNum;
 }
 

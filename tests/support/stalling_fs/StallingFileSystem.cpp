@@ -8,6 +8,9 @@
 //   file:PATH[=TEXT]    a regular file holding TEXT, in which \xNN stands for the byte NN (hex)
 //                       and \\ for a backslash: sidecars ("._NAME") can be given too
 //   link:PATH=TARGET    a symbolic link to TARGET
+//   lossy:PATH          an empty file that takes every write and then cannot store it: its sync
+//                       and its close answer an I/O error, as a network mount's server that
+//                       fails to write back does (other files are read-only)
 //   stuck:PATH          no call on PATH or on anything below it is ever answered
 //   slow:PATH=MS        every call on PATH or below it is answered after MS milliseconds
 // PATH is relative to the root of the mount; "" or "." is the root itself ("stuck:." makes the
@@ -54,6 +57,7 @@ struct Item {
     std::string content; // a file's text or a link's target
     fuse_ino_t parent = FUSE_ROOT_ID;
     std::map<std::string, fuse_ino_t> children;
+    bool lossy = false;
 };
 
 // Inode n is items[n - 1]; the root is FUSE_ROOT_ID (1).
@@ -228,10 +232,27 @@ void Open(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info* fi)
     Item* item = Reached(req, ino);
     if (item == nullptr)
         return;
-    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+    if ((fi->flags & O_ACCMODE) != O_RDONLY && !item->lossy)
         return void(fuse_reply_err(req, EROFS));
     fuse_reply_open(req, fi);
 }
+
+// Only a lossy file is open for writing: its bytes are taken and dropped.
+void Write(fuse_req_t req, fuse_ino_t ino, char const*, size_t size, off_t, struct fuse_file_info*)
+{
+    if (Reached(req, ino) != nullptr)
+        fuse_reply_write(req, size);
+}
+
+// The close (flush) and the sync of a lossy file fail; of any other file they have nothing to do.
+void Flush(fuse_req_t req, fuse_ino_t ino, struct fuse_file_info*)
+{
+    Item* item = Reached(req, ino);
+    if (item != nullptr)
+        fuse_reply_err(req, item->lossy ? EIO : 0);
+}
+
+void Sync(fuse_req_t req, fuse_ino_t ino, int, struct fuse_file_info* fi) { Flush(req, ino, fi); }
 
 void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, struct fuse_file_info*)
 {
@@ -282,8 +303,8 @@ void Release(fuse_req_t req, fuse_ino_t, struct fuse_file_info*) { fuse_reply_er
 
 int Usage()
 {
-    std::fputs("usage: stalling_fs MOUNTPOINT [dir:PATH | file:PATH[=TEXT] | link:PATH=TARGET | stuck:PATH | "
-               "slow:PATH=MS]...\n",
+    std::fputs("usage: stalling_fs MOUNTPOINT [dir:PATH | file:PATH[=TEXT] | link:PATH=TARGET | lossy:PATH | "
+               "stuck:PATH | slow:PATH=MS]...\n",
                stderr);
     return 2;
 }
@@ -314,6 +335,8 @@ int main(int argc, char** argv)
             Add(path, S_IFREG, Unescaped(value));
         else if (kind == "link" && equals != std::string::npos)
             Add(path, S_IFLNK, value);
+        else if (kind == "lossy")
+            items[Add(path, S_IFREG, std::string()) - 1].lossy = true;
         else if (kind == "stuck")
             stuckPaths.push_back(path);
         else if (kind == "slow" && equals != std::string::npos)
@@ -330,6 +353,9 @@ int main(int argc, char** argv)
     operations.readlink = ReadLink;
     operations.open = Open;
     operations.read = Read;
+    operations.write = Write;
+    operations.flush = Flush;
+    operations.fsync = Sync;
     operations.release = Release;
     operations.opendir = OpenFolder;
     operations.readdir = ReadFolder;
