@@ -171,6 +171,7 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
     std::unordered_map<UInt32, UInt32> byIno;
     bool indexed = false;
     std::vector<UInt32> gone;
+    std::vector<std::pair<UInt32, ListingEntry const*>> merged;
     WalkUnmadeChildren(dir, [&](UnmadeItem& item) {
         UInt32 const id = item.id;
         ListingEntry const* found = nullptr;
@@ -195,7 +196,10 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
                     }
             }
         }
-        if (found != nullptr && found->id == 0) {
+        if (found != nullptr && found->id == 0 && TheState().byIdentity.Find(listing.dev, found->ino) != nullptr) {
+            // A node of that identity was made on another road since: it takes over the ID.
+            merged.push_back({id, found});
+        } else if (found != nullptr && found->id == 0) {
             found->id = id;
             item.position = UInt16(std::min<size_t>(size_t(found - entries.data()), UINT16_MAX));
         } else {
@@ -208,6 +212,11 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
     for (UInt32 const id : gone) {
         ReleaseUnmade(id);
         TheState().byID[id - kFirstNodeID] = 0;
+    }
+    for (auto const& [id, entry] : merged) {
+        Node* node = TheState().byIdentity.Find(listing.dev, entry->ino);
+        ReleaseUnmade(id);
+        TheState().byID[id - kFirstNodeID] = TheState().nodes.IndexOf(node) + 1;
     }
 }
 
@@ -565,13 +574,14 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 
 UInt32 IDForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
 {
-    // An entry whose item has a node answers the node's ID; one without answers its unmade ID,
+    // An entry whose item has a node answers the node's ID; one without answers its unmade ID
+    // (a node made for its item since takes that ID, or, when a new listing adopts the ID, it),
     // or gets one (unless the caches are off, or its position is beyond what an unmade item
     // records).
-    if (entry.node == nullptr && TheState().byIdentity.Find(listing.dev, entry.ino) == nullptr) {
+    if (entry.node == nullptr) {
         if (entry.id != 0 && UnmadeWithID(entry.id) != nullptr)
             return entry.id;
-        if (CatalogCachesOn())
+        if (CatalogCachesOn() && TheState().byIdentity.Find(listing.dev, entry.ino) == nullptr)
             if (UInt32 const id = UnmadeIDForEntry(dir, listing, entry); id != 0)
                 return id;
     }
