@@ -6,7 +6,7 @@
 // the run moves both sides of a pair alike), cmhost's time per listed folder and its peak resident
 // memory; then a selection beside 30,000 files against the same selection in a small parent, the
 // start-up cost on a folder of 10 subfolders, and which targets are met.
-// Usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--floor PATH] [--plugins DIR]
+// Usage: menu_build [--runs N] [--sizes A,B,...] [--huge] [--cmhost PATH] [--floor PATH] [--plugins DIR]
 //        menu_build --make-trees DIR [--sizes A,B,...]   only makes the trees in DIR
 #include <spawn.h>
 #include <sys/resource.h>
@@ -139,15 +139,20 @@ std::string Sidecar(bool invisible)
     return s + info;
 }
 
-// A folder name: plain ASCII, or for one name in four (mixed) accented Latin, Cyrillic or CJK
-// in turn. The number keeps names in one folder apart under the collation.
+// A folder name: plain ASCII, or for one name in four (mixed) a name in accented Latin,
+// Cyrillic, Greek, CJK, Arabic or Hebrew in turn, as people name their folders. The number keeps
+// names in one folder apart under the collation.
 std::string Name(std::string const& ascii, int n, bool mixed)
 {
-    static char const* const kOthers[] = {"Élan", "café", "Über", "Отчёт", "папка", "Фото", "写真", "資料", "ア.iota"};
+    static char const* const kOthers[] = {
+        "Élan",        "Отчёт",   "Φωτογραφίες", "写真",   "مستندات", "מסמכים", "café", "папка",
+        "Έγγραφα",     "資料",    "صور",         "תמונות", "Über",    "Фото",   "Μουσική", "音楽",
+        "مشاريع 2024", "פרויקטים", "Ärzte",      "Проекты", "Ταξίδι",  "ダウンロード", "Ñandú", "ア.iota"};
+    constexpr int kCount = int(sizeof kOthers / sizeof kOthers[0]);
     std::string const number = std::to_string(n);
     if (!mixed || n % 4 != 3)
         return ascii + " " + number;
-    return std::string(kOthers[(n / 4) % 9]) + " " + number;
+    return std::string(kOthers[(n / 4) % kCount]) + " " + number;
 }
 
 struct Shape {
@@ -258,35 +263,68 @@ struct Measure {
     double floorRatio = 0, findRatio = 0; // medians of the pairs' ratios
     long maxRSSKiB = 0, floorRSSKiB = 0;
     long commands = 0;
-    bool sameMenu = false;
+    bool sameMenu = false; // text and JSON
     std::string difference;
 };
 
-std::vector<std::string> MenuCommand(Tools const& tools, std::string const& path)
+std::vector<std::string> MenuCommand(Tools const& tools, std::string const& path, bool json = false)
 {
+    if (json)
+        return {tools.cmhost, "menu", "--json", "--plugins", tools.plugIns, path};
     return {tools.cmhost, "menu", "--plugins", tools.plugIns, path};
 }
+
+std::vector<std::string> FloorCommand(Tools const& tools, std::string const& path, bool json = false)
+{
+    if (json)
+        return {tools.floor, "--json", path};
+    return {tools.floor, path};
+}
+
+// About how long cmhost's runs on one tree should take in all.
+constexpr double kTimedSeconds = 0.5;
 
 Measure Compare(Tools const& tools, std::string const& tree, int runs)
 {
     std::vector<std::string> const menu = MenuCommand(tools, tree);
-    std::vector<std::string> const floor{tools.floor, tree};
+    std::vector<std::string> const floor = FloorCommand(tools, tree);
     std::vector<std::string> const find{"find", tree, "-mindepth", "1", "-maxdepth", "3", "-type", "d"};
     Measure m;
+    {
+        // The JSON form first, then the text form, whose runs also warm the cache for the timing.
+        OutputFile const menuOut("cmhost"), floorOut("floor");
+        RunTimed(MenuCommand(tools, tree, true), menuOut.path);
+        RunTimed(FloorCommand(tools, tree, true), floorOut.path);
+        m.sameMenu = SameBytes(menuOut.path, floorOut.path);
+        if (!m.sameMenu)
+            m.difference = "JSON: " + FirstDifference(menuOut.path, floorOut.path);
+    }
     OutputFile const menuOut("cmhost"), floorOut("floor");
     Run const warm = RunTimed(menu, menuOut.path);
     Run const warmFloor = RunTimed(floor, floorOut.path);
     RunTimed(find);
-    m.sameMenu = SameBytes(menuOut.path, floorOut.path);
-    if (!m.sameMenu)
-        m.difference = FirstDifference(menuOut.path, floorOut.path);
+    if (m.sameMenu && !SameBytes(menuOut.path, floorOut.path)) {
+        m.sameMenu = false;
+        m.difference = "text: " + FirstDifference(menuOut.path, floorOut.path);
+    }
     m.commands = CountCommands(menuOut.path);
     m.maxRSSKiB = warm.maxRSSKiB;
     m.floorRSSKiB = warmFloor.maxRSSKiB;
     std::vector<double> cmhostTimes, floorTimes, findTimes, floorRatios, findRatios;
-    for (int i = 0; i < runs; ++i) {
-        Run const c = RunTimed(menu);
-        Run const f = RunTimed(floor);
+    // A tree that takes little time gets more rounds, up to five times as many, so that a
+    // moment's noise on the shared machine moves its median less.
+    int const rounds = std::max(runs, std::min(5 * runs, int(kTimedSeconds / std::max(warm.seconds, 1e-4))));
+    for (int i = 0; i < rounds; ++i) {
+        // Which of the two runs first alternates from round to round, so that whatever a run
+        // leaves behind for the next one (caches, the processor's clock) favours neither.
+        Run c{}, f{};
+        if (i % 2 == 0) {
+            c = RunTimed(menu);
+            f = RunTimed(floor);
+        } else {
+            f = RunTimed(floor);
+            c = RunTimed(menu);
+        }
         double const d = RunTimed(find).seconds;
         cmhostTimes.push_back(c.seconds);
         floorTimes.push_back(f.seconds);
@@ -318,9 +356,17 @@ Pair ComparePaths(Tools const& tools, std::string const& a, std::string const& b
         throw std::runtime_error("the selections " + a + " and " + b + " give different menus");
     std::vector<double> timesA, timesB, ratios;
     for (int i = 0; i < runs; ++i) {
-        timesA.push_back(RunTimed(MenuCommand(tools, a)).seconds);
-        timesB.push_back(RunTimed(MenuCommand(tools, b)).seconds);
-        ratios.push_back(timesA.back() / timesB.back());
+        double x, y;
+        if (i % 2 == 0) {
+            x = RunTimed(MenuCommand(tools, a)).seconds;
+            y = RunTimed(MenuCommand(tools, b)).seconds;
+        } else {
+            y = RunTimed(MenuCommand(tools, b)).seconds;
+            x = RunTimed(MenuCommand(tools, a)).seconds;
+        }
+        timesA.push_back(x);
+        timesB.push_back(y);
+        ratios.push_back(x / y);
     }
     return {Median(timesA), Median(timesB), Median(ratios)};
 }
@@ -339,25 +385,29 @@ std::vector<long> ParseSizes(std::string const& text)
     return sizes;
 }
 
-// A three-level ASCII shape of about n listed folders: 10 in the middle level per top folder,
-// about 100 below each middle folder for the large trees.
-Shape AsciiShape(long n)
+// A three-level shape of about n listed folders: 10 in the middle level per top folder, about
+// 100 below each middle folder for the large trees; in ASCII names, or mixed.
+Shape WideShape(long n, bool mixed)
 {
-    std::string const label = Grouped(n) + " ASCII";
+    std::string const label = Grouped(n) + (mixed ? " mixed 10x98" : " ASCII");
     if (n <= 1200)
-        return {label, std::max(1, int(n / 100)), 9, 10, false};
+        return {label, std::max(1, int(n / 100)), 9, 10, mixed};
     int const top = std::max(1, int(n / 1000));
-    return {label, top, 10, std::max(1, int((n - top * 11) / (top * 10))), false};
+    return {label, top, 10, std::max(1, int((n - top * 11) / (top * 10))), mixed};
 }
 
 // A 10 x 5 fan-out of about n listed folders with mixed names and files in every listed folder.
-Shape MixedShape(long n)
+Shape FanOutShape(long n)
 {
     return {Grouped(n) + " mixed", std::max(1, int(n / 61)), 10, 5, true};
 }
 
+// The series a tree belongs to, for the targets that name one.
+enum class Series { kAscii, kWide, kFanOut, kOther };
+
 struct Row {
     Shape shape;
+    Series series;
     long size; // the folders the shape was made for
     Measure m;
 };
@@ -366,11 +416,18 @@ struct Row {
 
 int main(int argc, char** argv)
 {
+    // cmhost's texts follow the locale; the floor prints the C locale's.
+    setenv("LC_ALL", "C", 1);
+    setenv("LANG", "C", 1);
+    unsetenv("LANGUAGE");
     fs::path const self = fs::canonical("/proc/self/exe");
     Tools tools{(self.parent_path() / "cmhost").string(), (self.parent_path() / "menu_floor").string(),
                 self.parent_path().parent_path().string(), 7};
     std::vector<long> asciiSizes{1000, 10000, 50000};
-    std::vector<long> mixedSizes{10000, 50000, 200000};
+    std::vector<long> wideSizes{10000, 50000};
+    std::vector<long> fanOutSizes{10000, 50000, 200000};
+    constexpr long kHuge = 1000000;
+    bool huge = false;
     std::string treesOnly; // with --make-trees DIR: only make the trees there, to look at them
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
@@ -382,7 +439,9 @@ int main(int argc, char** argv)
         if (arg == "--runs")
             tools.runs = std::max(1, std::stoi(value()));
         else if (arg == "--sizes")
-            asciiSizes = mixedSizes = ParseSizes(value());
+            asciiSizes = wideSizes = fanOutSizes = ParseSizes(value());
+        else if (arg == "--huge")
+            huge = true;
         else if (arg == "--cmhost")
             tools.cmhost = value();
         else if (arg == "--floor")
@@ -392,11 +451,13 @@ int main(int argc, char** argv)
         else if (arg == "--make-trees")
             treesOnly = value();
         else {
-            std::fprintf(stderr, "usage: menu_build [--runs N] [--sizes A,B,...] [--cmhost PATH] [--floor PATH] "
-                                 "[--plugins DIR] [--make-trees DIR]\n");
+            std::fprintf(stderr, "usage: menu_build [--runs N] [--sizes A,B,...] [--huge] [--cmhost PATH] "
+                                 "[--floor PATH] [--plugins DIR] [--make-trees DIR]\n");
             return 2;
         }
     }
+    if (huge && std::find(fanOutSizes.begin(), fanOutSizes.end(), kHuge) == fanOutSizes.end())
+        fanOutSizes.push_back(kHuge);
     if (!fs::exists(fs::path(tools.plugIns) / "Delvetree.plugin")) {
         std::fprintf(stderr, "menu_build: no Delvetree.plugin in %s\n", tools.plugIns.c_str());
         return 1;
@@ -409,38 +470,45 @@ int main(int argc, char** argv)
     std::string const work = pattern;
     int const runs = tools.runs;
 
-    std::vector<std::pair<Shape, long>> shapes;
+    struct Planned {
+        Shape shape;
+        Series series;
+        long size;
+    };
+    std::vector<Planned> shapes;
     for (long n : asciiSizes)
-        shapes.push_back({AsciiShape(n), n});
-    shapes.push_back({{"2,000x5x3", 2000, 5, 3, false}, 0});
-    for (long n : mixedSizes)
-        shapes.push_back({MixedShape(n), n});
-    shapes.push_back({{"30,000 in one", 30000, 0, 0, true}, 30000});
+        shapes.push_back({WideShape(n, false), Series::kAscii, n});
+    shapes.push_back({{"2,000x5x3", 2000, 5, 3, false}, Series::kOther, 0});
+    for (long n : wideSizes)
+        shapes.push_back({WideShape(n, true), Series::kWide, n});
+    for (long n : fanOutSizes)
+        shapes.push_back({FanOutShape(n), Series::kFanOut, n});
+    shapes.push_back({{"30,000 in one", 30000, 0, 0, true}, Series::kOther, 30000});
 
     if (!treesOnly.empty()) {
         MakeFolder(treesOnly);
         for (size_t i = 0; i < shapes.size(); ++i)
-            MakeTree(treesOnly + "/tree-" + std::to_string(i), shapes[i].first);
+            MakeTree(treesOnly + "/tree-" + std::to_string(i), shapes[i].shape);
         fs::remove_all(work);
         return 0;
     }
     std::printf("cmhost menu against menu_floor (the same menu, least work) and find TREE -mindepth 1 -maxdepth 3 "
-                "-type d:\nmedians of %d runs in turn, warm cache; ratios: the median of the ratios of runs side by "
-                "side\n\n",
-                runs);
-    std::printf("%-16s %8s %10s %9s %8s %7s %7s %9s %8s %8s\n", "tree", "listed", "cmhost ms", "floor ms", "find ms",
+                "-type d:\nmedians of %d runs (up to %d on a quick tree), cmhost and the floor first in turn, warm "
+                "cache; ratios: the median of the ratios of runs side by side\n\n",
+                runs, 5 * runs);
+    std::printf("%-18s %9s %10s %9s %8s %7s %7s %9s %8s %8s\n", "tree", "listed", "cmhost ms", "floor ms", "find ms",
                 "/floor", "/find", "us/folder", "RSS MiB", "floor MiB");
     std::vector<Row> rows;
     int status = 0;
     try {
-        for (auto const& [shape, size] : shapes) {
+        for (Planned const& planned : shapes) {
             std::string const tree = work + "/tree-" + std::to_string(rows.size());
-            MakeTree(tree, shape);
+            MakeTree(tree, planned.shape);
             Measure const m = Compare(tools, tree, runs);
             if (m.commands == 0)
                 throw std::runtime_error("cmhost listed no folders of " + tree);
-            rows.push_back({shape, size, m});
-            std::printf("%-16s %8s %10.1f %9.1f %8.1f %7.2f %7.2f %9.2f %8.1f %8.1f\n", shape.label.c_str(),
+            rows.push_back({planned.shape, planned.series, planned.size, m});
+            std::printf("%-18s %9s %10.1f %9.1f %8.1f %7.2f %7.2f %9.2f %8.1f %8.1f\n", planned.shape.label.c_str(),
                         Grouped(m.commands).c_str(), m.cmhost * 1e3, m.floor * 1e3, m.find * 1e3, m.floorRatio,
                         m.findRatio, m.cmhost * 1e6 / double(m.commands), m.maxRSSKiB / 1024.0,
                         m.floorRSSKiB / 1024.0);
@@ -475,6 +543,25 @@ int main(int argc, char** argv)
                     startup.cmhost * 1e3, startup.floor * 1e3, startup.find * 1e3, startup.floorRatio,
                     startup.maxRSSKiB / 1024.0, startup.floorRSSKiB / 1024.0);
 
+        // The cost of each folder added between two trees of the mixed fan-out.
+        auto fanOut = [&](long size) -> Row const* {
+            for (Row const& row : rows)
+                if (row.series == Series::kFanOut && row.size == size)
+                    return &row;
+            return nullptr;
+        };
+        auto slope = [](Row const* from, Row const* to) {
+            return (to->m.cmhost - from->m.cmhost) / double(std::max(1L, to->m.commands - from->m.commands));
+        };
+        std::printf("cost per added folder on the mixed fan-out:");
+        for (size_t k = 1; k < fanOutSizes.size(); ++k) {
+            Row const *from = fanOut(fanOutSizes[k - 1]), *to = fanOut(fanOutSizes[k]);
+            if (from != nullptr && to != nullptr)
+                std::printf("%s %s to %s %.2f us", k > 1 ? "," : "", Grouped(from->size).c_str(),
+                            Grouped(to->size).c_str(), slope(from, to) * 1e6);
+        }
+        std::printf("\n");
+
         std::printf("\ntargets:\n");
         auto check = [](bool ok, std::string const& text) {
             std::printf("  %-6s %s\n", ok ? "met" : "MISSED", text.c_str());
@@ -482,12 +569,10 @@ int main(int argc, char** argv)
         bool allSame = startup.sameMenu;
         for (Row const& row : rows)
             allSame = allSame && row.m.sameMenu;
-        check(allSame, "cmhost prints the floor's menu on every tree");
-        for (Row const& row : rows) {
-            if (row.size == 10000 || row.size == 50000 || row.size == 200000)
-                check(row.m.floorRatio <= 1.5,
-                      "cmhost/floor at most 1.5 on " + row.shape.label + " (" + Fixed(row.m.floorRatio) + ")");
-        }
+        check(allSame, "cmhost prints the floor's menu, text and JSON, on every tree");
+        for (Row const& row : rows)
+            check(row.m.floorRatio <= 1.2,
+                  "cmhost/floor at most 1.2 on " + row.shape.label + " (" + Fixed(row.m.floorRatio) + ")");
         for (Row const& row : rows) {
             if (row.m.commands >= 10000 * 9 / 10)
                 check(row.m.findRatio <= 1.0,
@@ -495,31 +580,26 @@ int main(int argc, char** argv)
         }
         check(selection.ratio <= 1.5, "selection beside 30,000 files at most 1.5 times the same in a small parent (" +
                                           Fixed(selection.ratio) + ")");
-        check(startup.floorRatio <= 1.5, "start-up at most 1.5 times the floor's (" + Fixed(startup.floorRatio) + ")");
-        // The cost of each folder added from 10,000 to 50,000 and from 50,000 to 200,000, on the
-        // mixed shape.
-        Row const* at[3] = {nullptr, nullptr, nullptr};
-        for (Row const& row : rows)
-            for (size_t k = 0; k < 3 && k < mixedSizes.size(); ++k)
-                if (row.shape.mixed && row.shape.middle == 10 && row.size == mixedSizes[k])
-                    at[k] = &row;
-        if (mixedSizes.size() == 3 && at[0] && at[1] && at[2]) {
-            auto slope = [](Row const* from, Row const* to) {
-                return (to->m.cmhost - from->m.cmhost) / double(std::max(1L, to->m.commands - from->m.commands));
-            };
-            double const early = slope(at[0], at[1]), late = slope(at[1], at[2]);
-            check(late <= 1.2 * early, "cost per added folder from " + at[1]->shape.label + " to " +
-                                           at[2]->shape.label + " within 1.2 times that from " + at[0]->shape.label +
-                                           " (" + Fixed(late * 1e6) + " against " + Fixed(early * 1e6) + " us, " +
-                                           Fixed(late / early) + ")");
-        }
+        check(startup.floorRatio <= 1.2, "start-up at most 1.2 times the floor's (" + Fixed(startup.floorRatio) + ")");
         for (Row const& row : rows) {
-            if (row.size == 50000)
-                check(row.m.maxRSSKiB <= 32 * 1024, "peak RSS at most 32 MiB on " + row.shape.label + " (" +
-                                                        Fixed(row.m.maxRSSKiB / 1024.0, 1) + ")");
-            if (row.size == 200000)
-                check(row.m.maxRSSKiB <= 96 * 1024, "peak RSS at most 96 MiB on " + row.shape.label + " (" +
-                                                        Fixed(row.m.maxRSSKiB / 1024.0, 1) + ")");
+            long const mostMiB = row.series == Series::kAscii && row.size == 50000       ? 32
+                                 : row.series != Series::kAscii && row.size == 50000     ? 20
+                                 : row.series == Series::kFanOut && row.size == 200000   ? 32
+                                 : row.series == Series::kFanOut && row.size == kHuge    ? 128
+                                                                                         : 0;
+            if (mostMiB > 0)
+                check(row.m.maxRSSKiB <= mostMiB * 1024, "peak RSS at most " + std::to_string(mostMiB) + " MiB on " +
+                                                             row.shape.label + " (" +
+                                                             Fixed(row.m.maxRSSKiB / 1024.0, 1) + ")");
+        }
+        Row const *at10k = fanOut(10000), *at50k = fanOut(50000), *at200k = fanOut(200000), *at1M = fanOut(kHuge);
+        if (at10k && at50k && at200k && at1M) {
+            double const early = slope(at10k, at50k), late = slope(at200k, at1M);
+            check(late <= 1.1 * early, "cost per added folder from " + at200k->shape.label + " to " +
+                                           at1M->shape.label + " within 1.1 times that from " +
+                                           at10k->shape.label + " to " + at50k->shape.label + " (" +
+                                           Fixed(late * 1e6) + " against " + Fixed(early * 1e6) + " us, " +
+                                           Fixed(late / early) + ")");
         }
         if (!allSame)
             status = 1;
