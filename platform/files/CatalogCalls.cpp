@@ -584,10 +584,14 @@ OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef)
     OSErr err = NodeFromDirID(source->vRefNum, source->parID, dir, st);
     if (err != noErr)
         return err;
-    node = dir;
-    if (length != 0 && (err = LookupChildMacRoman(*dir, st, source->name + 1, length, node)) != noErr)
+    if (length == 0) {
+        RefFromNode(*dir, newRef);
+        return noErr;
+    }
+    RecentChild child;
+    if ((err = LookupChildIDMacRoman(*dir, st, source->name + 1, length, child)) != noErr)
         return err;
-    RefFromNode(*node, newRef);
+    RefFromID(child.vRefNum, child.id, newRef);
     return noErr;
 }
 

@@ -182,6 +182,29 @@ OSErr LookupChildMacRoman(Node& dir, struct stat const& dirSt, unsigned char con
     return noErr;
 }
 
+OSErr LookupChildIDMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
+                            RecentChild& child)
+{
+    if (!CatalogCachesOn() || dir.listingSlot == 0) {
+        Node* node;
+        if (OSErr const err = LookupChildMacRoman(dir, dirSt, name, length, node); err != noErr)
+            return err;
+        child.id = node->id;
+        child.vRefNum = node->vRefNum;
+        return noErr;
+    }
+    std::shared_ptr<Listing> listing;
+    if (OSErr const err = ListingOf(dir, dirSt, listing); err != noErr)
+        return err;
+    ListingEntry const* entry =
+        EntryOfMacRoman(dir, *listing, std::string_view(reinterpret_cast<char const*>(name), length), true);
+    if (entry == nullptr)
+        return fnfErr;
+    child.id = IDForEntry(dir, *listing, *entry);
+    child.vRefNum = VolumeOfListing(dir, *listing);
+    return noErr;
+}
+
 bool RealNameOfShortName(std::string_view macRoman, std::u16string& name)
 {
     UInt32 id;

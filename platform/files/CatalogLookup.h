@@ -23,5 +23,9 @@ struct RecentChild {
 // from the node of the listed item when that was checked at its path in this tick; false
 // otherwise. The item gets no node when it has none yet.
 [[nodiscard]] bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t length, RecentChild& child);
+// LookupChildMacRoman for a caller that needs the item's ID alone: from the folder's kept
+// listing (checked now) without making a node for an item that has none.
+[[nodiscard]] OSErr LookupChildIDMacRoman(Node& dir, struct stat const& dirSt, unsigned char const* name, size_t length,
+                                          RecentChild& child);
 
 } // namespace platform::files

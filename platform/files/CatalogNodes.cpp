@@ -334,8 +334,10 @@ namespace {
         node = volume->root;
     } else {
         node = FindNodeByID(id);
+        // An ID handed out whose item has no node and cannot be found any more names an item
+        // that is gone, as a node's would.
         if (node == nullptr)
-            return errFSBadFSRef;
+            return id >= kFirstNodeID && id < TheState().nextID ? OSErr(fnfErr) : OSErr(errFSBadFSRef);
     }
     return noErr;
 }

@@ -68,10 +68,22 @@ namespace {
 // the one being read, with room for a link's target beside them: more would be closed unused.
 constexpr size_t kMaxHeldFolders = 6;
 
+// Whether the held folder may be used now: held from this tick, or from an earlier one while its
+// path still leads to it (then held on for this tick: one lstat a tick, rather than a walk of
+// the whole path for each of the thousands of items it lists).
+bool HeldNow(State::HeldFolder& held, CheckStamp now)
+{
+    if (held.opened.serial == now.serial)
+        return true;
+    struct stat st;
+    if (BudgetedLstat(held.dir->path.c_str(), st) != 0 || st.st_dev != held.dev || st.st_ino != held.ino)
+        return false;
+    held.opened = now;
+    return true;
+}
+
 // The descriptor of dir opened relative to its held parent, when the parent is held under the
-// identity its node has and dir's path lies directly in it; -1 otherwise. A parent held from an
-// earlier tick is held on when its path still leads to it (one lstat per tick, rather than a
-// walk of the whole path for each of its thousands of subfolders).
+// identity its node has (HeldNow) and dir's path lies directly in it; -1 otherwise.
 int OpenInHeldParent(Node const& dir, CheckStamp now)
 {
     if (dir.parentID == 0 || IsVolumeRoot(dir))
@@ -81,14 +93,8 @@ int OpenInHeldParent(Node const& dir, CheckStamp now)
         if (parent.id != dir.parentID || parent.gone || held.dev != parent.dev || held.ino != parent.ino)
             continue;
         std::string_view const name = std::string_view(dir.path).substr(dir.nameStart);
-        if (!IsChildPath(parent, name, dir.path))
+        if (!IsChildPath(parent, name, dir.path) || !HeldNow(held, now))
             return -1;
-        if (held.opened.serial != now.serial) {
-            struct stat st;
-            if (BudgetedLstat(parent.path.c_str(), st) != 0 || st.st_dev != held.dev || st.st_ino != held.ino)
-                return -1;
-            held.opened = now;
-        }
         // The name is the end of dir's path, so it ends where the path does.
         return openat(held.fd, dir.path.c_str() + dir.nameStart, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
@@ -446,13 +452,13 @@ namespace platform::files {
 
 int HeldFolderFD(Node const& dir)
 {
-    auto const& held = detail::TheState().heldFolders;
+    auto& held = detail::TheState().heldFolders;
     if (held.empty())
         return -1;
     CheckStamp const now = detail::CurrentStamp();
-    for (detail::State::HeldFolder const& folder : held)
-        if (folder.dir == &dir && folder.opened == now && folder.dev == dir.dev && folder.ino == dir.ino && !dir.gone)
-            return folder.fd;
+    for (detail::State::HeldFolder& folder : held)
+        if (folder.dir == &dir && folder.dev == dir.dev && folder.ino == dir.ino && !dir.gone)
+            return detail::HeldNow(folder, now) ? folder.fd : -1;
     return -1;
 }
 
