@@ -181,11 +181,15 @@ ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
     auto const& entries = listing.entries;
     assert(listing.firstLink <= listing.firstOther && listing.firstOther <= entries.size());
     size_t const bounds[4] = {0, listing.firstLink, listing.firstOther, entries.size()};
+    UInt64 const prefix = NamePrefix(name);
+    // The prefixes decide most steps of the search without a look at the names.
+    auto const before = [prefix, name](ListingEntry const& e) {
+        return e.prefix != prefix ? e.prefix < prefix : e.name < name;
+    };
     for (int group = 0; group < 3; ++group) {
         auto const first = entries.begin() + long(bounds[group]), last = entries.begin() + long(bounds[group + 1]);
-        auto const at = std::lower_bound(first, last, name,
-                                         [](ListingEntry const& e, std::string_view n) { return e.name < n; });
-        if (at != last && at->name == name)
+        auto const at = std::partition_point(first, last, before);
+        if (at != last && at->prefix == prefix && at->name == name)
             return &*at;
     }
     return nullptr;

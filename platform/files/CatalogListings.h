@@ -11,6 +11,7 @@
 #include "carbon/Files.h"
 #include "files/CatalogNodes.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,21 @@
 
 namespace platform::files {
 
+// A name's first eight bytes, big-endian, zero-padded: names hold no zero byte, so prefixes
+// order as the names do wherever they differ, and most pairs differ there.
+inline UInt64 NamePrefix(std::string_view name)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, name.data(), name.size() < 8 ? name.size() : 8);
+    UInt64 prefix = 0;
+    for (unsigned char byte : bytes)
+        prefix = prefix << 8 | byte;
+    return prefix;
+}
+
 struct ListingEntry {
     std::string_view name; // in the listing's block of names
+    UInt64 prefix = 0; // NamePrefix(name), which the search by name compares first
     ino_t ino = 0;
     unsigned char type = 0; // DT_DIR, DT_REG, DT_LNK, or another DT_ value
     bool hasSidecar = false;

@@ -232,6 +232,8 @@ void MakeEntries(Listing& listing, size_t namesUsed)
             continue;
         ListingEntry& entry = entries[groupStart[groupOf(raw[i])]++];
         entry.name = nameOf(raw[i]);
+        entry.prefix = raw[i].prefix;
+        assert(entry.prefix == NamePrefix(entry.name));
         entry.ino = raw[i].ino;
         entry.type = raw[i].type;
         entry.hasSidecar = raw[i].hasSidecar;
