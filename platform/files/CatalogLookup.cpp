@@ -142,13 +142,14 @@ bool LookupRecentChildMacRoman(SInt32 dirID, unsigned char const* name, size_t l
     // is answered only by the node of its item when that was checked at its path in the folder
     // in this tick (a subfolder read just now, after its folder's own tick had passed), which
     // says as much as a check of the folder would.
-    if (CheckedInThisTick(dir->checked) && !listing.racy && CheckedInThisTick(listing.checked)) {
+    CheckStamp const now = CurrentStamp();
+    if (dir->checked == now && !listing.racy && listing.checked == now) {
         child.id = IDForEntry(*dir, listing, *entry);
         child.vRefNum = VolumeOfListing(*dir, listing);
         return true;
     }
     Node* node = FindNodeByIdentity(listing.dev, entry->ino);
-    if (node == nullptr || !CheckedInThisTick(node->checked) || !IsChildPath(*dir, entry->name, node->path))
+    if (node == nullptr || !(node->checked == now) || !IsChildPath(*dir, entry->name, node->path))
         return false;
     child.id = node->id;
     child.vRefNum = node->vRefNum;

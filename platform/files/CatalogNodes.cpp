@@ -631,10 +631,11 @@ bool detail::RecentNameOfUnmade(UInt32 id, std::string_view& name, ListingEntry 
         return false;
     Node const* dir = FolderOfUnmade(*item);
     Listing const* listing = nullptr;
-    if (dir == nullptr || dir->gone || !CheckedInThisTick(dir->checked))
+    CheckStamp const now = CurrentStamp();
+    if (dir->gone || !(dir->checked == now))
         return false;
     ListingEntry const* entry = KeptEntryOfUnmade(*dir, *item, &listing);
-    if (entry == nullptr || listing->racy || !CheckedInThisTick(listing->checked))
+    if (entry == nullptr || listing->racy || !(listing->checked == now))
         return false;
     name = entry->name;
     if (found)
