@@ -660,6 +660,14 @@ TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
     platform::files::ReleaseHeldFolders();
     EXPECT_EQ(OpenFoldersBelow(top), 0u);
 
+    // A folder held from an earlier tick is held on while its path leads to it: top stays open
+    // beside the subfolder read after the tick.
+    ASSERT_EQ(ListFolder(vRefNum, topID).size(), 2u);
+    WaitForNextCheckTick();
+    ASSERT_EQ(ListFolder(vRefNum, subfolders[1].id).size(), 1u);
+    EXPECT_EQ(OpenFoldersBelow(top), 2u);
+    platform::files::ReleaseHeldFolders();
+
     // Renamed behind the catalog's back: a folder reached by its old path is missing once the
     // check of its path is old, never answered from a folder held before.
     ASSERT_EQ(ListFolder(vRefNum, topID).size(), 2u);
