@@ -133,6 +133,8 @@ UInt32 UnmadeIDForEntry(Node& dir, Listing const& listing, ListingEntry const& e
     State& s = TheState();
     size_t const position = size_t(&entry - listing.entries.data());
     assert(position < listing.entries.size());
+    // The record keeps the position in 16 bits; a walk by position reaches 32,767 at most, and an
+    // item further on, looked up by name among more than 65,536, gets a node.
     if (position > UINT16_MAX)
         return 0;
     UInt32 index;
@@ -178,6 +180,7 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
         if (item.position < entries.size() && IsUnmadeEntry(item, entries[item.position])) {
             found = &entries[item.position];
         } else {
+            // Past a few entries a scan per record costs more than an index of the inodes.
             if (!indexed && entries.size() > 16) {
                 byIno.reserve(entries.size());
                 for (size_t i = 0; i < entries.size(); ++i)
