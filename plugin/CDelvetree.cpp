@@ -16,30 +16,23 @@
 #include <utility>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 char const* const str_MenuText = "dv_menu_text";
 char const* const str_OpenText = "dv_open_text";
 
 namespace {
-// How deep the menu goes: folders at this level below the selected one are plain entries.
-long const kDeepestLevel = 3;
-
-// The folders in RelString order of their names. The sort arranges indices rather than the
-// records themselves.
-std::vector<FolderSpec const*> Sorted(std::vector<FolderSpec> const& folders)
+// The order of the folders by the RelString order of their names, as indices into folders;
+// names is room for the names' pointers. The sort arranges indices rather than the records
+// themselves.
+void SortOrder(std::vector<FolderSpec> const& folders, std::vector<ConstStr255Param>& names, std::vector<size_t>& order)
 {
-    std::vector<ConstStr255Param> names;
-    names.reserve(folders.size());
+    names.clear();
     for (FolderSpec const& folder : folders)
         names.push_back(folder.name);
-    std::vector<size_t> order(folders.size());
+    order.resize(folders.size());
     PlatformRelStringOrder(names.data(), names.size(), false, true, order.data());
-    std::vector<FolderSpec const*> sorted;
-    sorted.reserve(folders.size());
-    for (size_t index : order)
-        sorted.push_back(&folders[index]);
-    return sorted;
 }
 
 void CopyName(unsigned char const* name, Str63 out)
@@ -92,35 +85,45 @@ private:
     CFStringRef mString;
 };
 
-// The UTF-16 units of a platform string, appended to out.
-void AppendUnits(CFStringRef string, std::u16string& out)
+// The UTF-16 units of a platform string: its own where the platform lends them, else a copy in
+// room.
+std::u16string_view UnitsOf(CFStringRef string, std::u16string& room)
 {
     CFIndex const length = CFStringGetLength(string);
     if (length <= 0)
-        return;
-    size_t const start = out.size();
-    out.resize(start + size_t(length));
+        return std::u16string_view();
     if (UniChar const* units = CFStringGetCharactersPtr(string))
-        std::memcpy(&out[start], units, size_t(length) * sizeof(UniChar));
-    else
-        CFStringGetCharacters(string, CFRangeMake(0, length), reinterpret_cast<UniChar*>(&out[start]));
+        return std::u16string_view(reinterpret_cast<char16_t const*>(units), size_t(length));
+    room.resize(size_t(length));
+    CFStringGetCharacters(string, CFRangeMake(0, length), reinterpret_cast<UniChar*>(room.data()));
+    return room;
 }
 
 // The open entry's text: the template with name in place of its first "%s" (as CString::Format
-// puts it), made in UTF-16 as the title takes it, without a round trip through UTF-8.
+// puts it), made in UTF-16 as the title takes it, without a round trip through UTF-8 and, for
+// the names a folder can have, in room on the stack.
 OwnedCFString OpenEntryText(CFStringRef openTemplate, CFStringRef name)
 {
-    std::u16string text;
-    AppendUnits(openTemplate, text);
+    std::u16string templateRoom, nameRoom;
+    std::u16string_view const text = UnitsOf(openTemplate, templateRoom);
     size_t const at = text.find(u"%s");
-    if (at != std::u16string::npos) {
-        std::u16string after = text.substr(at + 2);
-        text.resize(at);
-        AppendUnits(name, text);
-        text += after;
+    bool const fills = at != std::u16string_view::npos;
+    std::u16string_view const inserted = fills ? UnitsOf(name, nameRoom) : std::u16string_view();
+    std::u16string_view const before = fills ? text.substr(0, at) : text;
+    std::u16string_view const after = fills ? text.substr(at + 2) : std::u16string_view();
+    size_t const length = before.size() + inserted.size() + after.size();
+    char16_t stackRoom[1024];
+    std::u16string heapRoom;
+    char16_t* units = stackRoom;
+    if (length > sizeof stackRoom / sizeof stackRoom[0]) {
+        heapRoom.resize(length);
+        units = heapRoom.data();
     }
+    char16_t* end = std::copy(before.begin(), before.end(), units);
+    end = std::copy(inserted.begin(), inserted.end(), end);
+    std::copy(after.begin(), after.end(), end);
     CFStringRef result =
-        CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<UniChar const*>(text.data()), CFIndex(text.size()));
+        CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<UniChar const*>(units), CFIndex(length));
     UErrors::ThrowIfNilObj(result);
     return OwnedCFString(result);
 }
@@ -156,8 +159,6 @@ bool CDelvetree::IsInside(SInt16 vRefNum, SInt32 dirID) const
 // lookup, or when the menu has examined `most` items.
 bool CDelvetree::ListSubfolders(SInt16 vRefNum, SInt32 dirID, std::vector<FolderSpec>& folders, size_t most)
 {
-    // Room for a typical folder's subfolders at once, rather than growing by one, two, four...
-    folders.reserve(16);
     if (mItemsExamined >= most)
         return false;
     Str255 name;
@@ -251,13 +252,15 @@ void CDelvetree::ExamineContext(AEDesc const& context, AEDesc& commandList)
     CAEDesc topMenu;
     UErrors::ThrowIfError(AECreateList(nullptr, 0, false, &topMenu));
     mOpenText = UResources::GetString(str_OpenText);
-    std::vector<FolderSpec> subfolders;
+    std::vector<FolderSpec>& subfolders = mLevels[0].folders;
+    subfolders.clear();
     static_cast<void>(ListSubfolders(selected.vRefNum, dirID, subfolders, SIZE_MAX));
     if (subfolders.empty())
         return;
     mPath.push_back(PathFolder{selected.vRefNum, dirID});
-    for (FolderSpec const* folder : Sorted(subfolders))
-        AddSubfolder(*folder, topMenu, 1);
+    SortOrder(subfolders, mNames, mLevels[0].order);
+    for (size_t index : mLevels[0].order)
+        AddSubfolder(mLevels[0].folders[index], topMenu, 1);
     mPath.clear();
 
     UErrors::ThrowIfError(AddSubMenuToAEDescList(UResources::GetString(str_MenuText), std::move(topMenu), commandList));
@@ -270,7 +273,13 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
 
     // A link back into the menu's own path is not followed again, and a listing that the bound
     // on examined items cuts short is not shown in part.
-    std::vector<FolderSpec> subfolders;
+    // The listing goes into the room of its level, reused from one folder to the next: the
+    // level above keeps its own while this one is filled. A level the menu does not have gets
+    // room of its own.
+    Level unpooled;
+    Level& here = level >= 1 && level < kDeepestLevel ? mLevels[size_t(level)] : unpooled;
+    std::vector<FolderSpec>& subfolders = here.folders;
+    subfolders.clear();
     if (level < kDeepestLevel && !IsInside(folder.vRefNum, folder.dirID) &&
         !ListSubfolders(folder.vRefNum, folder.dirID, subfolders, mMostItemsExamined))
         subfolders.clear();
@@ -290,8 +299,9 @@ void CDelvetree::AddSubfolder(FolderSpec const& folder, AEDesc& parentList, long
         UErrors::ThrowIfError(MakeDividerRecord(mDivider));
     UErrors::ThrowIfError(AEPutDesc(&submenu, 0, &mDivider));
     mPath.push_back(PathFolder{folder.vRefNum, folder.dirID});
-    for (FolderSpec const* subfolder : Sorted(subfolders))
-        AddSubfolder(*subfolder, submenu, level + 1);
+    SortOrder(subfolders, mNames, here.order);
+    for (size_t index : here.order)
+        AddSubfolder(here.folders[index], submenu, level + 1);
     mPath.pop_back();
     UErrors::ThrowIfError(AddSubMenuToAEDescList(title.Get(), std::move(submenu), parentList));
 }

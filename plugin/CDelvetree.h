@@ -46,6 +46,8 @@ struct FolderData {
 class CDelvetree : public CContextMenu {
 public:
     static constexpr size_t kMostItemsExamined = 4000000;
+    // How deep the menu goes: folders at this level below the selected one are plain entries.
+    static constexpr long kDeepestLevel = 3;
 
     explicit CDelvetree(size_t mostItemsExamined = kMostItemsExamined) : mMostItemsExamined(mostItemsExamined) {}
 
@@ -83,4 +85,13 @@ private:
     CString mOpenText;
     // The record of the divider that follows each submenu's own entry, built on first use.
     CAEDesc mDivider;
+    // Room for one level's listing and its order, reused by every folder of that level: level
+    // 0 is the selected folder's, and a level's room stays untouched while the levels below
+    // it are built.
+    struct Level {
+        std::vector<FolderSpec> folders;
+        std::vector<size_t> order;
+    };
+    Level mLevels[kDeepestLevel];
+    std::vector<ConstStr255Param> mNames; // the names a sort orders
 };

@@ -26,23 +26,58 @@ struct UnicodeTitle {
     std::unique_ptr<UniChar[]> copy;
 };
 
-OSErr PutCommandID(AEDesc& record, long commandID)
+// The title parameter of a record: a Pascal string's characters as "TEXT", a platform
+// string's units as "utxt".
+PlatformAEParam PascalName(unsigned char const* title)
 {
-    SInt32 id = static_cast<SInt32>(commandID);
-    return AEPutParamPtr(&record, keyContextualMenuCommandID, typeSInt32, &id, sizeof id);
+    return PlatformAEParam{keyAEName, typeChar, title + 1, title[0]};
 }
 
-OSErr CreateRecord(CAEDesc& record) { return AECreateList(nullptr, 0, true, &record); }
-
-// The record of a command whose title is a Pascal string, as "TEXT".
-OSErr CommandRecord(unsigned char const* title, long commandID, CAEDesc& record)
+PlatformAEParam UnicodeName(UnicodeTitle const& title)
 {
-    OSErr err = CreateRecord(record);
+    return PlatformAEParam{keyAEName, typeUnicodeText, title.Units(), title.length * 2};
+}
+
+// A record made and filled call by call: the title, then submenu when given, then the rest,
+// in order. The code of the first failing step.
+OSErr MakeRecord(PlatformAEParam const& name, AEDesc const* submenu, PlatformAEParam const* rest, size_t restCount,
+                 CAEDesc& record)
+{
+    record.Dispose();
+    OSErr err = AECreateList(nullptr, 0, true, &record);
     if (err == noErr)
-        err = AEPutParamPtr(&record, keyAEName, typeChar, title + 1, title[0]);
-    if (err == noErr)
-        err = PutCommandID(record, commandID);
+        err = AEPutParamPtr(&record, name.keyword, name.type, name.data, name.size);
+    if (err == noErr && submenu != nullptr)
+        err = AEPutParamDesc(&record, keyContextualMenuSubmenu, submenu);
+    for (size_t i = 0; err == noErr && i < restCount; ++i)
+        err = AEPutParamPtr(&record, rest[i].keyword, rest[i].type, rest[i].data, rest[i].size);
     return err;
+}
+
+// A command record (the title, then the command ID) appended to list, written straight into it.
+OSErr PutCommand(PlatformAEParam const& name, long commandID, AEDesc& list)
+{
+    SInt32 const id = static_cast<SInt32>(commandID);
+    PlatformAEParam const params[] = {name, {keyContextualMenuCommandID, typeSInt32, &id, sizeof id}};
+    return PlatformAEPutRecordOfParams(&list, params, 2);
+}
+
+// A submenu record appended to list, written straight into it around submenu, which it takes
+// over and disposes of (a large submenu put into a small list gives the list its storage).
+OSErr PutSubmenu(PlatformAEParam const& name, CAEDesc& submenu, AEDesc& list)
+{
+    OSErr err = PlatformAEPutRecordAndDisposeDesc(&list, &name, 1, keyContextualMenuSubmenu, &submenu);
+    submenu.Dispose();
+    return err;
+}
+
+// The same with a copy of submenu as it is now.
+OSErr PutSubmenuCopy(PlatformAEParam const& name, AEDesc const& submenu, AEDesc& list)
+{
+    CAEDesc copy;
+    if (OSErr err = AEDuplicateDesc(&submenu, &copy))
+        return err;
+    return PutSubmenu(name, copy, list);
 }
 
 unsigned char const kDividerTitle[] = {1, '-'};
@@ -52,11 +87,7 @@ OSErr AddCommandToAEDescList(unsigned char const* title, long commandID, AEDesc&
 {
     if (title == nullptr)
         return paramErr;
-    CAEDesc record;
-    OSErr err = CommandRecord(title, commandID, record);
-    if (err == noErr)
-        err = AEPutDesc(&list, 0, &record);
-    return err;
+    return PutCommand(PascalName(title), commandID, list);
 }
 
 OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list)
@@ -64,12 +95,7 @@ OSErr AddCommandToAEDescList(CFStringRef title, long commandID, AEDesc& list)
     if (title == nullptr)
         return paramErr;
     UnicodeTitle text(title);
-    SInt32 id = static_cast<SInt32>(commandID);
-    // The record is written straight into the list: one call instead of making, filling,
-    // copying and disposing of a record of its own for each of thousands of entries.
-    PlatformAEParam const params[] = {{keyAEName, typeUnicodeText, text.Units(), text.length * 2},
-                                      {keyContextualMenuCommandID, typeSInt32, &id, sizeof id}};
-    return PlatformAEPutRecordOfParams(&list, params, 2);
+    return PutCommand(UnicodeName(text), commandID, list);
 }
 
 OSErr AddCommandToAEDescList(CString const& title, long commandID, AEDesc& list)
@@ -81,52 +107,23 @@ OSErr AddSubMenuToAEDescList(unsigned char const* title, AEDesc const& submenu, 
 {
     if (title == nullptr)
         return paramErr;
-    CAEDesc record;
-    OSErr err = CreateRecord(record);
-    if (err == noErr)
-        err = AEPutParamPtr(&record, keyAEName, typeChar, title + 1, title[0]);
-    if (err == noErr)
-        err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
-    if (err == noErr)
-        err = AEPutDesc(&list, 0, &record);
-    return err;
+    return PutSubmenuCopy(PascalName(title), submenu, list);
 }
 
-namespace {
-// The record of a submenu under title. When owned is set, it is the submenu, handed over and
-// disposed of: its record is written straight into the list around it, one copy of its bytes
-// (none for a large submenu put into a small list, which takes its storage).
-OSErr AddSubMenuRecord(CFStringRef title, AEDesc const& submenu, CAEDesc* owned, AEDesc& list)
+OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list)
 {
     if (title == nullptr)
         return paramErr;
     UnicodeTitle text(title);
-    PlatformAEParam const name[] = {{keyAEName, typeUnicodeText, text.Units(), text.length * 2}};
-    if (owned != nullptr) {
-        OSErr err = PlatformAEPutRecordAndDisposeDesc(&list, name, 1, keyContextualMenuSubmenu, owned);
-        owned->Dispose();
-        return err;
-    }
-    CAEDesc record;
-    OSErr err = CreateRecord(record);
-    if (err == noErr)
-        err = AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2);
-    if (err == noErr)
-        err = AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu);
-    if (err == noErr)
-        err = AEPutDesc(&list, 0, &record);
-    return err;
-}
-} // namespace
-
-OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list)
-{
-    return AddSubMenuRecord(title, submenu, nullptr, list);
+    return PutSubmenuCopy(UnicodeName(text), submenu, list);
 }
 
 OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list)
 {
-    return AddSubMenuRecord(title, submenu, &submenu, list);
+    if (title == nullptr)
+        return paramErr;
+    UnicodeTitle text(title);
+    return PutSubmenu(UnicodeName(text), submenu, list);
 }
 
 OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list)
@@ -142,20 +139,17 @@ OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc
 OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDesc const& submenu, AEDesc& list)
 {
     if (title == nullptr)
-        return 1;
+        return paramErr;
     UnicodeTitle text(title);
+    SInt32 const id = static_cast<SInt32>(commandID);
+    SInt32 const attributes = kMenuItemAttrSubmenuParentChoosable;
+    PlatformAEParam const rest[] = {{keyContextualMenuCommandID, typeSInt32, &id, sizeof id},
+                                    {keyContextualMenuAttributes, typeSInt32, &attributes, sizeof attributes}};
     CAEDesc record;
-    bool failed = CreateRecord(record) != noErr;
-    failed = failed ||
-             AEPutParamPtr(&record, keyAEName, typeUnicodeText, text.Units(), text.length * 2) != noErr;
-    failed = failed || AEPutParamDesc(&record, keyContextualMenuSubmenu, &submenu) != noErr;
-    failed = failed || PutCommandID(record, commandID) != noErr;
-    SInt32 attributes = kMenuItemAttrSubmenuParentChoosable;
-    failed = failed || AEPutParamPtr(&record, keyContextualMenuAttributes, typeSInt32, &attributes,
-                                     sizeof attributes) != noErr;
-    if (failed)
-        return 1;
-    return AEPutDesc(&list, 0, &record);
+    OSErr err = MakeRecord(UnicodeName(text), &submenu, rest, 2, record);
+    if (err == noErr)
+        err = AEPutDesc(&list, 0, &record);
+    return err;
 }
 
 OSErr AddDividerToAEDescList(AEDesc& list)
@@ -165,6 +159,7 @@ OSErr AddDividerToAEDescList(AEDesc& list)
 
 OSErr MakeDividerRecord(CAEDesc& record)
 {
-    record.Dispose();
-    return CommandRecord(kDividerTitle, 0, record);
+    SInt32 const id = 0;
+    PlatformAEParam const command[] = {{keyContextualMenuCommandID, typeSInt32, &id, sizeof id}};
+    return MakeRecord(PascalName(kDividerTitle), nullptr, command, 1, record);
 }

@@ -18,13 +18,12 @@ class CString;
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, AEDesc const& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, AEDesc const& submenu, AEDesc& list);
 // These take the submenu over and dispose of it, whether or not the item was appended: its
-// record is written straight into list, the submenu's bytes copied once (a large submenu put
-// into a small list gives the list its storage instead).
+// bytes go straight into list, once (a large submenu put into a small list gives the list its
+// storage instead).
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CFStringRef title, CAEDesc&& submenu, AEDesc& list);
 [[nodiscard]] OSErr AddSubMenuToAEDescList(CString const& title, CAEDesc&& submenu, AEDesc& list);
 
-// A submenu whose own item is a command too. Returns 1 when building the record failed, else
-// the append's code.
+// A submenu whose own item is a command too (its attributes let the item be chosen).
 [[nodiscard]] OSErr AddSubMenuWithCommandToAEDescList(CFStringRef title, long commandID, AEDesc const& submenu,
                                                       AEDesc& list);
 

@@ -1,12 +1,14 @@
 // Reading back the menu item records that contextual-menu plug-ins append to an item list. The
-// records and their submenus are nested list layouts inside the one handle of the plug-in's
-// list; they are walked in place, each entry checked against the bytes of the list holding it.
+// records and their submenus are nested list layouts, or a packed list (events/PackedItems.h),
+// inside the one handle of the plug-in's list; they are walked in place, each entry checked
+// against the bytes of the list holding it.
 #include "carbon/ContextualMenuPlugins.h"
 #include "carbon/MacErrors.h"
 
 #include "events/Coercion.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "events/PackedItems.h"
 #include "text/Ascii.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
@@ -38,6 +40,23 @@ public:
 private:
     std::string mBytes;
 };
+
+// Title units below 0x100, one byte each, as UTF-8 in buffer: what their UTF-16 form gives.
+TitleText NarrowTitleUTF8(ByteSpan units, TitleBuffer& buffer)
+{
+    char* const out = buffer.Room(2 * units.size);
+    char* p = out;
+    for (size_t i = 0; i < units.size; ++i) {
+        uint8_t const unit = units.data[i];
+        if (unit < 0x80) {
+            *p++ = char(unit);
+        } else {
+            *p++ = char(0xC0 | (unit >> 6));
+            *p++ = char(0x80 | (unit & 0x3F));
+        }
+    }
+    return TitleText{out, size_t(p - out)};
+}
 
 // UTF-16 title bytes as UTF-8 in buffer.
 TitleText UTF16TitleUTF8(ByteSpan data, TitleBuffer& buffer)
@@ -120,6 +139,61 @@ public:
         }
     }
 
+    void WalkPacked(platform::events::packed::Reader& list, long depth)
+    {
+        using namespace platform::events::packed;
+        for (long index = 1;; ++index) {
+            platform::events::packed::Item packed;
+            bool more = false;
+            if (OSErr err = list.Next(packed, more)) {
+                Bad(depth, index, err);
+                return;
+            }
+            if (!more)
+                return;
+            PlatformCMItemRecord item{};
+            ByteSpan submenu;
+            for (size_t i = 0; i < packed.count; ++i) {
+                Field const& field = packed.fields[i];
+                TitleText text;
+                switch (field.tag) {
+                case kNarrowName:
+                    text = NarrowTitleUTF8(field.data, mTitle);
+                    break;
+                case kWideName:
+                    text = UTF16TitleUTF8(field.data, mTitle);
+                    break;
+                case kTextName:
+                    static_cast<void>(TitleUTF8(typeChar, field.data, mTitle, text)); // "TEXT" always reads
+                    break;
+                case kCommand:
+                    item.hasCommandID = true;
+                    std::memcpy(&item.commandID, field.data.data, sizeof item.commandID);
+                    continue;
+                case kAttributes:
+                    item.hasAttributes = true;
+                    std::memcpy(&item.attributes, field.data.data, sizeof item.attributes);
+                    continue;
+                case kSubmenu:
+                    item.hasSubmenu = true;
+                    submenu = field.data;
+                    continue;
+                }
+                item.title = text.data;
+                item.titleLength = text.length;
+            }
+            bool const descend = mReader.item(mReader.refCon, depth, index, &item);
+            if (!descend || !item.hasSubmenu)
+                continue;
+            Reader items;
+            if (OSErr err = items.Open(submenu))
+                mReader.badList(mReader.refCon, depth + 1, err);
+            else
+                WalkPacked(items, depth + 1);
+            mReader.endSubmenu(mReader.refCon, depth + 1);
+        }
+    }
+
 private:
     void Item(ByteSpan data, DescType type, long depth, long index)
     {
@@ -198,6 +272,16 @@ OSStatus PlatformCMReadItems(AEDescList const* items, PlatformCMItemReader const
         return paramErr;
     if (items->descriptorType != typeAEList)
         return errAEWrongDataType;
+    if (platform::events::packed::IsPacked(*items)) {
+        platform::events::packed::Reader list;
+        ByteSpan bytes;
+        if (OSErr err = platform::events::packed::Bytes(*items, bytes))
+            return err;
+        if (OSErr err = list.Open(bytes))
+            return err;
+        ItemWalk(*reader).WalkPacked(list, 1);
+        return noErr;
+    }
     ListAccess list;
     if (OSErr err = list.Open(items))
         return err;

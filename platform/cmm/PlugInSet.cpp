@@ -14,7 +14,6 @@
 #include "cmm/PlugInTrust.h"
 #include "corefoundation/CFBundleObject.h"
 #include "files/CatalogListings.h"
-#include "host/Paths.h"
 #include "platform/StagedItems.h"
 
 #include <dirent.h>
@@ -57,6 +56,14 @@ std::string UUIDText(CFUUIDRef uuid)
     if (text != nullptr)
         CFRelease(text);
     return result;
+}
+
+// The attributes of the bundle's executable, looked at once for what CFBundleCopyExecutableURL
+// tells (named, there, no folder) and for the trust rule; false when it is missing.
+bool ExecutableFile(CFBundleRef bundle, struct stat& st)
+{
+    std::string const& path = platform::cf::BundleOf(bundle)->executablePath;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool IsBundleName(std::string const& name)
@@ -146,12 +153,12 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
         Report(path, "not a bundle folder");
         return;
     }
-    if (std::string const reason = platform::cmm::UntrustedBundleReason(path); !reason.empty()) {
+    struct stat info;
+    if (std::string const reason = platform::cmm::UntrustedBundleReason(path, st, info); !reason.empty()) {
         Report(path, reason);
         return;
     }
-    std::string const infoPath = path + "/Contents/Info.plist";
-    if (!platform::host::IsFile(infoPath)) {
+    if (!S_ISREG(info.st_mode)) {
         Report(path, "no Contents/Info.plist");
         return;
     }
@@ -178,27 +185,20 @@ void OpaqueCMPlugInSet::LoadBundle(std::string const& path)
     CFIndex const count = factories != nullptr ? CFArrayGetCount(factories) : 0;
     if (count == 0) {
         Report(path, "declares no contextual-menu factory in Contents/Info.plist");
-    } else if (CFURLRef executable = CFBundleCopyExecutableURL(bundle); executable == nullptr) {
+    } else if (struct stat executable; !ExecutableFile(bundle, executable)) {
         Report(path, "its executable (CFBundleExecutable in Contents/MacOS) is missing");
+    } else if (std::string const untrusted = platform::cmm::UntrustedReason(executable); !untrusted.empty()) {
+        Report(path, "its executable: " + untrusted);
+    } else if (!CFBundleLoadExecutable(bundle)) {
+        // Either the check before loading said why, or the loader did.
+        std::string const& problem = platform::cf::BundleOf(bundle)->loadProblem;
+        char const* why = dlerror();
+        Report(path, !problem.empty()   ? "its executable " + problem
+                     : why != nullptr ? std::string("its executable cannot be loaded: ") + why
+                                      : std::string("its executable cannot be loaded"));
     } else {
-        UInt8 executablePath[4096];
-        bool const hasPath = CFURLGetFileSystemRepresentation(executable, true, executablePath, sizeof executablePath);
-        CFRelease(executable);
-        std::string const untrusted =
-            hasPath ? platform::cmm::UntrustedReason(reinterpret_cast<char const*>(executablePath)) : std::string();
-        if (!untrusted.empty()) {
-            Report(path, "its executable: " + untrusted);
-        } else if (!CFBundleLoadExecutable(bundle)) {
-            // Either the check before loading said why, or the loader did.
-            std::string const& problem = platform::cf::BundleOf(bundle)->loadProblem;
-            char const* why = dlerror();
-            Report(path, !problem.empty()   ? "its executable " + problem
-                         : why != nullptr ? std::string("its executable cannot be loaded: ") + why
-                                          : std::string("its executable cannot be loaded"));
-        } else {
-            for (CFIndex i = 0; i < count; ++i)
-                AddInstance(path, plugIn, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
-        }
+        for (CFIndex i = 0; i < count; ++i)
+            AddInstance(path, plugIn, static_cast<CFUUIDRef>(CFArrayGetValueAtIndex(factories, i)));
     }
     if (factories != nullptr)
         CFRelease(factories);

@@ -4,6 +4,7 @@
 #include "carbon/CFBundle.h"
 #include "carbon/CFUUID.h"
 #include "corefoundation/CFRuntime.h"
+#include "corefoundation/Localizations.h"
 
 #include <mutex>
 #include <string>
@@ -31,6 +32,7 @@ struct __CFBundle : platform::cf::Object {
     bool isMain = false;
     void* handle = nullptr;            // the loaded executable
     std::string loadProblem;           // why the executable was not handed to the loader
+    platform::cf::LocalizationCache localizations; // of resourcesPath; under BundleLock()
 
     std::vector<Factory> factories;
     std::vector<PlugInType> types;

@@ -88,16 +88,23 @@ std::string DevelopmentRegionOf(CFBundleRef bundle)
     return region;
 }
 
+// The bundle's LANG.lproj folders, sorted.
+std::vector<std::string> LocalizationsOf(__CFBundle* bundle)
+{
+    std::lock_guard<std::recursive_mutex> lock(platform::cf::BundleLock());
+    return bundle->localizations.Of(bundle->resourcesPath);
+}
+
 // The bundle's LANG.lproj folders in the order a lookup tries them: the user's languages, then
 // the development region.
-std::vector<std::string> LookupOrder(__CFBundle const* bundle)
+std::vector<std::string> LookupOrder(__CFBundle* bundle)
 {
-    std::vector<std::string> const available = platform::cf::LocalizationsIn(bundle->resourcesPath);
+    std::vector<std::string> const available = LocalizationsOf(bundle);
     if (available.empty())
         return available;
     std::vector<std::string> order =
         platform::cf::MatchLocalizations(platform::cf::PreferredLanguageNames(), available);
-    std::string const region = DevelopmentRegionOf(const_cast<__CFBundle*>(bundle));
+    std::string const region = DevelopmentRegionOf(bundle);
     if (!region.empty() && std::find(available.begin(), available.end(), region) != available.end() &&
         std::find(order.begin(), order.end(), region) == order.end())
         order.push_back(region);
@@ -153,7 +160,7 @@ CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle, CFStringRef 
 CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle)
 {
     auto* b = BundleOf(bundle);
-    return b ? MakeStringArray(platform::cf::LocalizationsIn(b->resourcesPath)) : nullptr;
+    return b ? MakeStringArray(LocalizationsOf(b)) : nullptr;
 }
 
 CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray)

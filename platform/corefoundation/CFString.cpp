@@ -1,6 +1,7 @@
 // CFString on ICU: UTF-16 storage, strict decoding, canonical-equivalence comparison,
 // locale-free case mapping.
 #include "corefoundation/CFStringObject.h"
+#include "text/Ascii.h"
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
 
@@ -130,20 +131,21 @@ size_t EncodeUnits(char16_t const* units, size_t count, CFStringEncoding encodin
 bool EncodeExactly(__CFString const* s, CFStringEncoding encoding, std::string& out)
 {
     if (encoding == kCFStringEncodingMacRoman) {
-        std::u16string composed = text::ComposeNFC(s->units);
+        std::u16string composed = text::ComposeNFC(std::u16string(s->Units()));
         return EncodeUnits(composed.data(), composed.size(), encoding, 0, out) == composed.size();
     }
     if (encoding != kCFStringEncodingUTF8 && encoding != kCFStringEncodingASCII &&
         encoding != kCFStringEncodingISOLatin1 && encoding != kCFStringEncodingUnicode)
         return false;
-    return EncodeUnits(s->units.data(), s->units.size(), encoding, 0, out) == s->units.size();
+    std::u16string_view const units = s->Units();
+    return EncodeUnits(units.data(), units.size(), encoding, 0, out) == units.size();
 }
 
 bool RangeIsValid(__CFString const* s, CFRange range)
 {
     return s && range.location >= 0 && range.length >= 0 &&
-           static_cast<size_t>(range.location) <= s->units.size() &&
-           static_cast<size_t>(range.length) <= s->units.size() - static_cast<size_t>(range.location);
+           static_cast<size_t>(range.location) <= s->Units().size() &&
+           static_cast<size_t>(range.length) <= s->Units().size() - static_cast<size_t>(range.location);
 }
 
 std::u16string FoldCase(std::u16string const& units)
@@ -184,12 +186,34 @@ __CFString* MutableOf(CFMutableStringRef s)
     return s && s->typeID == platform::cf::kStringTypeID && s->mutableString ? s : nullptr;
 }
 
+// A new immutable string of the UTF-16 that DecodeBytes gives for bytes, or null. ASCII (a
+// name, a key) is widened straight into the string; other text goes through room reused by
+// the thread.
+CFStringRef DecodedString(UInt8 const* bytes, size_t count, CFStringEncoding encoding, bool external)
+{
+    bool const asciiCompatible = encoding == kCFStringEncodingUTF8 || encoding == kCFStringEncodingMacRoman ||
+                                 encoding == kCFStringEncodingASCII || encoding == kCFStringEncodingISOLatin1;
+    if (asciiCompatible && text::IsASCII(std::string_view(reinterpret_cast<char const*>(bytes), count))) {
+        __CFString* string = __CFString::MakeImmutable(count);
+        if (string != nullptr)
+            std::copy(bytes, bytes + count, string->Writable());
+        return string;
+    }
+    thread_local std::u16string units;
+    if (!DecodeBytes(bytes, count, encoding, external, units))
+        return nullptr;
+    return platform::cf::MakeString(units);
+}
+
 } // namespace
 
 namespace platform::cf {
-CFStringRef MakeString(std::u16string units)
+CFStringRef MakeString(std::u16string_view units)
 {
-    return new (std::nothrow) __CFString(std::move(units));
+    __CFString* string = __CFString::MakeImmutable(units.size());
+    if (string != nullptr)
+        std::copy(units.begin(), units.end(), string->Writable());
+    return string;
 }
 
 CFStringRef MakeConstantString(char16_t const* text)
@@ -202,7 +226,10 @@ CFStringRef MakeConstantString(char16_t const* text)
 bool UTF8Of(CFTypeRef s, std::string& out)
 {
     auto const* str = StringOf(s);
-    return str && text::EncodeUTF8(str->units.data(), str->units.size(), 0, out) == str->units.size();
+    if (str == nullptr)
+        return false;
+    std::u16string_view const units = str->Units();
+    return text::EncodeUTF8(units.data(), units.size(), 0, out) == units.size();
 }
 } // namespace platform::cf
 
@@ -216,18 +243,15 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, UInt8 const* bytes, CFIndex 
 {
     if (numBytes < 0 || (bytes == nullptr && numBytes > 0))
         return nullptr;
-    std::u16string units;
-    if (!DecodeBytes(bytes, static_cast<size_t>(numBytes), encoding, isExternalRepresentation, units))
-        return nullptr;
-    return platform::cf::MakeString(std::move(units));
+    return DecodedString(bytes, static_cast<size_t>(numBytes), encoding, isExternalRepresentation);
 }
 
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, UniChar const* chars, CFIndex numChars)
 {
     if (numChars < 0 || (chars == nullptr && numChars > 0))
         return nullptr;
-    return platform::cf::MakeString(std::u16string(reinterpret_cast<char16_t const*>(chars),
-                                                   static_cast<size_t>(numChars)));
+    return platform::cf::MakeString(
+        std::u16string_view(reinterpret_cast<char16_t const*>(chars), static_cast<size_t>(numChars)));
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, char const* cStr, CFStringEncoding encoding)
@@ -248,32 +272,32 @@ CFStringRef CFStringCreateWithPascalString(CFAllocatorRef alloc, ConstStr255Para
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef theString)
 {
     auto const* s = StringOf(theString);
-    return s ? platform::cf::MakeString(s->units) : nullptr;
+    return s ? platform::cf::MakeString(s->Units()) : nullptr;
 }
 
 CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex)
 {
-    return new (std::nothrow) __CFString(std::u16string(), true);
+    return __CFString::MakeMutable(std::u16string());
 }
 
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString)
 {
     auto const* s = StringOf(theString);
-    return s ? new (std::nothrow) __CFString(s->units, true) : nullptr;
+    return s ? __CFString::MakeMutable(std::u16string(s->Units())) : nullptr;
 }
 
 CFIndex CFStringGetLength(CFStringRef theString)
 {
     auto const* s = StringOf(theString);
-    return s ? static_cast<CFIndex>(s->units.size()) : 0;
+    return s ? static_cast<CFIndex>(s->Units().size()) : 0;
 }
 
 UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx)
 {
     auto const* s = StringOf(theString);
-    if (!s || idx < 0 || static_cast<size_t>(idx) >= s->units.size())
+    if (!s || idx < 0 || static_cast<size_t>(idx) >= s->Units().size())
         return 0;
-    return s->units[static_cast<size_t>(idx)];
+    return s->Units()[static_cast<size_t>(idx)];
 }
 
 void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer)
@@ -282,13 +306,13 @@ void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer
     if (!buffer || !RangeIsValid(s, range))
         return;
     if (range.length > 0)
-        std::memcpy(buffer, s->units.data() + range.location, static_cast<size_t>(range.length) * 2);
+        std::memcpy(buffer, s->Units().data() + range.location, static_cast<size_t>(range.length) * 2);
 }
 
 UniChar const* CFStringGetCharactersPtr(CFStringRef theString)
 {
     auto const* s = StringOf(theString);
-    return s ? reinterpret_cast<UniChar const*>(s->units.data()) : nullptr;
+    return s ? reinterpret_cast<UniChar const*>(s->Units().data()) : nullptr;
 }
 
 CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
@@ -299,7 +323,7 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
     auto const* s = StringOf(theString);
     if (!RangeIsValid(s, range) || maxBufLen < 0)
         return 0;
-    char16_t const* units = s->units.data() + range.location;
+    char16_t const* units = s->Units().data() + range.location;
     size_t const count = static_cast<size_t>(range.length);
     size_t const markSize = isExternalRepresentation && encoding == kCFStringEncodingUnicode ? 2 : 0;
     size_t used = 0;
@@ -378,7 +402,7 @@ CFStringEncoding CFStringGetSystemEncoding(void)
 
 namespace {
 
-bool IsAscii(std::u16string const& units)
+bool IsAscii(std::u16string_view units)
 {
     for (char16_t u : units)
         if (u >= 0x80)
@@ -393,7 +417,7 @@ char16_t FoldAscii(char16_t u)
 
 // ASCII text has no canonical variants and folds case letter by letter, so it compares
 // without normalising or copying.
-CFComparisonResult CompareAscii(std::u16string const& a, std::u16string const& b, bool caseInsensitive)
+CFComparisonResult CompareAscii(std::u16string_view a, std::u16string_view b, bool caseInsensitive)
 {
     size_t const common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
@@ -417,11 +441,11 @@ CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString
         return a ? kCFCompareGreaterThan : (b ? kCFCompareLessThan : kCFCompareEqualTo);
 
     bool const caseInsensitive = options & kCFCompareCaseInsensitive;
-    if (IsAscii(a->units) && IsAscii(b->units))
-        return CompareAscii(a->units, b->units, caseInsensitive);
+    if (IsAscii(a->Units()) && IsAscii(b->Units()))
+        return CompareAscii(a->Units(), b->Units(), caseInsensitive);
 
-    std::u16string left = a->units;
-    std::u16string right = b->units;
+    std::u16string left(a->Units());
+    std::u16string right(b->Units());
     bool const nonliteral = options & kCFCompareNonliteral;
     if (nonliteral) {
         left = text::DecomposeNFD(left);
@@ -446,24 +470,24 @@ void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString)
     auto* s = MutableOf(theString);
     auto const* tail = StringOf(appendedString);
     if (s && tail)
-        s->units += std::u16string(tail->units); // a copy first: appending a string to itself
+        s->mutableUnits += std::u16string(tail->Units()); // a copy first: appending a string to itself
 }
 
 void CFStringAppendCharacters(CFMutableStringRef theString, UniChar const* chars, CFIndex numChars)
 {
     auto* s = MutableOf(theString);
     if (s && chars && numChars > 0)
-        s->units.append(reinterpret_cast<char16_t const*>(chars), static_cast<size_t>(numChars));
+        s->mutableUnits.append(reinterpret_cast<char16_t const*>(chars), static_cast<size_t>(numChars));
 }
 
 void CFStringLowercase(CFMutableStringRef theString, void const*)
 {
     if (auto* s = MutableOf(theString))
-        s->units = MapCase(s->units, Mapping::Lower);
+        s->mutableUnits = MapCase(s->mutableUnits, Mapping::Lower);
 }
 
 void CFStringUppercase(CFMutableStringRef theString, void const*)
 {
     if (auto* s = MutableOf(theString))
-        s->units = MapCase(s->units, Mapping::Upper);
+        s->mutableUnits = MapCase(s->mutableUnits, Mapping::Upper);
 }

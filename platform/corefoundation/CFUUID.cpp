@@ -83,19 +83,19 @@ CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef, CFUUIDBytes bytes)
 CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidStr)
 {
     auto const* s = platform::cf::StringOf(uuidStr);
-    if (!s || s->units.size() != 36)
+    if (!s || s->Units().size() != 36)
         return nullptr;
     Bytes bytes{};
     size_t out = 0;
     for (size_t i = 0; i < 36;) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (s->units[i] != u'-')
+            if (s->Units()[i] != u'-')
                 return nullptr;
             ++i;
             continue;
         }
-        int hi = platform::text::HexValue(s->units[i]);
-        int lo = platform::text::HexValue(s->units[i + 1]);
+        int hi = platform::text::HexValue(s->Units()[i]);
+        int lo = platform::text::HexValue(s->Units()[i + 1]);
         if (hi < 0 || lo < 0)
             return nullptr;
         bytes[out++] = static_cast<UInt8>(hi * 16 + lo);

@@ -206,13 +206,44 @@ std::vector<std::string> LocalizationsIn(std::string const& resourcesPath)
         if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kLocalizationSuffix) != 0 ||
             name[0] == '.')
             continue;
+        // The listing's type says "folder" at once; a link (to a folder, say) or an unknown type
+        // is looked at.
         struct stat st;
-        std::string const path = resourcesPath + "/" + name;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        bool const isFolder = entry->d_type == DT_DIR ||
+                              ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                               fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+        if (isFolder)
             names.push_back(name.substr(0, name.size() - suffix));
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> const& LocalizationCache::Of(std::string const& resourcesPath)
+{
+    // The clock first: a change made after it gets a later time than any the folder had then.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    struct stat st;
+    if (stat(resourcesPath.c_str(), &st) != 0) {
+        mKnown = false;
+        mNames.clear();
+        return mNames;
+    }
+    auto same = [](timespec const& a, timespec const& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    if (mKnown && st.st_dev == mDevice && st.st_ino == mInode && same(st.st_mtim, mModified) &&
+        same(st.st_ctim, mChanged))
+        return mNames;
+    mNames = LocalizationsIn(resourcesPath);
+    auto before = [](timespec const& a, timespec const& b) {
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    };
+    mKnown = before(st.st_mtim, now) && before(st.st_ctim, now);
+    mDevice = st.st_dev;
+    mInode = st.st_ino;
+    mModified = st.st_mtim;
+    mChanged = st.st_ctim;
+    return mNames;
 }
 
 bool PrefersRightToLeft()

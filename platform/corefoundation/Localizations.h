@@ -3,6 +3,9 @@
 // The user's languages come from the environment as gettext reads them: LANGUAGE (a colon
 // list), used only when the messages locale (LC_ALL, else LC_MESSAGES, else LANG) is set and is
 // not C or POSIX; otherwise that locale alone. C and POSIX are English.
+#include <sys/stat.h>
+
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,24 @@ std::vector<std::string> MatchLocalizations(std::vector<std::string> const& pref
 
 // The LANG.lproj folder names in a Resources folder, sorted; empty when it cannot be read.
 std::vector<std::string> LocalizationsIn(std::string const& resourcesPath);
+
+// LocalizationsIn of one Resources folder, read again only when the folder has changed since
+// (its identity, modification or change time differ), so that a bundle whose resources are
+// looked up one file after another lists its folder once. A listing made in the same tick of
+// the coarse clock as the folder's last change is not kept, as a change in that tick would
+// leave its times as they are.
+class LocalizationCache {
+public:
+    std::vector<std::string> const& Of(std::string const& resourcesPath);
+
+private:
+    bool mKnown = false;
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    timespec mModified{};
+    timespec mChanged{};
+    std::vector<std::string> mNames;
+};
 
 // Whether the user's first language is written from right to left (Arabic, Hebrew, Persian,
 // Urdu and the others of those scripts), whichever texts are available in it.

@@ -2,6 +2,7 @@
 
 #include "carbon/MacErrors.h"
 #include "events/ListLayout.h"
+#include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
 namespace platform::events {
@@ -42,9 +43,20 @@ bool IsScalarType(DescType type)
     }
 }
 
+ByteSpan BlockOf(Handle h)
+{
+    platform::memory::HandleBytes block;
+    if (h == nullptr || platform::memory::LookUpHandle(h, block) != noErr)
+        return ByteSpan{};
+    return ByteSpan{reinterpret_cast<uint8_t const*>(block.data), size_t(block.size)};
+}
+
 OSErr DataOf(AEDesc const& desc, ByteSpan& out)
 {
     out = ByteSpan{};
+    // The data of a packed list is its list layout.
+    if (OSErr err = packed::Unpack(desc))
+        return err;
     Handle h = HandleOf(desc);
     if (h == nullptr)
         return noErr;

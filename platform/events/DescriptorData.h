@@ -17,6 +17,12 @@ struct ByteSpan {
     size_t size = 0;
 };
 
+inline bool Inside(void const* data, ByteSpan block)
+{
+    auto const* p = static_cast<uint8_t const*>(data);
+    return block.data != nullptr && p >= block.data && p < block.data + block.size;
+}
+
 inline Handle HandleOf(AEDesc const& desc)
 {
     return reinterpret_cast<Handle>(desc.dataHandle);
@@ -31,6 +37,9 @@ inline bool IsListType(DescType type)
 // True for the scalar types this layer knows (text, numbers, file forms, addresses, codes);
 // data of any other type may hold a record ("coerced record", such as an object specifier).
 bool IsScalarType(DescType type);
+
+// The whole block of a live handle, its spare room included; empty for anything else.
+ByteSpan BlockOf(Handle h);
 
 // The descriptor's data: for a null handle an empty span. errAENotAEDesc when the handle is not
 // a live handle.

@@ -3,6 +3,7 @@
 #include "carbon/MacErrors.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
 #include <cstring>
@@ -18,10 +19,9 @@ namespace {
         return noErr;
     ByteSpan bytes{static_cast<uint8_t const*>(data), size};
     ListHeader header;
-    if (ValidateList(bytes) != noErr || ParseListHeader(bytes, header) != noErr)
+    if (ValidateList(bytes, header) != noErr)
         return errAECorruptData;
-    ListKind expected = type == typeAEList ? ListKind::List : type == typeAERecord ? ListKind::Record : ListKind::Event;
-    return header.kind == expected ? OSErr(noErr) : OSErr(errAECorruptData);
+    return header.kind == KindOfListType(type) ? OSErr(noErr) : OSErr(errAECorruptData);
 }
 
 } // namespace
@@ -62,8 +62,11 @@ OSErr AEDuplicateDesc(AEDesc const* theAEDesc, AEDesc* result)
     AEDesc source = *theAEDesc; // result may be the source itself
     SetNull(result);
     ByteSpan bytes;
-    if (OSErr err = DataOf(source, bytes))
-        return err;
+    // A packed list's copy is packed too: the same items in as few bytes.
+    if (packed::Bytes(source, bytes) != noErr) {
+        if (OSErr err = DataOf(source, bytes))
+            return err;
+    }
     if (source.dataHandle == nullptr) {
         result->descriptorType = source.descriptorType;
         return noErr;

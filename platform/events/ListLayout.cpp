@@ -1,28 +1,26 @@
 #include "events/ListLayout.h"
 
 #include "carbon/MacErrors.h"
+#include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
+#include <cassert>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace platform::events {
 
 namespace {
 
 // Room a new list starts with: a menu item record (a title and a command ID) fits without
-// growing the handle.
+// growing the handle, and the block stays inside its handle's record (no allocation of its own).
 constexpr size_t kNewListBytes = 128;
+static_assert(kNewListBytes <= size_t(platform::memory::detail::kInlineBytes));
+static_assert(kNewListBytes >= kListHeaderSize + EntrySpan(kListHeaderSize + EntrySpan(24) + EntrySpan(4)),
+              "a record of a 12-unit title and a command ID fits a new list");
 
-// The room a full list grows to: a list that outgrows its first block goes straight to a
-// kilobyte, which holds a small submenu, and doubles from there, so appending stays linear.
-constexpr size_t kFirstGrownBytes = 1024;
-
-// A descriptor smaller than this is copied into a list; a larger one, put into a list much
-// smaller than itself, gives the list its block (AppendRecord): taking shifts its bytes once and
-// copies the list, where copying would write them into the list's block, which must often grow
-// for them, touching fresh memory.
-constexpr size_t kTakeAtLeast = 64 * 1024;
+} // namespace
 
 size_t GrownCapacity(size_t capacity, size_t needed)
 {
@@ -32,33 +30,41 @@ size_t GrownCapacity(size_t capacity, size_t needed)
     return grown;
 }
 
-} // namespace
-
-OSErr ValidateList(ByteSpan bytes)
+OSErr MoveForTake(Handle list, size_t used, Handle donor, size_t size, size_t front, size_t needed, uint8_t*& block,
+                  size_t& blockSize)
 {
-    ListHeader header;
-    if (OSErr err = ParseListHeader(bytes, header))
-        return err;
-    size_t offset = kListHeaderSize;
-    uint32_t items = 0;
-    while (offset < header.used) {
-        if (header.used - offset < kEntryHeaderSize)
-            return errAECorruptData;
-        uint8_t const* p = bytes.data + offset;
-        uint32_t flags = ReadU32(p + 8);
-        uint32_t length = ReadU32(p + 12);
-        if (length > header.used - offset - kEntryHeaderSize ||
-            Padded(length) > header.used - offset - kEntryHeaderSize)
-            return errAECorruptData;
-        if (flags & kEntryIsAttribute) {
-            if (header.kind != ListKind::Event)
-                return errAECorruptData;
-        } else {
-            ++items;
-        }
-        offset += kEntryHeaderSize + Padded(length);
+    assert(platform::memory::CanTakeBlock(list, donor) && size <= needed - front && used <= front);
+    platform::memory::HandleBytes bytes;
+    if (platform::memory::LookUpHandle(donor, bytes) != noErr)
+        return errAENotAEDesc;
+    if (size_t(bytes.size) < needed) {
+        // Growing changes neither handle's locks nor that the block is one of its own, which
+        // is all that CanTakeBlock looks at.
+        if (platform::memory::ResizeHandle(donor, Size(needed)) != noErr)
+            return memFullErr;
+        if (platform::memory::LookUpHandle(donor, bytes) != noErr)
+            return errAENotAEDesc;
     }
-    return items == header.count ? OSErr(noErr) : OSErr(errAECorruptData);
+    block = reinterpret_cast<uint8_t*>(bytes.data);
+    blockSize = size_t(bytes.size);
+    std::memmove(block + front, block, size);
+    std::memcpy(block, *list, used);
+    return noErr;
+}
+
+void CompleteTake(Handle list, Handle donor)
+{
+    [[maybe_unused]] OSErr const taken = platform::memory::TakeBlock(list, donor);
+    assert(taken == noErr && "CanTakeBlock answered for both handles before anything moved");
+}
+
+OSErr ValidateList(ByteSpan bytes, ListHeader& header)
+{
+    ListView view;
+    if (OSErr err = view.Open(bytes))
+        return err;
+    header = view.Header();
+    return view.ForEach([](Entry const&) { return true; });
 }
 
 OSErr ListAccess::Open(AEDesc const* desc)
@@ -66,6 +72,9 @@ OSErr ListAccess::Open(AEDesc const* desc)
     mHandle = nullptr;
     if (desc == nullptr)
         return errAENotAEDesc;
+    // Every change or read by item sees a packed list in the list layout.
+    if (OSErr err = packed::Unpack(*desc))
+        return err;
     Handle h = HandleOf(*desc);
     bool listType = IsListType(desc->descriptorType);
     if (h == nullptr)
@@ -77,10 +86,7 @@ OSErr ListAccess::Open(AEDesc const* desc)
     if (listType) {
         if (err)
             return err;
-        ListKind expected = desc->descriptorType == typeAEList     ? ListKind::List
-                            : desc->descriptorType == typeAERecord ? ListKind::Record
-                                                                   : ListKind::Event;
-        if (mHeader.kind != expected)
+        if (mHeader.kind != KindOfListType(desc->descriptorType))
             return errAECorruptData;
     } else if (err || IsScalarType(desc->descriptorType) || mHeader.kind != ListKind::Record) {
         // Only a record may carry a type of its own (an object specifier, styled text).
@@ -129,19 +135,20 @@ OSErr ListAccess::FindNth(long index, Entry& entry) const
 
 OSErr ListAccess::AppendGrowing(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
 {
-    size_t padded = Padded(size);
-    if (size > kMaxListBytes || kEntryHeaderSize + padded > kMaxListBytes - mHeader.used)
+    if (size > kMaxListBytes || EntrySpan(size) > kMaxListBytes - mHeader.used)
         return memFullErr;
-    size_t needed = mHeader.used + kEntryHeaderSize + padded;
+    size_t needed = mHeader.used + EntrySpan(size);
 
     // The data may lie in this very handle, which may move when it grows.
-    std::vector<uint8_t> copy;
-    auto const* src = static_cast<char const*>(data);
+    std::unique_ptr<uint8_t[]> copy;
+    auto const* src = static_cast<uint8_t const*>(data);
     if (needed > mCapacity) {
-        char const* base = *mHandle;
-        if (size > 0 && src >= base && src < base + mCapacity) {
-            copy.assign(src, src + size);
-            src = reinterpret_cast<char const*>(copy.data());
+        if (size > 0 && Inside(src, Block())) {
+            copy.reset(new (std::nothrow) uint8_t[size]);
+            if (copy == nullptr)
+                return memFullErr;
+            std::memcpy(copy.get(), src, size);
+            src = copy.get();
         }
         size_t grown = GrownCapacity(mCapacity, needed);
         if (platform::memory::ResizeHandle(mHandle, Size(grown)) != noErr)
@@ -154,38 +161,28 @@ OSErr ListAccess::AppendGrowing(uint32_t keyword, uint32_t type, uint32_t flags,
 
 namespace {
 
-// Writes an entry's header at p: keyword, type, no flags, data length.
-void PutEntryHead(uint8_t* p, uint32_t keyword, uint32_t type, size_t size)
-{
-    WriteU32(p, keyword);
-    WriteU32(p + 4, type);
-    WriteU32(p + 8, 0);
-    WriteU32(p + 12, uint32_t(size));
-}
+// One parameter of a record being written.
+struct Field {
+    uint32_t keyword;
+    uint32_t type;
+    uint8_t const* data;
+    size_t size;
+};
 
-// Writes at p a record item's entry header, the record's header and its parameters; the
-// record's size and item count include what follows the parameters, if anything. Answers
-// where the parameters end.
-uint8_t* PutRecordHead(uint8_t* p, size_t recordSize, size_t items, PlatformAEParam const* params, size_t count)
+// A record's parameters held without an allocation: a menu item has at most four.
+constexpr size_t kLocalFields = 8;
+
+// Writes at p a record item's entry header, the record's header and the first `whole` of its
+// fields; the record's size and item count include the fields after those. Answers where the
+// written fields end.
+uint8_t* WriteRecord(uint8_t* p, size_t recordSize, Field const* fields, size_t count, size_t whole)
 {
-    PutEntryHead(p, 0, typeAERecord, recordSize);
+    WriteEntryHead(p, 0, typeAERecord, 0, recordSize);
     p += kEntryHeaderSize;
-    WriteU32(p, kListMagic);
-    WriteU32(p + 4, uint32_t(ListKind::Record));
-    WriteU32(p + 8, 0);
-    WriteU32(p + 12, uint32_t(items));
-    WriteU32(p + 16, uint32_t(recordSize));
+    WriteListHead(p, ListKind::Record, 0, count, recordSize);
     p += kListHeaderSize;
-    for (size_t i = 0; i < count; ++i) {
-        size_t const size = size_t(params[i].size);
-        size_t const padded = Padded(size);
-        PutEntryHead(p, params[i].keyword, params[i].type, size);
-        if (padded > size)
-            WriteU32(p + kEntryHeaderSize + padded - 4, 0);
-        if (size > 0)
-            std::memcpy(p + kEntryHeaderSize, params[i].data, size);
-        p += kEntryHeaderSize + padded;
-    }
+    for (size_t i = 0; i < whole; ++i)
+        p = WriteEntry(p, fields[i].keyword, fields[i].type, 0, fields[i].data, fields[i].size);
     return p;
 }
 
@@ -193,51 +190,94 @@ uint8_t* PutRecordHead(uint8_t* p, size_t recordSize, size_t items, PlatformAEPa
 
 OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count, uint32_t keyword, AEDesc* desc)
 {
-    size_t recordSize = kListHeaderSize;
+    size_t const most = count + (desc != nullptr ? 1 : 0);
+    Field local[kLocalFields];
+    std::unique_ptr<Field[]> more;
+    Field* fields = local;
+    if (most > kLocalFields) {
+        more.reset(new (std::nothrow) Field[most]);
+        if (more == nullptr)
+            return memFullErr;
+        fields = more.get();
+    }
+    // As separate puts leave them: a keyword given again keeps its first place and takes the
+    // later data. Parameters are few, so the search for a repeated keyword may be quadratic.
+    size_t n = 0;
+    auto put = [&](uint32_t key, uint32_t type, void const* data, size_t size) {
+        auto const* bytes = static_cast<uint8_t const*>(data);
+        for (size_t i = 0; i < n; ++i) {
+            if (fields[i].keyword == key) {
+                fields[i] = Field{key, type, bytes, size};
+                return i;
+            }
+        }
+        fields[n] = Field{key, type, bytes, size};
+        return n++;
+    };
     for (size_t i = 0; i < count; ++i) {
         if (params[i].size < 0 || size_t(params[i].size) > kMaxListBytes)
             return memFullErr;
-        recordSize += kEntryHeaderSize + Padded(size_t(params[i].size));
-        if (recordSize > kMaxListBytes)
-            return memFullErr;
+        put(params[i].keyword, params[i].type, params[i].data, size_t(params[i].size));
     }
-    size_t const head = recordSize; // the record's bytes before desc's entry
     ByteSpan data;
+    size_t descField = most; // none
     if (desc != nullptr) {
         if (OSErr err = events::DataOf(*desc, data))
             return err;
-        if (data.size > kMaxListBytes || kEntryHeaderSize + Padded(data.size) > kMaxListBytes - recordSize)
+        if (data.size > kMaxListBytes)
             return memFullErr;
-        recordSize += kEntryHeaderSize + Padded(data.size);
+        descField = put(keyword, desc->descriptorType, data.data, data.size);
     }
-    if (kEntryHeaderSize + recordSize > kMaxListBytes - mHeader.used)
+    size_t recordSize = kListHeaderSize;
+    for (size_t i = 0; i < n; ++i) {
+        if (EntrySpan(fields[i].size) > kMaxListBytes - recordSize)
+            return memFullErr;
+        recordSize += EntrySpan(fields[i].size);
+    }
+    if (EntrySpan(recordSize) > kMaxListBytes - mHeader.used)
         return memFullErr;
-    size_t const needed = mHeader.used + kEntryHeaderSize + recordSize;
-    size_t const items = count + (desc != nullptr ? 1 : 0);
-    // Where desc's bytes go: right after its entry header.
-    size_t const front = mHeader.used + kEntryHeaderSize + head + kEntryHeaderSize;
+    size_t const needed = mHeader.used + EntrySpan(recordSize);
+
+    // Taking desc's block needs desc's bytes at the very end: its keyword is not among the
+    // parameters'. CanTakeBlock is the whole check: nothing after it can fail once bytes move.
     Handle const donor = desc != nullptr ? HandleOf(*desc) : nullptr;
-    if (donor != nullptr && data.size >= kTakeAtLeast && mHeader.used <= data.size / 8 &&
-        platform::memory::CanTakeBlock(mHandle, donor)) {
-        platform::memory::HandleBytes bytes;
-        if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-            return errAENotAEDesc;
-        if (size_t(bytes.size) < needed) {
-            if (platform::memory::ResizeHandle(donor, Size(needed)) != noErr)
-                return memFullErr;
-            if (platform::memory::LookUpHandle(donor, bytes) != noErr)
-                return errAENotAEDesc;
+    bool const take = donor != nullptr && donor != mHandle && descField == n - 1 && data.size >= kTakeAtLeast &&
+                      mHeader.used <= data.size / kTakeIntoAtMost && platform::memory::CanTakeBlock(mHandle, donor);
+
+    // Data in a block that changes before the data is read is copied aside first: this list's
+    // block when it grows, desc's when this list takes it (desc's own bytes excepted).
+    ByteSpan const moving = take ? BlockOf(donor) : needed > mCapacity ? Block() : ByteSpan{};
+    size_t asideSize = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (fields[i].size > 0 && !(take && i == descField) && Inside(fields[i].data, moving))
+            asideSize += fields[i].size;
+    }
+    std::unique_ptr<uint8_t[]> aside;
+    if (asideSize > 0) {
+        aside.reset(new (std::nothrow) uint8_t[asideSize]);
+        if (aside == nullptr)
+            return memFullErr;
+        uint8_t* to = aside.get();
+        for (size_t i = 0; i < n; ++i) {
+            if (fields[i].size > 0 && !(take && i == descField) && Inside(fields[i].data, moving)) {
+                std::memcpy(to, fields[i].data, fields[i].size);
+                fields[i].data = to;
+                to += fields[i].size;
+            }
         }
-        auto* p = reinterpret_cast<uint8_t*>(bytes.data);
-        std::memmove(p + front, p, data.size);
-        std::memcpy(p, *mHandle, mHeader.used);
-        uint8_t* end = PutRecordHead(p + mHeader.used, recordSize, items, params, count);
-        PutEntryHead(end, keyword, desc->descriptorType, data.size);
+    }
+
+    if (take) {
+        uint8_t* p = nullptr;
+        size_t const front = needed - Padded(data.size); // right after desc's entry header
+        if (OSErr err = MoveForTake(mHandle, mHeader.used, donor, data.size, front, needed, p, mCapacity))
+            return err;
+        uint8_t* end = WriteRecord(p + mHeader.used, recordSize, fields, n, n - 1);
+        WriteEntryHead(end, keyword, desc->descriptorType, 0, data.size);
+        assert(end + kEntryHeaderSize == p + front);
         std::memset(p + front + data.size, 0, Padded(data.size) - data.size);
-        if (OSErr err = platform::memory::TakeBlock(mHandle, donor))
-            return err; // not reached: CanTakeBlock answered for both handles as they are
+        CompleteTake(mHandle, donor);
         SetNull(desc);
-        mCapacity = size_t(bytes.size);
     } else {
         if (needed > mCapacity) {
             size_t grown = GrownCapacity(mCapacity, needed);
@@ -246,31 +286,33 @@ OSErr ListAccess::AppendRecord(PlatformAEParam const* params, size_t count, uint
             mCapacity = grown;
         }
         auto* p = reinterpret_cast<uint8_t*>(*mHandle);
-        uint8_t* end = PutRecordHead(p + mHeader.used, recordSize, items, params, count);
-        if (desc != nullptr) {
-            PutEntryHead(end, keyword, desc->descriptorType, data.size);
-            if (data.size > 0)
-                std::memcpy(p + front, data.data, data.size);
-            std::memset(p + front + data.size, 0, Padded(data.size) - data.size);
-            DisposeOwnDesc(desc);
-        }
+        [[maybe_unused]] uint8_t const* end = WriteRecord(p + mHeader.used, recordSize, fields, n, n);
+        assert(end == p + needed);
     }
     mHeader.used = uint32_t(needed);
     ++mHeader.count;
     StoreCounts();
+    // Last: desc may be this very list, which then goes as separate calls would dispose of it.
+    if (desc != nullptr && !take)
+        DisposeOwnDesc(desc);
     return noErr;
 }
 
 OSErr ListAccess::Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size)
 {
-    // Copy the new data first: it may lie inside the entry being replaced.
-    std::vector<uint8_t> copy(static_cast<uint8_t const*>(data), static_cast<uint8_t const*>(data) + size);
-    size_t oldSpan = kEntryHeaderSize + Padded(entry.length);
-    size_t newSpan = kEntryHeaderSize + Padded(size);
-    size_t tail = mHeader.used - entry.offset - oldSpan;
-    if (size > kMaxListBytes || newSpan > kMaxListBytes - (mHeader.used - oldSpan))
+    size_t const oldSpan = EntrySpan(entry.length);
+    if (size > kMaxListBytes || EntrySpan(size) > kMaxListBytes - (mHeader.used - oldSpan))
         return memFullErr;
-    size_t newUsed = mHeader.used - oldSpan + newSpan;
+    // Copy the new data first: it may lie inside the entry being replaced, or move as the list
+    // grows.
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+    if (copy == nullptr)
+        return memFullErr;
+    if (size > 0)
+        std::memcpy(copy.get(), data, size);
+    size_t const newSpan = EntrySpan(size);
+    size_t const tail = mHeader.used - entry.offset - oldSpan;
+    size_t const newUsed = mHeader.used - oldSpan + newSpan;
     if (newUsed > mCapacity) {
         if (platform::memory::ResizeHandle(mHandle, Size(newUsed)) != noErr)
             return memFullErr;
@@ -278,14 +320,7 @@ OSErr ListAccess::Replace(Entry const& entry, uint32_t type, uint32_t flags, voi
     }
     auto* base = reinterpret_cast<uint8_t*>(*mHandle);
     std::memmove(base + entry.offset + newSpan, base + entry.offset + oldSpan, tail);
-    uint8_t* p = base + entry.offset;
-    WriteU32(p, entry.keyword);
-    WriteU32(p + 4, type);
-    WriteU32(p + 8, flags);
-    WriteU32(p + 12, uint32_t(size));
-    if (size > 0)
-        std::memcpy(p + kEntryHeaderSize, copy.data(), size);
-    std::memset(p + kEntryHeaderSize + size, 0, Padded(size) - size);
+    WriteEntry(base + entry.offset, entry.keyword, type, flags, copy.get(), size);
     mHeader.used = uint32_t(newUsed);
     StoreCounts();
     return noErr;
@@ -293,7 +328,8 @@ OSErr ListAccess::Replace(Entry const& entry, uint32_t type, uint32_t flags, voi
 
 OSErr ListAccess::Remove(Entry const& entry)
 {
-    size_t span = kEntryHeaderSize + Padded(entry.length);
+    size_t span = EntrySpan(entry.length);
+    assert(entry.offset + span <= mHeader.used);
     auto* base = reinterpret_cast<uint8_t*>(*mHandle);
     std::memmove(base + entry.offset, base + entry.offset + span, mHeader.used - entry.offset - span);
     mHeader.used -= uint32_t(span);
@@ -320,12 +356,7 @@ OSErr MakeEmptyList(ListKind kind, DescType type, AEDesc* result)
     Handle h = NewHandle(kNewListBytes);
     if (h == nullptr)
         return memFullErr;
-    auto* p = reinterpret_cast<uint8_t*>(*h);
-    WriteU32(p, kListMagic);
-    WriteU32(p + 4, uint32_t(kind));
-    WriteU32(p + 8, 0);
-    WriteU32(p + 12, 0);
-    WriteU32(p + 16, kListHeaderSize);
+    WriteListHead(reinterpret_cast<uint8_t*>(*h), kind, 0, 0, kListHeaderSize);
     result->descriptorType = type;
     result->dataHandle = reinterpret_cast<AEDataStorage>(h);
     return noErr;

@@ -9,12 +9,19 @@
 // are entries too, marked by a flag, and are not counted. The handle may be larger than the
 // used bytes: a new list starts with room for a small record, appending writes at the used end
 // and, when the handle is full, grows it to a kilobyte first and doubles it after that, so
-// appending n items costs O(total bytes) amortized. Finding item n or a keyword walks the entries, O(n). Every access checks the header and each entry it passes against the used
+// appending n items costs O(total bytes) amortized. Finding item n or a keyword walks the
+// entries, O(n). Every access checks the header and each entry it passes against the used
 // bytes; a violation is errAECorruptData. The same layout nests: a list inside a list entry's
 // data is walked in place, within that entry's bytes.
+//
+// Every header of the layout is written by WriteListHead and WriteEntryHead, and every list
+// read from outside is checked by ValidateList: one writer and one validator for the layout.
+// A list of menu item records may be held packed instead (PackedItems.h); ListAccess::Open and
+// DataOf unpack it into this layout first.
 #include "carbon/MacErrors.h"
 #include "events/DescriptorData.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +30,15 @@ namespace platform::events {
 
 enum class ListKind : uint32_t { List = 1, Record = 2, Event = 3 };
 
-// Largest layout we make: all offsets and lengths must fit the 32-bit fields.
+// The layout kind of a list type (IsListType).
+inline ListKind KindOfListType(DescType type)
+{
+    assert(IsListType(type));
+    return type == typeAEList ? ListKind::List : type == typeAERecord ? ListKind::Record : ListKind::Event;
+}
+
+// Largest layout we make: all offsets and lengths must fit the 32-bit fields, and a size of
+// the platform's signed 32-bit Size must hold them too.
 constexpr size_t kMaxListBytes = 0x7FFFFFFF;
 
 enum : uint32_t {
@@ -36,6 +51,14 @@ enum : uint32_t {
     kEntryIsAttribute = 0x1,
     kEntryWasRead = 0x2
 };
+
+// The headers are whole 32-bit words, so that every entry, and every list nested in one, starts
+// on a 4-byte boundary; sizes below the largest layout fit a 32-bit field with room for one
+// more header.
+static_assert(kListHeaderSize == 5 * sizeof(uint32_t) && kEntryHeaderSize == 4 * sizeof(uint32_t));
+static_assert(kMaxListBytes <= UINT32_MAX - kListHeaderSize - kEntryHeaderSize);
+// Padding a 32-bit length, or adding a header to it, cannot wrap a size_t.
+static_assert(sizeof(size_t) > sizeof(uint32_t));
 
 struct ListHeader {
     ListKind kind;
@@ -54,15 +77,80 @@ struct Entry {
 };
 
 // Entry data is padded to a multiple of 4 bytes.
-inline size_t Padded(size_t length)
+constexpr size_t Padded(size_t length)
 {
     return (length + 3u) & ~size_t(3);
 }
+static_assert(Padded(0) == 0 && Padded(1) == 4 && Padded(4) == 4 && Padded(kMaxListBytes) > kMaxListBytes);
+
+// The bytes an entry of this much data takes, header and padding included.
+constexpr size_t EntrySpan(size_t length)
+{
+    return kEntryHeaderSize + Padded(length);
+}
+
+// Writes a list header at p.
+inline void WriteListHead(uint8_t* p, ListKind kind, uint32_t flags, size_t count, size_t used)
+{
+    assert(used >= kListHeaderSize && used <= kMaxListBytes && used % 4 == 0);
+    assert(count <= (used - kListHeaderSize) / kEntryHeaderSize);
+    WriteU32(p, kListMagic);
+    WriteU32(p + 4, uint32_t(kind));
+    WriteU32(p + 8, flags);
+    WriteU32(p + 12, uint32_t(count));
+    WriteU32(p + 16, uint32_t(used));
+}
+
+// Writes an entry header at p; the data and its padding follow it.
+inline void WriteEntryHead(uint8_t* p, uint32_t keyword, uint32_t type, uint32_t flags, size_t size)
+{
+    assert(size <= kMaxListBytes);
+    WriteU32(p, keyword);
+    WriteU32(p + 4, type);
+    WriteU32(p + 8, flags);
+    WriteU32(p + 12, uint32_t(size));
+}
+
+// Writes a whole entry at p, its data padded with zeros; answers where the next entry starts.
+// The data must not lie in the entry's own room.
+inline uint8_t* WriteEntry(uint8_t* p, uint32_t keyword, uint32_t type, uint32_t flags, void const* data,
+                           size_t size)
+{
+    WriteEntryHead(p, keyword, type, flags, size);
+    // The zero word goes first and the data after it, so only the padding keeps its zeros.
+    if (Padded(size) > size)
+        WriteU32(p + kEntryHeaderSize + Padded(size) - 4, 0);
+    if (size > 0)
+        std::memcpy(p + kEntryHeaderSize, data, size);
+    return p + EntrySpan(size);
+}
+
+// The room a full list grows to: a list that outgrows its first block goes straight to a
+// kilobyte, which holds a small submenu, and doubles from there, so appending stays linear.
+constexpr size_t kFirstGrownBytes = 1024;
+size_t GrownCapacity(size_t capacity, size_t needed);
+
+// A descriptor smaller than this is copied into a list; a larger one, put into a list much
+// smaller than itself, gives the list its block (AppendRecord, and packed lists alike): taking shifts its bytes once and
+// copies the list, where copying would write them into the list's block, which must often grow
+// for them, touching fresh memory. "Much smaller" is an eighth: the list's bytes are then copied
+// once, less than an eighth of what copying the descriptor would move.
+constexpr size_t kTakeAtLeast = 64 * 1024;
+constexpr size_t kTakeIntoAtMost = 8; // the descriptor's size over the list's
+
+// A list taking a descriptor's block, once CanTakeBlock(list, donor) has answered yes. The first
+// step grows the donor's block to `needed` bytes, moves its first `size` bytes up to `front`
+// and copies the list's first `used` bytes in front of them, and answers the block; on a
+// failure nothing has changed. The caller writes what goes between; then the second step gives
+// the block to the list (which keeps its handle) and disposes of the donor's handle.
+[[nodiscard]] OSErr MoveForTake(Handle list, size_t used, Handle donor, size_t size, size_t front, size_t needed,
+                                uint8_t*& block, size_t& blockSize);
+void CompleteTake(Handle list, Handle donor);
 
 // Check a list layout in bytes: the header alone, or the header and every entry against the
-// count. errAECorruptData on any violation.
+// count (and the header answered in header). errAECorruptData on any violation.
 [[nodiscard]] inline OSErr ParseListHeader(ByteSpan bytes, ListHeader& header);
-[[nodiscard]] OSErr ValidateList(ByteSpan bytes);
+[[nodiscard]] OSErr ValidateList(ByteSpan bytes, ListHeader& header);
 
 // A list layout in bytes, read in place: a list descriptor's data, or a list nested in an entry
 // of another. Valid as long as the bytes are.
@@ -82,7 +170,7 @@ public:
     static constexpr size_t kFirstEntry = kListHeaderSize;
     size_t End() const { return mHeader.used; }
     [[nodiscard]] OSErr EntryAt(size_t offset, Entry& entry) const;
-    static size_t NextOffset(Entry const& entry) { return entry.DataOffset() + ((entry.length + 3u) & ~size_t(3)); }
+    static size_t NextOffset(Entry const& entry) { return entry.offset + EntrySpan(entry.length); }
 
     // Calls visit for every entry in order; stops early when visit returns false. At the end,
     // errAECorruptData when the entries do not match the item count.
@@ -119,13 +207,15 @@ public:
 
     // Changes. Data may point into this list's own handle.
     [[nodiscard]] inline OSErr Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size);
-    // Appends a record of the parameters (distinct keywords, data outside this list's handle and
-    // desc's) as a new item, written in place. With desc, the record ends with desc under
-    // keyword (not among the parameters'), and desc is disposed of (set to the null
-    // descriptor). A large desc into a much smaller list gives the list its block: desc's bytes
-    // move up within it, this list's bytes and the record's head go in front, and this list's
-    // handle takes the block (it stays the same handle); otherwise desc is copied once. On an
-    // error nothing has changed.
+    // Appends a record of the parameters as a new item, written in place: the bytes that making a
+    // record, putting each parameter into it (a keyword given again replaces the earlier one's
+    // data, in its place), putting it into this list and disposing of it would give. With desc,
+    // the record's last parameter is desc under keyword, and desc is disposed of (set to the
+    // null descriptor) afterwards. Data may lie anywhere, in this list or desc too. A large desc
+    // into a much smaller list gives the list its block: desc's bytes move up within it, this
+    // list's bytes and the record's head go in front, and this list's handle takes the block
+    // (it stays the same handle); otherwise desc is copied once. On an error nothing has
+    // changed.
     [[nodiscard]] OSErr AppendRecord(PlatformAEParam const* params, size_t count, uint32_t keyword = 0,
                                      AEDesc* desc = nullptr);
     [[nodiscard]] OSErr Replace(Entry const& entry, uint32_t type, uint32_t flags, void const* data, size_t size);
@@ -192,7 +282,7 @@ private:
     entry.flags = ReadU32(p + 8);
     entry.length = ReadU32(p + 12);
     size_t room = used - offset - kEntryHeaderSize;
-    if (entry.length > room || Padded(entry.length) > room)
+    if (Padded(entry.length) > room)
         return errAECorruptData;
     if ((entry.flags & kEntryIsAttribute) && mHeader.kind != ListKind::Event)
         return errAECorruptData;
@@ -231,8 +321,8 @@ inline OSErr ListAccess::FindKey(uint32_t keyword, bool attribute, Entry& entry,
 // appended one by one, most of them small and of a size known at the call.
 inline OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
 {
-    if (size <= kMaxListBytes && kEntryHeaderSize + Padded(size) <= kMaxListBytes - mHeader.used &&
-        mHeader.used + kEntryHeaderSize + Padded(size) <= mCapacity) {
+    if (size <= kMaxListBytes && EntrySpan(size) <= kMaxListBytes - mHeader.used &&
+        mHeader.used + EntrySpan(size) <= mCapacity) {
         PutEntry(keyword, type, flags, data, size);
         return noErr;
     }
@@ -241,19 +331,11 @@ inline OSErr ListAccess::Append(uint32_t keyword, uint32_t type, uint32_t flags,
 
 inline void ListAccess::PutEntry(uint32_t keyword, uint32_t type, uint32_t flags, void const* data, size_t size)
 {
-    size_t const padded = Padded(size);
+    assert(mHeader.used + EntrySpan(size) <= mCapacity);
     auto* p = reinterpret_cast<uint8_t*>(*mHandle) + mHeader.used;
-    WriteU32(p, keyword);
-    WriteU32(p + 4, type);
-    WriteU32(p + 8, flags);
-    WriteU32(p + 12, uint32_t(size));
-    // Zero the last word first, so the data leaves zeros in its padding; the data lies before
-    // the used end, never in the new entry.
-    if (padded > size)
-        WriteU32(p + kEntryHeaderSize + padded - 4, 0);
-    if (size > 0)
-        std::memmove(p + kEntryHeaderSize, data, size);
-    mHeader.used += uint32_t(kEntryHeaderSize + padded);
+    // The data lies before the used end (or outside the handle), never in the new entry.
+    WriteEntry(p, keyword, type, flags, data, size);
+    mHeader.used += uint32_t(EntrySpan(size));
     if (!(flags & kEntryIsAttribute))
         ++mHeader.count;
     StoreCounts();

@@ -4,9 +4,13 @@
 #include "events/Coercion.h"
 #include "events/DescriptorData.h"
 #include "events/ListLayout.h"
+#include "events/PackedItems.h"
 #include "memory/HandleAccess.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 using namespace platform::events;
 
@@ -18,6 +22,36 @@ namespace {
     if (OSErr err = list.Open(desc))
         return err;
     return list.Kind() != ListKind::List ? OSErr(errAEWrongDataType) : OSErr(noErr);
+}
+
+// Bytes given from inside a packed list's block are copied out before the list is unpacked for
+// a change in the list layout, which rewrites the block and may move it. aside holds the copies;
+// false when there is no memory for them.
+[[nodiscard]] bool SetAside(AEDesc const& list, PlatformAEParam* params, size_t count,
+                            std::unique_ptr<uint8_t[]>& aside)
+{
+    if (!packed::IsPacked(list))
+        return true;
+    ByteSpan const block = BlockOf(HandleOf(list));
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (params[i].size > 0 && Inside(params[i].data, block))
+            total += size_t(params[i].size);
+    }
+    if (total == 0)
+        return true;
+    aside.reset(new (std::nothrow) uint8_t[total]);
+    if (aside == nullptr)
+        return false;
+    uint8_t* to = aside.get();
+    for (size_t i = 0; i < count; ++i) {
+        if (params[i].size > 0 && Inside(params[i].data, block)) {
+            std::memcpy(to, params[i].data, size_t(params[i].size));
+            params[i].data = to;
+            to += params[i].size;
+        }
+    }
+    return true;
 }
 
 void CopyOut(ByteSpan data, void* dataPtr, Size maximumSize)
@@ -154,6 +188,11 @@ OSErr AEPutPtr(AEDescList* theAEDescList, long index, DescType typeCode, void co
 {
     if (dataSize < 0 || (dataSize > 0 && dataPtr == nullptr))
         return paramErr;
+    PlatformAEParam data{0, typeCode, dataPtr, dataSize};
+    std::unique_ptr<uint8_t[]> aside;
+    if (theAEDescList != nullptr && !SetAside(*theAEDescList, &data, 1, aside))
+        return memFullErr;
+    dataPtr = data.data;
     ListAccess list;
     if (OSErr err = OpenList(theAEDescList, list))
         return err;
@@ -170,6 +209,11 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc)
 {
     if (theAEDesc == nullptr)
         return paramErr;
+    bool packed = false;
+    if (OSErr err = packed::AppendRecordDesc(theAEDescList, index, *theAEDesc, packed))
+        return err;
+    if (packed)
+        return noErr;
     ByteSpan data;
     if (OSErr err = DataOf(*theAEDesc, data))
         return err;
@@ -178,25 +222,8 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, AEDesc const* theAEDesc)
 
 namespace {
 
-// The block of a live handle; empty for anything else.
-ByteSpan BlockOf(Handle h)
-{
-    platform::memory::HandleBytes block;
-    if (h == nullptr || platform::memory::LookUpHandle(h, block) != noErr)
-        return ByteSpan{};
-    return ByteSpan{reinterpret_cast<uint8_t const*>(block.data), size_t(block.size)};
-}
-
-bool Inside(void const* data, ByteSpan block)
-{
-    auto const* p = static_cast<uint8_t const*>(data);
-    return block.data != nullptr && p >= block.data && p < block.data + block.size;
-}
-
 // Appends a record of the parameters, and of desc under keyword when desc is given (disposing
-// of desc), written straight into the list when it can be: distinct keywords, and no data in
-// the list's own block or desc's. Otherwise the record is made, filled, put and disposed of
-// call by call.
+// of desc), written straight into the list.
 [[nodiscard]] OSErr PutRecord(AEDescList* theAEDescList, PlatformAEParam const* params, ItemCount count,
                               AEKeyword keyword, AEDesc* desc)
 {
@@ -206,37 +233,26 @@ bool Inside(void const* data, ByteSpan block)
         if (params[i].size < 0 || (params[i].size > 0 && params[i].data == nullptr))
             return paramErr;
     }
+    bool packed = false;
+    if (OSErr err = packed::Append(theAEDescList, params, size_t(count), keyword, desc, packed))
+        return err;
+    if (packed)
+        return noErr;
+    std::unique_ptr<PlatformAEParam[]> copied;
+    std::unique_ptr<uint8_t[]> aside;
+    if (theAEDescList != nullptr && count > 0 && packed::IsPacked(*theAEDescList)) {
+        copied.reset(new (std::nothrow) PlatformAEParam[count]);
+        if (copied == nullptr)
+            return memFullErr;
+        std::copy(params, params + count, copied.get());
+        if (!SetAside(*theAEDescList, copied.get(), size_t(count), aside))
+            return memFullErr;
+        params = copied.get();
+    }
     ListAccess list;
     if (OSErr err = OpenList(theAEDescList, list))
         return err;
-    Handle const own = HandleOf(*theAEDescList);
-    Handle const given = desc != nullptr ? HandleOf(*desc) : nullptr;
-    bool direct = count <= 16 && (desc == nullptr || given != own);
-    ByteSpan const ownBlock = list.Block();
-    ByteSpan const givenBlock = BlockOf(given);
-    for (ItemCount i = 0; direct && i < count; ++i) {
-        if (params[i].size > 0 && (Inside(params[i].data, ownBlock) || Inside(params[i].data, givenBlock)))
-            direct = false;
-        for (ItemCount j = 0; j < i; ++j)
-            direct = direct && params[j].keyword != params[i].keyword;
-        direct = direct && (desc == nullptr || params[i].keyword != keyword);
-    }
-    if (direct)
-        return list.AppendRecord(params, size_t(count), keyword, desc);
-    AEDesc record;
-    if (OSErr err = MakeEmptyList(ListKind::Record, typeAERecord, &record))
-        return err;
-    OSErr err = noErr;
-    for (ItemCount i = 0; err == noErr && i < count; ++i)
-        err = AEPutParamPtr(&record, params[i].keyword, params[i].type, params[i].data, params[i].size);
-    if (err == noErr && desc != nullptr)
-        err = AEPutParamDesc(&record, keyword, desc);
-    if (err == noErr)
-        err = AEPutDesc(theAEDescList, 0, &record);
-    DisposeOwnDesc(&record);
-    if (err == noErr && desc != nullptr)
-        DisposeOwnDesc(desc);
-    return err;
+    return list.AppendRecord(params, size_t(count), keyword, desc);
 }
 
 } // namespace

@@ -91,10 +91,15 @@ OSErr EncodeMacRoman(std::u16string const& text, std::string& out)
 std::u16string DecodeMacRoman(uint8_t const* bytes, size_t count)
 {
     std::u16string out;
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        out.push_back(MacRomanToUnicode(bytes[i]));
+    DecodeMacRoman(bytes, count, out);
     return out;
+}
+
+void DecodeMacRoman(uint8_t const* bytes, size_t count, std::u16string& out)
+{
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = MacRomanToUnicode(bytes[i]);
 }
 
 } // namespace platform::text

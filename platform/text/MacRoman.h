@@ -20,5 +20,7 @@ char16_t MacRomanToUnicode(uint8_t byte);
 [[nodiscard]] OSErr EncodeMacRoman(std::u16string const& text, std::string& out);
 
 std::u16string DecodeMacRoman(uint8_t const* bytes, size_t count);
+// The same into out, whose room is reused.
+void DecodeMacRoman(uint8_t const* bytes, size_t count, std::u16string& out);
 
 } // namespace platform::text

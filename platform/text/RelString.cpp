@@ -2,12 +2,12 @@
 // the catalog's shortened form ("#" and a node ID) is collated as the real name of that item,
 // so that names outside Mac OS Roman order as the names themselves do.
 //
-// Each name is turned once into a binary key: the collator's sort key at the strength the
-// flags ask for, followed - when diacritics count - by a tie-break that keeps names apart
-// unless they are the same apart from case (simple case folding) or, with case counting too,
-// byte for byte. Keys are cached per name, so a comparison is two lookups and one memcmp; this
-// matters because callers sort whole folder listings with RelString. The caches are plain
-// process-wide state, used from the system's one thread.
+// Each name is turned once into the collator's sort key at the strength the flags ask for.
+// Names whose keys are equal are, when diacritics count, told apart by their characters: equal
+// only when they are the same apart from case (simple case folding) or, with case counting
+// too, the same characters. Keys are cached per name, so a comparison is two lookups and one
+// memcmp; this matters because callers sort whole folder listings with RelString. The caches
+// are plain process-wide state, used from the system's one thread.
 #include "carbon/TextUtils.h"
 
 #include "text/MacRoman.h"
@@ -15,6 +15,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <array>
@@ -38,6 +39,24 @@ int CompareBytes(std::string const& a, std::string const& b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// The root collator's order of the printable ASCII characters at secondary strength, lowest
+// first, each group of characters of equal weight in one string (a capital and its small
+// letter). Taken from the collator of the ICU this is built with, so that sorting ASCII names
+// needs no collator at all; the tests compare it with the collator's own order. With another
+// ICU the ranks are built from the collator.
+#if U_ICU_VERSION_MAJOR_NUM == 72
+constexpr char const* kRootAsciiOrder[] = {
+    " ",  "_",  "-",  ",",  ";",  ":",  "!",  "?",  ".",  "'",  "\"", "(",  ")",  "[",  "]",  "{",  "}",
+    "@",  "*",  "/",  "\\", "&",  "#",  "%",  "`",  "^",  "+",  "<",  "=",  ">",  "|",  "~",  "$",  "0",
+    "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "Aa", "Bb", "Cc", "Dd", "Ee", "Ff", "Gg", "Hh",
+    "Ii", "Jj", "Kk", "Ll", "Mm", "Nn", "Oo", "Pp", "Qq", "Rr", "Ss", "Tt", "Uu", "Vv", "Ww", "Xx", "Yy",
+    "Zz"};
+constexpr bool kHasRootAsciiOrder = true;
+#else
+constexpr char const* kRootAsciiOrder[] = {""};
+constexpr bool kHasRootAsciiOrder = false;
+#endif
+
 class RomanCollation {
 public:
     RomanCollation(bool caseSensitive, bool diacSensitive)
@@ -57,25 +76,41 @@ public:
     // form stays.
     std::string const& KeyFor(std::string_view name)
     {
-        std::u16string real;
-        if (name.find('#') != std::string_view::npos && platform::text::RealNameOf(name, real)) {
-            auto found = mRealIndex.find(real);
+        if (IsShortened(name, mText)) {
+            auto found = mRealIndex.find(mText);
             if (found != mRealIndex.end())
                 return found->second->key;
-            mEntries.push_back(Entry{std::string(), MakeKey(real)});
+            mEntries.push_back(Entry{std::string(), MakeKey(mText)});
             Entry& entry = mEntries.back();
-            mRealIndex.emplace(std::move(real), &entry);
+            mRealIndex.emplace(mText, &entry);
             return entry.key;
         }
         auto found = mIndex.find(name);
         if (found != mIndex.end())
             return found->second->key;
-        mEntries.push_back(
-            Entry{std::string(name),
-                  MakeKey(platform::text::DecodeMacRoman(reinterpret_cast<uint8_t const*>(name.data()), name.size()))});
+        platform::text::DecodeMacRoman(reinterpret_cast<uint8_t const*>(name.data()), name.size(), mText);
+        mEntries.push_back(Entry{std::string(name), MakeKey(mText)});
         Entry& entry = mEntries.back();
         mIndex.emplace(std::string_view(entry.name), &entry);
         return entry.key;
+    }
+
+    // Two names whose keys are keyA and keyB: by the keys, and between names the collator finds
+    // equal, when diacritics count, by their characters (case-folded unless case counts too).
+    int CompareKeyed(std::string_view a, std::string const& keyA, std::string_view b, std::string const& keyB)
+    {
+        int const order = CompareBytes(keyA, keyB);
+        if (order != 0 || !mDiacSensitive)
+            return order;
+        TextOf(a, mText);
+        TextOf(b, mOtherText);
+        size_t const common = std::min(mText.size(), mOtherText.size());
+        for (size_t i = 0; i < common; ++i) {
+            char16_t const x = TieUnit(mText[i]), y = TieUnit(mOtherText[i]);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return mText.size() == mOtherText.size() ? 0 : (mText.size() < mOtherText.size() ? -1 : 1);
     }
 
     // Keeps the cache bounded; called before the lookups of a comparison, never between them.
@@ -136,12 +171,22 @@ public:
     }
 
     // Whether CompareAscii can decide at all: ranks apply to these switches and were built.
-    bool HasRanks()
+    // The comparison of one pair takes them only beside a collator that works, as the keys of
+    // the other pairs need it.
+    bool HasRanks() { return HasListRanks() && IsUsable(); }
+
+    // The same for sorting a list, where a list of ranked names needs no collator: the ranks
+    // come from the root order's table where it applies.
+    bool HasListRanks()
     {
         if (!mRanksTried) {
             mRanksTried = true;
-            if (!mCaseSensitive && mDiacSensitive && IsUsable())
-                BuildRanks();
+            if (!mCaseSensitive && mDiacSensitive) {
+                if (kHasRootAsciiOrder)
+                    TableRanks();
+                else if (IsUsable())
+                    BuildRanks();
+            }
         }
         return mHasRanks;
     }
@@ -188,6 +233,20 @@ private:
         return true;
     }
 
+    // Ranks of the printable ASCII characters from the root order's table.
+    void TableRanks()
+    {
+        mRanks.fill(-1);
+        int16_t rank = 0;
+        for (char const* group : kRootAsciiOrder) {
+            for (char const* c = group; *c != '\0'; ++c)
+                mRanks[static_cast<unsigned char>(*c)] = rank;
+            ++rank;
+        }
+        mRanks['#'] = -1;
+        mHasRanks = true;
+    }
+
     // Ranks of the printable ASCII characters in the collator's order at this strength.
     void BuildRanks()
     {
@@ -226,28 +285,42 @@ private:
     };
     static constexpr size_t kMaxEntries = 1 << 16;
 
-    std::string MakeKey(std::u16string const& text) const
+    // The collator's sort key of text, ending in its one zero byte.
+    std::string MakeKey(std::u16string const& text)
     {
-        std::string key(64, '\0');
-        int32_t length = ucol_getSortKey(mCollator, reinterpret_cast<UChar const*>(text.data()),
-                                         int32_t(text.size()), reinterpret_cast<uint8_t*>(&key[0]),
-                                         int32_t(key.size()));
-        if (size_t(length) > key.size()) {
-            key.resize(size_t(length));
-            length = ucol_getSortKey(mCollator, reinterpret_cast<UChar const*>(text.data()), int32_t(text.size()),
-                                     reinterpret_cast<uint8_t*>(&key[0]), int32_t(key.size()));
+        if (mKeyRoom.size() < 64)
+            mKeyRoom.resize(64);
+        auto sortKey = [&] {
+            return size_t(ucol_getSortKey(mCollator, reinterpret_cast<UChar const*>(text.data()), int32_t(text.size()),
+                                          mKeyRoom.data(), int32_t(mKeyRoom.size())));
+        };
+        size_t length = sortKey();
+        if (length > mKeyRoom.size()) {
+            mKeyRoom.resize(length);
+            length = sortKey();
         }
-        // The sort key ends in its one zero byte, so whatever follows only decides between
-        // names that the collator finds equal.
-        key.resize(size_t(length));
-        if (mDiacSensitive) {
-            for (char16_t unit : text) {
-                UChar32 tie = mCaseSensitive ? unit : u_foldCase(unit, U_FOLD_CASE_DEFAULT);
-                key.push_back(char((tie >> 8) & 0xFF));
-                key.push_back(char(tie & 0xFF));
-            }
-        }
-        return key;
+        return std::string(reinterpret_cast<char const*>(mKeyRoom.data()), std::min(length, mKeyRoom.size()));
+    }
+
+    // The characters a name stands for: its item's real name for a shortened name, else the
+    // name decoded from Mac OS Roman.
+    static void TextOf(std::string_view name, std::u16string& out)
+    {
+        if (!IsShortened(name, out))
+            platform::text::DecodeMacRoman(reinterpret_cast<uint8_t const*>(name.data()), name.size(), out);
+    }
+
+    // Whether name is a shortened name (one holding "#") whose item's real name the catalog
+    // knows; real receives it.
+    static bool IsShortened(std::string_view name, std::u16string& real)
+    {
+        return name.find('#') != std::string_view::npos && platform::text::RealNameOf(name, real);
+    }
+
+    // A character's unit as names of equal keys are told apart by: case-folded unless case counts.
+    char16_t TieUnit(char16_t unit) const
+    {
+        return mCaseSensitive ? unit : char16_t(u_foldCase(unit, U_FOLD_CASE_DEFAULT) & 0xFFFF);
     }
 
     bool mCaseSensitive;
@@ -260,6 +333,10 @@ private:
     std::deque<Entry> mEntries;
     std::unordered_map<std::string_view, Entry*> mIndex;
     std::unordered_map<std::u16string, Entry*> mRealIndex;
+    // Room reused from one name to the next: its characters, another's, its sort key.
+    std::u16string mText;
+    std::u16string mOtherText;
+    std::vector<uint8_t> mKeyRoom;
 };
 
 // The catalog's lookup of real names, set when the catalog is made; the platform's thread only
@@ -311,7 +388,8 @@ int CollateBeyondAscii(RomanCollation& collation, std::string_view a, std::strin
         return result != 0 ? Sign(result) : (a.size() < b.size() ? -1 : 1);
     }
     std::string const& first = keyA(); // first: it may trim the cache that keyB looks in
-    return CompareBytes(first, keyB());
+    std::string const& second = keyB();
+    return collation.CompareKeyed(a, first, b, second);
 }
 
 } // namespace
@@ -345,7 +423,8 @@ void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean
     static auto* const rankBytes = new std::string;
     entries->resize(count);
     rankBytes->clear();
-    bool const ranks = collation.HasRanks();
+    bool const ranks = collation.HasListRanks();
+    bool allRanked = true;
     for (size_t i = 0; i < count; ++i) {
         Name& name = (*entries)[i];
         name.bytes = NameOf(names[i]);
@@ -353,8 +432,14 @@ void PlatformRelStringOrder(ConstStr255Param const* names, size_t count, Boolean
         size_t const offset = rankBytes->size();
         rankBytes->resize(offset + name.bytes.size());
         name.ranks = ranks && collation.RanksInto(name.bytes, &(*rankBytes)[offset]) ? offset : kUnranked;
+        allRanked = allRanked && name.ranks != kUnranked;
         order[i] = i;
     }
+    // A list of ranked names needs no collator; any other is ordered as RelString orders it,
+    // by bytes alone should the collator not work.
+    if (!allRanked && !collation.IsUsable())
+        for (size_t i = 0; i < count; ++i)
+            (*entries)[i].ranks = kUnranked;
     // The cache is trimmed before the sort only, so that every key looked up stays valid in it.
     collation.Trim();
     auto keyOf = [&](Name& name) -> std::string const& {

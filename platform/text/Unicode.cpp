@@ -160,14 +160,28 @@ size_t EncodeUTF8(char16_t const* units, size_t count, uint8_t lossByte, std::st
 
 size_t UTF8FromUTF16Bytes(uint8_t const* bytes, size_t size, char* out)
 {
-    auto unitAt = [bytes](size_t k) {
+    // ASCII a unit a byte while it lasts (a title usually is ASCII throughout), then the
+    // encoder for the rest.
+    size_t const count = size / 2;
+    size_t done = 0;
+    for (; done < count; ++done) {
         char16_t unit;
-        std::memcpy(&unit, bytes + 2 * k, sizeof unit);
+        std::memcpy(&unit, bytes + 2 * done, sizeof unit);
+        if (unit >= 0x80)
+            break;
+        out[done] = static_cast<char>(unit);
+    }
+    if (done == count)
+        return done;
+    auto unitAt = [bytes, done](size_t k) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + 2 * (done + k), sizeof unit);
         return unit;
     };
     size_t used = 0;
-    EncodeUnits(unitAt, size / 2, Unpaired::ReplacementCharacter, 0, out, UTF8RoomForUTF16Bytes(size), used);
-    return used;
+    EncodeUnits(unitAt, count - done, Unpaired::ReplacementCharacter, 0, out + done,
+                UTF8RoomForUTF16Bytes(size) - done, used);
+    return done + used;
 }
 
 namespace {

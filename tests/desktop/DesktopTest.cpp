@@ -36,6 +36,23 @@ std::map<std::string, std::string> DesktopTest::Environment(std::map<std::string
     return environment;
 }
 
+std::string DesktopTest::StartFileManager(BackgroundProcess& process, std::vector<std::string> const& command,
+                                          std::string const& typed)
+{
+    if (!process.Start(command, Environment({{"XDG_CACHE_HOME", temp / "home/.cache"}}), temp / "file-manager.out",
+                       temp / "file-manager.err") ||
+        !desktop->WaitForWindows(process.Pid(), 1, 30000))
+        return "";
+    std::optional<std::string> const windows =
+        desktop->Xdotool({"search", "--onlyvisible", "--pid", std::to_string(process.Pid())});
+    if (!windows || windows->empty())
+        return "";
+    std::string const id = windows->substr(0, windows->find('\n'));
+    if (!desktop->Xdotool({"windowfocus", "--sync", id}) || !desktop->Xdotool({"type", "--delay", "80", typed}))
+        return "";
+    return id;
+}
+
 std::string DesktopTest::RealPath(std::string const& relative) const
 {
     return ::RealPath(temp / relative);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class DesktopTest : public ::testing::Test {
 protected:
@@ -21,6 +22,12 @@ protected:
 
     // Where the tests' screenshots go, and the copies in docs/ (the README's pictures) are made from.
     static std::string Screenshot(std::string const& name) { return ScreenshotFolder() + "/" + name; }
+
+    // Starts a file manager on the desktop with its cache in the temporary home (its output in
+    // file-manager.out and .err there), waits for its window and types a name into it, which
+    // selects that item; the window's id, empty when the window did not show.
+    std::string StartFileManager(BackgroundProcess& process, std::vector<std::string> const& command,
+                                 std::string const& typed);
 
     // The real path of an item in the temporary folder, and its file URI.
     std::string RealPath(std::string const& relative) const;

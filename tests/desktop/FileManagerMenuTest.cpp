@@ -1,6 +1,7 @@
 // The real Nemo on a display of its own, with the extensions that cmhost integrate installs in
 // a temporary home: its context menu for a folder holds the plug-in's entries as native
-// submenus, opened by keyboard; the screen is kept for the README.
+// submenus, opened by keyboard, and choosing an entry opens its folder; the screen is kept for
+// the README.
 #include "tests/desktop/DesktopTest.h"
 #include "tests/support/ExtensionPython.h"
 
@@ -28,11 +29,6 @@ protected:
         for (char const* folder : {"Projects/Alpha/Docs", "Projects/Alpha/Src/lib", "Projects/Archive", "Projects/beta"})
             temp.MakeDir(folder);
         ASSERT_TRUE(RunToEnd({CMHOST_PATH, "integrate"}, Environment()).has_value());
-    }
-
-    std::map<std::string, std::string> FileManagerEnvironment() const
-    {
-        return Environment({{"XDG_CACHE_HOME", temp / "home/.cache"}});
     }
 
     // Presses the keys and waits until the file manager shows at least that many windows (its
@@ -69,28 +65,27 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    // Starts Nemo on Projects and selects Alpha. Nemo asks for the items as its menu opens; the
+    // extension answers "Reading…" then and reads the folder's menu, which the menus opened
+    // next hold: one menu is opened and closed, and the read waited for.
+    void StartWithAlphaRead()
+    {
+        // Typing a name selects that item of the icon view; the context menu key opens its menu.
+        std::string const id = StartFileManager(fileManager, {"nemo", "--no-desktop", RealPath("Projects")}, "Alpha");
+        ASSERT_FALSE(id.empty()) << temp.ReadFile("file-manager.err");
+        // The menu opens at the pointer: next to the item.
+        ASSERT_TRUE(desktop->Xdotool({"mousemove", "--window", id, "250", "190"}));
+        Keys({"Escape", "shift+F10"}, 2);
+        ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
+        WaitForTheRead();
+    }
+
     BackgroundProcess fileManager;
 };
 
 TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
 {
-    ASSERT_TRUE(fileManager.Start({"nemo", "--no-desktop", RealPath("Projects")}, FileManagerEnvironment(),
-                                  temp / "file-manager.out", temp / "file-manager.err"));
-    ASSERT_TRUE(desktop->WaitForWindows(fileManager.Pid(), 1, 30000)) << temp.ReadFile("file-manager.err");
-    std::optional<std::string> window = desktop->Xdotool({"search", "--onlyvisible", "--pid",
-                                                          std::to_string(fileManager.Pid())});
-    ASSERT_TRUE(window);
-    std::string const id = window->substr(0, window->find('\n'));
-    // Typing a name selects that item of the icon view; the context menu key opens its menu.
-    ASSERT_TRUE(desktop->Xdotool({"windowfocus", "--sync", id}));
-    ASSERT_TRUE(desktop->Xdotool({"type", "--delay", "50", "Alpha"}));
-    // The menu opens at the pointer: next to the item.
-    ASSERT_TRUE(desktop->Xdotool({"mousemove", "--window", id, "250", "190"}));
-    Keys({"Escape", "shift+F10"}, 2);
-    // Nemo asks for the items as its menu opens; the extension answers "Reading…" then and reads
-    // the folder's menu, which the menu opened next holds.
-    ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
-    WaitForTheRead();
+    ASSERT_NO_FATAL_FAILURE(StartWithAlphaRead());
     Keys({"shift+F10"}, 2);
     // From the bottom of the menu: past Properties to the plug-in's entry, into it, and down to
     // Src, whose submenu opens too.
@@ -98,6 +93,33 @@ TEST_F(FileManagerMenuTest, NemoShowsTheSubmenusOfAFolder)
     Keys({"Down", "Right"}, 4);
     EXPECT_TRUE(desktop->Screenshot(Screenshot("nemo-menu.png")));
     ASSERT_TRUE(desktop->Xdotool({"key", "Escape", "Escape", "Escape"}));
+}
+
+// Choosing an entry two submenus down opens its folder. Nemo asks for the items again when an
+// entry is chosen and runs it only if an item of that name is among them, while the extension
+// names its top-level submenus anew at every call.
+TEST_F(FileManagerMenuTest, NemoOpensTheFolderOfTheEntryChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithAlphaRead());
+    // Twice, so that the second menu's top-level names differ from the first one's.
+    for (int menu = 0; menu < 2; ++menu) {
+        Keys({"shift+F10"}, 2);
+        ASSERT_TRUE(desktop->Xdotool({"key", "Escape"}));
+    }
+    Keys({"shift+F10"}, 2);
+    // The plug-in's entry, Src's submenu, past "Open “Src”" and the divider to lib.
+    Keys({"Up", "Up", "Right"}, 3);
+    Keys({"Down", "Right"}, 4);
+    ASSERT_TRUE(desktop->Xdotool({"key", "Down", "Return"}));
+    // Nemo shows the folder in a window of its own, named after it.
+    bool shown = false;
+    for (int n = 0; n < 200 && !shown; ++n) {
+        std::optional<std::string> named = desktop->Xdotool({"search", "--onlyvisible", "--name", "^lib"});
+        shown = named && !named->empty();
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << temp.ReadFile("file-manager.err");
 }
 
 } // namespace

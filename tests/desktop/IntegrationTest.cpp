@@ -708,13 +708,13 @@ TEST_P(ExtensionTest, SubmenusFitTheScreenThatShowsThem)
     }
 }
 
-// One menu hands the file manager a bounded number of items, whatever the tree (eleven here):
-// level by level, so that the upper levels are whole; past the bound a submenu holds only
-// "More…".
+// One menu hands the file manager a bounded number of items, whatever the tree (thirteen here,
+// "More…" and dividers included): level by level, so that the upper levels are whole; past the
+// bound a submenu holds only "More…".
 TEST_P(ExtensionTest, OneMenuHandsOverABoundedNumberOfItems)
 {
     temp.MakeDir("Projects/Gamma/Inner/deep");
-    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "11"}}), WithDividers({
+    EXPECT_EQ(Run("menu", {temp / "Projects"}, {{"HOST_ITEMS_PER_MENU", "13"}}), WithDividers({
                   Submenu(title),
                   "  " + Submenu("Alpha"),
                   "    " + Entry("Open \xE2\x80\x9C" "Alpha\xE2\x80\x9D"),
@@ -874,17 +874,22 @@ TEST_P(StandInCmhostTest, TheMenuIsReadOncePerChangeOfTheTree)
 }
 
 // A change that leaves the menu as it was (a file written in a shown folder) is read once and
-// tells the file manager nothing; the items handed over before are handed over again.
+// tells the file manager nothing; the items handed over before are handed over again. The
+// read that changed the menu told it: items-updated, and for Nautilus and Caja, which ask again
+// only when the selection changes, an extension attribute set on the selected folder's file
+// information.
 TEST_P(StandInCmhostTest, AReadThatChangesNothingTellsNothing)
 {
     std::vector<std::string> const blocks = Blocks(
         Steps(StandIn("exec CMHOST \"$@\""), {"ask", "settle", "ask", "write:" + temp / "Projects/Alpha/notes",
-                                              "notice", "ask", "same", "runs"}));
-    ASSERT_GE(blocks.size(), 4u);
-    EXPECT_EQ(blocks[blocks.size() - 3], blocks[blocks.size() - 4]);
-    EXPECT_EQ(blocks[blocks.size() - 2], "same items\n");
-    EXPECT_EQ(blocks.back(), "runs: 2\n");
+                                              "notice", "ask", "same", "runs", "attributes"}));
+    ASSERT_GE(blocks.size(), 5u);
+    EXPECT_EQ(blocks[blocks.size() - 4], blocks[blocks.size() - 5]);
+    EXPECT_EQ(blocks[blocks.size() - 3], "same items\n");
+    EXPECT_EQ(blocks[blocks.size() - 2], "runs: 2\n");
     EXPECT_EQ(std::count(blocks.begin(), blocks.end(), "updated\n"), IsThunar() ? 0 : 1);
+    bool const asksAtSelection = IsNautilus() || std::string(GetParam()) == "caja";
+    EXPECT_EQ(blocks.back(), asksAtSelection ? "attributes: 1\n" : "attributes: 0\n");
 }
 
 // Without file monitors to spare (the inotify watches used up), every call reads the menu

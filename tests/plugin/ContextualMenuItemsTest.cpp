@@ -152,12 +152,17 @@ TEST(ContextualMenuItems, SubmenuWithCommand)
     EXPECT_EQ(Param(record, keyContextualMenuCommandID, typeSInt32), Long(42));
     EXPECT_EQ(Param(record, keyContextualMenuAttributes, typeSInt32), Long(4));
 
-    // A target that is no list: the append's own code.
+    // A target that is no list: the append's own code; a submenu that cannot be put into the
+    // record: the code of that step, and the list unchanged.
     CAEDesc number;
     number.PutData(long(1));
-    OSErr err = AddSubMenuWithCommandToAEDescList(title, 1, submenu, number);
-    EXPECT_NE(err, noErr);
-    EXPECT_NE(err, 1);
+    EXPECT_EQ(AddSubMenuWithCommandToAEDescList(title, 1, submenu, number), errAEWrongDataType);
+    long dead = 0;
+    AEDesc const deadSubmenu{typeAEList, reinterpret_cast<AEDataStorage>(&dead)};
+    EXPECT_EQ(AddSubMenuWithCommandToAEDescList(title, 1, deadSubmenu, list), errAENotAEDesc);
+    long count = 0;
+    ASSERT_EQ(AECountItems(&list, &count), noErr);
+    EXPECT_EQ(count, 1);
     CFRelease(title);
 }
 

@@ -89,6 +89,23 @@ TEST(OutputText, TerminalAndJSONForms)
     }
 }
 
+// Plain text is taken a run at a time, eight bytes at once: a byte that needs a look is found
+// in every place of such a run, every byte value in every place of a long plain name.
+TEST(OutputText, EveryByteIsSeenWhereverItStands)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string const alone(1, char(byte));
+        std::string const terminalAlone = TerminalText(alone), jsonAlone = JSONString(alone);
+        for (size_t at = 0; at <= 17; ++at) {
+            std::string const before(at, 'a'), after(23 - at, 'z');
+            std::string const bytes = before + alone + after;
+            ASSERT_EQ(TerminalText(bytes), before + terminalAlone + after) << byte << " at " << at;
+            ASSERT_EQ(JSONString(bytes), "\"" + before + jsonAlone.substr(1, jsonAlone.size() - 2) + after + "\"")
+                << byte << " at " << at;
+        }
+    }
+}
+
 // The room each form asks for holds what is written for the characters that grow most: every
 // single byte, the two-byte controls and the layout controls, each repeated.
 TEST(OutputText, RoomHoldsTheLongestForms)

@@ -21,11 +21,13 @@ char* PutIndent(char* out, size_t depth)
 
 // The output as it is written: a line's room is taken at once, written through a pointer, and
 // only what was written counts. It is kept as a text, or written to a stream whenever the
-// buffer is full, so that a large menu never needs its whole text in memory.
+// buffer is full, so that a large menu never needs its whole text in memory. The buffer of a
+// stream starts small and doubles up to its full size, so that a short menu touches little
+// memory.
 class Output {
 public:
     Output() = default;
-    explicit Output(std::FILE* stream) : mStream(stream), mText(kStreamBuffer, '\0') {}
+    explicit Output(std::FILE* stream) : mStream(stream), mText(kFirstStreamBuffer, '\0') {}
 
     // Room for at least most bytes after what has been written.
     char* Room(size_t most)
@@ -65,10 +67,11 @@ public:
 
 private:
     static constexpr size_t kStreamBuffer = size_t(64) << 10;
+    static constexpr size_t kFirstStreamBuffer = size_t(4) << 10;
 
     void MakeRoom(size_t most)
     {
-        if (mStream != nullptr) {
+        if (mStream != nullptr && mText.size() >= kStreamBuffer) {
             Flush();
             if (mText.size() >= most)
                 return;

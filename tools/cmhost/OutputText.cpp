@@ -65,6 +65,36 @@ struct PlainBytes {
 constexpr PlainBytes kTerminalPlain("\\");
 constexpr PlainBytes kJSONPlain("\"\\");
 
+// Whether any of the eight bytes of word is outside printable ASCII or is one of the (at most
+// two) characters a form escapes: the bitwise tests that find a byte below, above or equal to
+// a value in a word, each exact.
+bool HasEscapedByte(uint64_t word, char first, char second)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    bool const below = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+    bool const above = (((word + kOnes * (127 - 0x7E)) | word) & kHighs) != 0;
+    return below || above || hasZero(word ^ (kOnes * uint8_t(first))) || hasZero(word ^ (kOnes * uint8_t(second)));
+}
+
+// Copies the run of bytes from i on that a form takes as they are to out, eight bytes at a time
+// while no byte in them needs a look, then byte by byte; i and the returned end stand behind it.
+char* CopyPlainRun(std::string_view bytes, size_t& i, PlainBytes const& plain, char first, char second, char* out)
+{
+    while (bytes.size() - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (HasEscapedByte(word, first, second))
+            break;
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+        i += sizeof word;
+    }
+    while (i < bytes.size() && plain.plain[uint8_t(bytes[i])])
+        *out++ = bytes[i++];
+    return out;
+}
+
 // Characters that reorder or break the text around them on a terminal: the bidirectional marks,
 // embeddings, overrides and isolates, and the line and paragraph separators. A name holding
 // them could make a menu line show another title or another command ID than the one it has.
@@ -105,12 +135,11 @@ template <typename Write> void AppendWritten(std::string_view bytes, size_t room
 char* WriteTerminalText(std::string_view bytes, char* out)
 {
     for (size_t i = 0; i < bytes.size();) {
+        // Plain text goes as it is, a run at a time.
+        out = CopyPlainRun(bytes, i, kTerminalPlain, '\\', '\\', out);
+        if (i == bytes.size())
+            break;
         uint8_t const lead = uint8_t(bytes[i]);
-        if (kTerminalPlain.plain[lead]) {
-            *out++ = char(lead);
-            ++i;
-            continue;
-        }
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {
@@ -150,12 +179,9 @@ char* WriteJSONString(std::string_view bytes, char* out)
 {
     *out++ = '"';
     for (size_t i = 0; i < bytes.size();) {
-        uint8_t const lead = uint8_t(bytes[i]);
-        if (kJSONPlain.plain[lead]) {
-            *out++ = char(lead);
-            ++i;
-            continue;
-        }
+        out = CopyPlainRun(bytes, i, kJSONPlain, '"', '\\', out);
+        if (i == bytes.size())
+            break;
         uint32_t codePoint = 0;
         size_t const length = DecodeOne(bytes, i, codePoint);
         if (length == 0) {

@@ -21,8 +21,11 @@
 #     mkdir:PATH, rmdir:PATH   makes or removes a folder
 #     write:PATH        writes a file
 #     same              "same items" when the last two asks handed over the same item objects,
+#                       or twins holding the same submenu object (Nemo's top-level items),
 #                       else "new items"
 #     runs              "runs: N", the lines in the file $HOST_RUN_LOG (a stand-in cmhost's log)
+#     attributes        "attributes: N", the extension attributes set on the selection's file
+#                       information so far (which has Nautilus and Caja ask again)
 #     activate:TITLE/TITLE...  activates the item at those titles of the last menu asked for
 #     children          "children: R running, D defunct", the host's child processes (but the
 #                       extension's "cmhost texts"), once no child is defunct or ten seconds
@@ -87,6 +90,10 @@ BINDINGS = {
 }
 
 
+# The extension attributes set on file information of the host's, in order.
+ATTRIBUTES_SET = []
+
+
 def file_info_class(module, gio, gobject):
     """A class implementing MODULE.FileInfo for a local path; only the virtual methods that the
     interface has are defined."""
@@ -107,6 +114,7 @@ def file_info_class(module, gio, gobject):
         'is_gone': lambda info: not info._file.query_exists(None),
         'can_write': lambda info: os.access(info._file.get_path(), os.W_OK),
         'get_file_info': lambda info: info._file.query_info('*', gio.FileQueryInfoFlags.NONE, None),
+        'add_string_attribute': lambda info, name, value: ATTRIBUTES_SET.append((name, value)),
     }
 
     def init(info, path):
@@ -275,6 +283,16 @@ def item_at(items, titles):
     return item
 
 
+def same_submenu(item, other):
+    """Whether both items hold one and the same submenu object."""
+    import ctypes
+    address = ctypes.pythonapi.PyCapsule_GetPointer
+    address.restype = ctypes.c_void_p
+    address.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    menus = [candidate.props.menu for candidate in (item, other)]
+    return None not in menus and address(menus[0].__gpointer__, None) == address(menus[1].__gpointer__, None)
+
+
 def steps(binding, providers, info_class, path, arguments):
     updates = Updates(providers)
     out = []
@@ -287,7 +305,7 @@ def steps(binding, providers, info_class, path, arguments):
             before, items = items, items_of(binding, providers, info_class, 'files', [path])
             print_menu(items, 1, out)
         elif name == 'same':
-            same = len(items) == len(before) and all(a is b for a, b in zip(items, before))
+            same = len(items) == len(before) and all(a is b or same_submenu(a, b) for a, b in zip(items, before))
             out.append('same items' if same else 'new items')
         elif name == 'activate':
             item_at(items, value.split('/')).activate()
@@ -309,6 +327,8 @@ def steps(binding, providers, info_class, path, arguments):
                     out.append('runs: %d' % len(log.read().splitlines()))
             except FileNotFoundError:
                 out.append('runs: 0')
+        elif name == 'attributes':
+            out.append('attributes: %d' % len(ATTRIBUTES_SET))
         elif name in ('children', 'ended'):
             out.append(children(name == 'ended'))
         else:

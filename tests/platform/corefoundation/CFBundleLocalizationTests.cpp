@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -184,4 +189,54 @@ TEST(PreferredLanguages, RightToLeftFollowsTheFirstLanguage)
         EXPECT_EQ(platform::cf::PrefersRightToLeft(), c.rightToLeft)
             << (c.setting.language ? c.setting.language : "") << " " << (c.setting.lang ? c.setting.lang : "");
     }
+}
+
+namespace {
+
+// Waits until the coarse clock has passed the folder's last change, so that a listing of it
+// may be kept.
+void PassTheTickOf(std::string const& folder)
+{
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        sched_yield();
+    }
+}
+
+} // namespace
+
+// The kept listing is the folder's listing (folders and links to folders named LANG.lproj, not
+// files or dot names), and every change to the folder is listed on the next look, also one
+// made right after a listing was kept.
+TEST(LocalizationCache, ListsTheFolderAndEachChangeToIt)
+{
+    TempDir dir;
+    std::string const resources = dir / "Resources";
+    dir.MakeDir("Resources");
+    dir.MakeDir("Resources/de.lproj");
+    dir.MakeDir("Resources/.old.lproj");
+    dir.WriteFile("Resources/file.lproj", "");
+    ASSERT_EQ(symlink("de.lproj", (resources + "/ja.lproj").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (resources + "/ko.lproj").c_str()), 0);
+
+    platform::cf::LocalizationCache cache;
+    using Names = std::vector<std::string>;
+    PassTheTickOf(resources);
+    EXPECT_EQ(cache.Of(resources), (Names{"de", "ja"}));
+    EXPECT_EQ(cache.Of(resources), platform::cf::LocalizationsIn(resources));
+    dir.MakeDir("Resources/fr.lproj");
+    EXPECT_EQ(cache.Of(resources), (Names{"de", "fr", "ja"}));
+    ASSERT_EQ(rename((resources + "/fr.lproj").c_str(), (resources + "/it.lproj").c_str()), 0);
+    EXPECT_EQ(cache.Of(resources), (Names{"de", "it", "ja"}));
+    ASSERT_EQ(rmdir((resources + "/it.lproj").c_str()), 0);
+    PassTheTickOf(resources);
+    EXPECT_EQ(cache.Of(resources), (Names{"de", "ja"}));
+    dir.MakeDir("Resources/sv.lproj");
+    EXPECT_EQ(cache.Of(resources), (Names{"de", "ja", "sv"}));
+    EXPECT_EQ(cache.Of(dir / "missing"), Names{});
 }

@@ -315,15 +315,19 @@ TEST(AELists, RecordAndDescIsWhatSeparateCallsMake)
         int listItems;
         int descItems;
         AEKeyword nameKey; // kSubmenuKey: the descriptor's keyword given twice
+        bool commandAfter;  // a command ID follows the name among the parameters
         bool lockDesc;
         bool takes;
     };
+    // Given twice, the descriptor's keyword keeps the place of the parameter: the descriptor
+    // ends the record only when that parameter was the last.
     Case const cases[] = {
-        {"small", 2, 3, keyAEName, false, false},
-        {"large into an empty list", 0, 3000, keyAEName, false, true},
-        {"large into a list not much smaller", 500, 3000, keyAEName, false, false},
-        {"large and locked", 0, 3000, keyAEName, true, false},
-        {"a keyword twice", 0, 3000, kSubmenuKey, false, false},
+        {"small", 2, 3, keyAEName, true, false, false},
+        {"large into an empty list", 0, 3000, keyAEName, true, false, true},
+        {"large into a list not much smaller", 500, 3000, keyAEName, false, false, false},
+        {"large and locked", 0, 3000, keyAEName, false, true, false},
+        {"a keyword twice, the descriptor last", 0, 3000, kSubmenuKey, false, false, true},
+        {"a keyword twice, the descriptor first", 0, 3000, kSubmenuKey, true, false, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,12 +339,15 @@ TEST(AELists, RecordAndDescIsWhatSeparateCallsMake)
         if (c.lockDesc)
             HLock(reinterpret_cast<Handle>(desc.dataHandle));
         char* const descBlock = *reinterpret_cast<Handle>(desc.dataHandle);
-        PlatformAEParam const name[] = {{c.nameKey, typeChar, "Docs", 4}};
-        ASSERT_EQ(PlatformAEPutRecordAndDisposeDesc(&direct, name, 1, kSubmenuKey, &desc), noErr);
+        SInt32 const id = 7;
+        PlatformAEParam const params[] = {{c.nameKey, typeChar, "Docs", 4}, {kCommandKey, typeSInt32, &id, 4}};
+        ItemCount const count = c.commandAfter ? 2 : 1;
+        ASSERT_EQ(PlatformAEPutRecordAndDisposeDesc(&direct, params, count, kSubmenuKey, &desc), noErr);
         EXPECT_EQ(desc.dataHandle, nullptr);
         EXPECT_EQ(*reinterpret_cast<Handle>(direct.dataHandle) == descBlock, c.takes);
         ASSERT_EQ(AECreateList(nullptr, 0, true, &record), noErr);
-        ASSERT_EQ(AEPutParamPtr(&record, c.nameKey, typeChar, "Docs", 4), noErr);
+        for (ItemCount i = 0; i < count; ++i)
+            ASSERT_EQ(AEPutParamPtr(&record, params[i].keyword, params[i].type, params[i].data, params[i].size), noErr);
         ASSERT_EQ(AEPutParamDesc(&record, kSubmenuKey, &twin), noErr);
         ASSERT_EQ(AEPutDesc(&separate, 0, &record), noErr);
         EXPECT_TRUE(direct.Bytes() == separate.Bytes());

@@ -95,6 +95,39 @@ TEST(HostPaths, CanonicalPathResolvesFoldersResolvedPathTheLastPartToo)
     EXPECT_EQ(out, top + "/real/inner");
 }
 
+// The resolved path is realpath's, item by item, for every kind of item and every failure: a
+// FIFO is not opened (nothing blocks), a folder named like the kernel's mark of a deleted item
+// is still itself, and a failure is realpath's errno.
+TEST(HostPaths, ResolvedAndCanonicalPathsAreRealpaths)
+{
+    TempDir dir;
+    dir.MakeDir("real/inner");
+    dir.MakeDir("gone (deleted)");
+    dir.WriteFile("file", "x");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real/inner", (dir / "link").c_str()), 0);
+    ASSERT_EQ(symlink("link", (dir / "link2").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+    for (std::string const relative : {"real", "real/inner/..", "link", "link2/..", "file", "fifo", "gone (deleted)",
+                                       "dangling", "loop", "missing", "file/x", "link/../../real", "."}) {
+        std::string const path = dir / relative;
+        char resolved[PATH_MAX];
+        errno = 0;
+        bool const found = realpath(path.c_str(), resolved) != nullptr;
+        int const realpathError = errno;
+        EXPECT_EQ(ResolvedPath(path), found ? std::string(resolved) : std::string()) << relative;
+        // A name in it: the folders resolved as realpath resolves them, the name kept.
+        std::string out;
+        EXPECT_EQ(CanonicalPath(path + "/name", out), found ? 0 : realpathError) << relative;
+        EXPECT_EQ(out, found ? std::string(resolved) + "/name" : out) << relative;
+    }
+    EXPECT_EQ(ResolvedPath("/proc/self/exe"), [] {
+        char exe[PATH_MAX];
+        return std::string(exe, size_t(readlink("/proc/self/exe", exe, sizeof exe)));
+    }());
+}
+
 TEST(HostPaths, IsFileFollowsLinksToARegularFile)
 {
     TempDir dir;

@@ -50,6 +50,21 @@ TEST(RelString, AsciiOrderAgreesWithTheCollator)
     EXPECT_LT(Compare("a", "ab", true), 0);
 }
 
+// Every pair of printable ASCII characters, each alone and each before more text, compares on
+// the short road as on the collator's: the ranks hold the collator's order of every character.
+TEST(RelString, EveryAsciiCharacterRanksAsTheCollatorOrdersIt)
+{
+    for (char x = 0x20; x <= 0x7E; ++x) {
+        for (char y = 0x20; y <= 0x7E; ++y) {
+            for (std::string const& tail : {std::string(), std::string("b")}) {
+                std::string const a = std::string(1, x) + tail, b = std::string(1, y);
+                ASSERT_EQ(Compare(a, b, true), Compare(a + "\xCA", b + "\xCA", true))
+                    << "'" << a << "' vs '" << b << "'";
+            }
+        }
+    }
+}
+
 // Sorting a list at once gives the very arrangement that sorting with RelString gives, ties
 // (names differing in case only) included, under every pair of switches; the names mix the
 // ranked ASCII road with accented Mac OS Roman bytes that need the collator's keys.

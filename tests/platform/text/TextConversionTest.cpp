@@ -92,6 +92,50 @@ TEST(CFString, CreationRejectsInvalidUtf8)
     CFRelease(s);
 }
 
+// Bytes in each encoding give the same characters whether the text is ASCII throughout (taken
+// a byte a unit) or not; a UTF-8 byte-order mark goes only from the external form; copies and
+// mutable strings made from such strings hold the same characters and compare equal.
+TEST(CFString, CreationFromBytesOfEachEncoding)
+{
+    struct Case {
+        CFStringEncoding encoding;
+        std::string bytes;
+        bool external;
+        std::u16string units; // u"!" for no string
+    } const cases[] = {
+        {kCFStringEncodingUTF8, "Folder 12", false, u"Folder 12"},
+        {kCFStringEncodingUTF8, "", false, u""},
+        {kCFStringEncodingUTF8, "caf\xC3\xA9 7", false, u"caf\u00E9 7"},
+        {kCFStringEncodingUTF8, "\xEF\xBB\xBF" "ab", true, u"ab"},
+        {kCFStringEncodingUTF8, "\xEF\xBB\xBF" "ab", false, u"\uFEFFab"},
+        {kCFStringEncodingMacRoman, "Folder 12", false, u"Folder 12"},
+        {kCFStringEncodingMacRoman, "caf\x8E", false, u"caf\u00E9"},
+        {kCFStringEncodingASCII, "Folder 12", false, u"Folder 12"},
+        {kCFStringEncodingASCII, "caf\x8E", false, u"!"},
+        {kCFStringEncodingISOLatin1, "caf\xE9", false, u"caf\u00E9"},
+    };
+    for (Case const& c : cases) {
+        CFStringRef s = CFStringCreateWithBytes(nullptr, reinterpret_cast<UInt8 const*>(c.bytes.data()),
+                                                CFIndex(c.bytes.size()), c.encoding, c.external);
+        if (c.units == u"!") {
+            EXPECT_EQ(s, nullptr) << c.bytes;
+            continue;
+        }
+        ASSERT_NE(s, nullptr) << c.bytes;
+        EXPECT_EQ(Units(s), c.units) << c.bytes;
+        CFStringRef copy = CFStringCreateCopy(nullptr, s);
+        CFMutableStringRef grown = CFStringCreateMutableCopy(nullptr, 0, s);
+        CFStringAppend(grown, s);
+        EXPECT_EQ(Units(copy), c.units);
+        EXPECT_TRUE(CFEqual(copy, s));
+        EXPECT_EQ(CFHash(copy), CFHash(s));
+        EXPECT_EQ(Units(grown), c.units + c.units);
+        CFRelease(grown);
+        CFRelease(copy);
+        CFRelease(s);
+    }
+}
+
 TEST(CFString, MacRomanViewsFailInsteadOfSubstituting)
 {
     CFStringRef s = Utf8String("e\xCC\x81\xE2\x82\xAC"); // decomposed e acute, euro

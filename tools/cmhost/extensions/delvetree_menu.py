@@ -41,10 +41,10 @@ TEXTS = {
 # Items per submenu: what fits a menu's page on the monitor, within these bounds.
 FEWEST_ITEMS = 5
 MOST_ITEMS = 50
-# Items handed to the file manager for one menu at most, shared out level by level; past it,
-# submenus hold only "More…". The file managers make widgets for every item handed over when
-# the menu is asked for (Nautilus about 0.27 ms each) and Nemo keeps about 1.4 kB per item for
-# every menu it shows.
+# Items handed to the file manager for one menu at most ("More…" and dividers count), shared
+# out level by level; past it, submenus hold only "More…". The file managers make widgets for
+# every item handed over when the menu is asked for (Nautilus about 0.27 ms each, Nemo about
+# 0.1 ms and 20 kB while the menu is the last one shown).
 ITEMS_PER_MENU = 300
 # How long after a read began Thunar's call waits for it before it offers the popup, in seconds.
 THUNAR_DEADLINE = 0.15
@@ -282,20 +282,37 @@ def load_texts(cmhost):
         _texts_read = TextsRead(cmhost)
 
 
+def _submenu(entry):
+    return entry['submenu'] if isinstance(entry, dict) and isinstance(entry.get('submenu'), list) else None
+
+
 def allotment(entries, per_submenu, budget):
     """How many entries each submenu of the menu shows (by the id of its list) within the
-    budget, level by level: the upper levels, which the user sees first, are whole before a
-    deeper one gets any."""
+    budget of items, level by level: the upper levels, which the user sees first, are whole
+    before a deeper one gets any. Every item handed over counts: an entry, and the "More…" of
+    a list cut short. Each submenu shown has one item paid ahead: its first entry or, when no
+    more fit, its "More…"."""
     allotted = {}
-    level = [entries]
-    while level and budget > 0:
+    level = [entries] if entries else []
+    budget -= len(level)
+    while level and budget >= 0:
         below = []
         for listed in level:
-            count = min(per_submenu, len(listed), budget)
+            # What showing the first count entries costs beyond the item paid ahead: the
+            # entries, a "More…" while some are left out, an item paid ahead for each submenu.
+            count, spent, submenus = 0, 0, []
+            for entry in listed[:per_submenu]:
+                below_entry = _submenu(entry)
+                more = 1 if count + 1 < len(listed) else 0
+                cost = count + 1 + more + len(submenus) + (below_entry is not None) - 1
+                if cost > budget:
+                    break
+                count, spent = count + 1, cost
+                if below_entry is not None:
+                    submenus.append(below_entry)
             allotted[id(listed)] = count
-            budget -= count
-            below += [entry['submenu'] for entry in listed[:count]
-                      if isinstance(entry, dict) and isinstance(entry.get('submenu'), list)]
+            budget -= spent
+            below += submenus
         level = below
     return allotted
 
@@ -445,12 +462,14 @@ class Entry:
         self.read = None       # the read under way
         self.started = 0.0     # when it began, in file-system time
         self.answered = False  # the file manager holds a menu that a read may change
+        self.info = None       # the file manager's file information of the folder, asked last
         self.watching = False  # monitors are there or being made for the menu read last
         self.monitors = []
         self.watch_count = 0
         self.settle = 0
         self.generation = 0
         self.last_built = None
+        self.calls = 0         # calls answered, for bindings that rename the top-level items
 
     def ask(self):
         """Starts a read when the menu may be out of date and none is under way; the read."""
@@ -488,13 +507,16 @@ class Entry:
         if changed and self.answered:
             self.answered = False
             self.cache.updated()
+            if self.info is not None:
+                self.cache.binding.folder_changed(self.info, self.generation)
 
     def built(self, binding):
         """The file manager's items for the menu as read last. The items of the menu before are
         handed over again while it is unchanged: the bindings keep every item handed over
         alive, so new ones at every call would add up. The menu they were built from is kept
         with them and compared by identity: an id alone could be a later menu's at the same
-        address."""
+        address. Where the binding renames the top-level items, calls alternate between the
+        items and their twins."""
         per_submenu = self.cache.per_submenu()
         key = (per_submenu, tuple(self.cache.top_titles), _texts_version)
         if self.last_built is None or self.last_built[0] is not self.items or self.last_built[1] != key:
@@ -503,8 +525,10 @@ class Entry:
                 made = builder.reading(self.cache.top_titles)
             else:
                 made = builder.menu(self.items, binding.name + '::item')
-            self.last_built = (self.items, key, made)
-        return list(self.last_built[2])
+            twins = [binding.twin(item) for item in made] if binding.renames_top_items else made
+            self.last_built = (self.items, key, made, twins)
+        self.calls += 1
+        return list(self.last_built[2 + self.calls % 2])
 
     def watched(self, monitors, count, changed, current):
         """The monitors are made: changed when a folder changed before its monitor was there,
@@ -707,6 +731,12 @@ class Binding:
     row_height = 26
     menu_frame = 40
     extra_rows = 1
+    # Whether successive calls hand over the top-level submenus under alternating names (see
+    # twin).
+    renames_top_items = False
+    # Whether the file manager asks for the items when the selection changes rather than when
+    # its menu opens (see folder_changed).
+    asks_at_selection = True
 
     @property
     def items_per_menu(self):
@@ -727,6 +757,26 @@ class Binding:
         menus leave out of keyboard moves and never activate. None leaves it out."""
         return self.item(name, TEXTS['divider'], None, sensitive=False)
 
+    def twin(self, item):
+        """An item like a top-level one, under another name, holding the same submenu; an item
+        without a submenu stands for itself. Nemo makes its menu's widgets through a
+        GtkUIManager, which keeps the widgets of items whose path of names is unchanged and
+        then connects Nemo's handlers to them once more at every menu: they added up to about
+        0.6 kB per item and menu. A top-level name that differs from the last call's makes the
+        whole path new, so the widgets are made afresh and the old ones go. The items below
+        keep their names: Nemo asks again when an entry is chosen and runs it only if its name
+        is still among the items."""
+        submenu = item.get_property('menu')
+        if submenu is None:
+            return item
+        options = {'name': item.get_property('name') + '~', 'label': item.get_property('label'),
+                   'sensitive': item.get_property('sensitive')}
+        if item.get_property('icon') is not None:
+            options['icon'] = item.get_property('icon')
+        twin = self.module.MenuItem(**options)
+        twin.set_submenu(submenu)
+        return twin
+
     def set_submenu(self, item, children):
         submenu = self.module.Menu()
         for child in children:
@@ -735,6 +785,15 @@ class Binding:
 
     def items_updated(self, provider):
         provider.emit('items-updated')
+
+    def folder_changed(self, info, generation):
+        """Has the file manager ask again for the items of the folder it asked for, if it
+        would not. Nautilus and Caja ask when the selection changes, not when a menu opens, and
+        not after items-updated either; but a change of an extension attribute of a selected
+        file is one of the selection's, so they ask again at once. The attribute is ours and
+        shown nowhere."""
+        if self.asks_at_selection:
+            info.add_string_attribute('delvetree-menu', str(generation))
 
 
 class _Builder:
@@ -854,6 +913,7 @@ def items_for(binding, cmhost, files, provider=None, deadline=0.0):
         # The deadline counts from the start of the read: a read that hangs holds up one call.
         read.wait(read.began + deadline - time.monotonic())
     entry.answered = True
+    entry.info = files[0]
     return entry.built(binding)
 
 

@@ -13,6 +13,16 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 
 
 class _Binding(delvetree_menu.Binding):
+    renames_top_items = True
+    asks_at_selection = False
+
+    @property
+    def items_per_menu(self):
+        """Nemo keeps the widgets of the menu it showed last, about 20 kB an item (with those of
+        its menu bar's Edit menu, which gets the items too): fewer items than elsewhere keep
+        that within a few MB."""
+        return min(delvetree_menu.ITEMS_PER_MENU, 180)
+
     def divider(self, name):
         return Nemo.MenuItem.new_separator(name)
 

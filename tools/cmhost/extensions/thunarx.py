@@ -13,6 +13,8 @@ CMHOST = os.fsdecode(b'@CMHOST@')
 
 
 class _Binding(delvetree_menu.Binding):
+    asks_at_selection = False
+
     # Thunar shows every item as one that can be chosen, greyed or not: a divider would be a
     # row that the keyboard stops on, so there is none.
     def divider(self, name):
