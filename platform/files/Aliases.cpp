@@ -40,6 +40,7 @@ using namespace platform::files;
 
 namespace {
 
+// Alias chains are followed (when asked for) at most this far: a loop of links ends in -43.
 constexpr int kMaxChain = 8;
 constexpr size_t kAliasHeaderSize = 36;
 constexpr char kAliasMagic[4] = {'D', 'T', 'a', 'l'};

@@ -2,6 +2,7 @@
 // Records of one kind kept for the process in blocks of 256 that never move, each known by its
 // index in order of making: pointers to records stay valid, and a table can name a record with
 // 32 bits instead of a pointer. The catalog keeps its nodes and reserved IDs so.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,12 @@ public:
         return mBlocks.back()[mInLastBlock++];
     }
 
-    Record& At(uint32_t index) const { return mBlocks[index >> kShift][index & (kPerBlock - 1)]; }
+    Record& At(uint32_t index) const
+    {
+        assert((index >> kShift) < mBlocks.size() &&
+               ((index >> kShift) + 1 < mBlocks.size() || (index & (kPerBlock - 1)) < mInLastBlock));
+        return mBlocks[index >> kShift][index & (kPerBlock - 1)];
+    }
 
     // The index of a record of this store, found by looking through the blocks: for the rare
     // paths that hold only a pointer.

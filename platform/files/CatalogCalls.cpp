@@ -7,6 +7,7 @@
 #include "files/CatalogLookup.h"
 #include "files/CatalogNames.h"
 #include "files/CatalogNodes.h"
+#include "files/CatalogState.h"
 #include "files/ErrnoTable.h"
 #include "files/FinderInfo.h"
 #include "files/FileNames.h"
@@ -14,6 +15,7 @@
 #include "host/MacDates.h"
 #include "host/Paths.h"
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -27,6 +29,7 @@ using namespace platform::files;
 
 namespace {
 
+// An HFSUniStr255 holds 255 units.
 constexpr size_t kMaxUnicodeName = 255;
 
 UInt16 FinderFlags(UInt8 const raw[32]) { return platform::host::GetBig16(raw + 8); }
@@ -173,13 +176,14 @@ void FillCatalogInfo(Node& node, struct stat const& st, FSCatalogInfoBitmap whic
     return noErr;
 }
 
-// Fills a classic catalog parameter block for an item.
-void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, UInt8 const raw[32],
-                    struct stat const* st, UInt64 rsrcSize)
+// Fills a classic catalog parameter block for an item (its volume and ID; for a folder, the
+// count of items its kept listing holds).
+void FillParamBlock(CInfoPBRec* pb, SInt16 vRefNum, UInt32 id, size_t valence, UInt32 parentID, bool isFolder,
+                    UInt8 const raw[32], struct stat const* st, UInt64 rsrcSize)
 {
     HFileInfo& f = pb->hFileInfo;
     DirInfo& d = pb->dirInfo;
-    f.ioVRefNum = node.vRefNum;
+    f.ioVRefNum = vRefNum;
     f.ioFRefNum = 0;
     f.ioFlAttrib = isFolder ? kioFlAttribDirMask : 0;
     f.ioACUser = 0;
@@ -187,10 +191,8 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
     FinderInfoToHost(raw, isFolder, info, ext);
     if (isFolder) {
         std::memcpy(&d.ioDrUsrWds, info, 16);
-        d.ioDrDirID = SInt32(node.id);
-        d.ioDrNmFls = 0;
-        if (auto listing = CachedListing(node))
-            d.ioDrNmFls = UInt16(std::min<size_t>(listing->entries.size(), 0xFFFF));
+        d.ioDrDirID = SInt32(id);
+        d.ioDrNmFls = UInt16(std::min<size_t>(valence, 0xFFFF));
         std::memset(d.filler3, 0, sizeof d.filler3);
         d.ioDrCrDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
         d.ioDrMdDat = st ? platform::host::ClassicDateFromTimespec(st->st_mtim) : 0;
@@ -199,7 +201,7 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
         d.ioDrParID = SInt32(parentID);
     } else {
         std::memcpy(&f.ioFlFndrInfo, info, 16);
-        f.ioDirID = SInt32(node.id);
+        f.ioDirID = SInt32(id);
         f.ioFlStBlk = 0;
         SInt64 size = st ? SInt64(st->st_size) : 0;
         f.ioFlLgLen = SInt32(std::min<SInt64>(size, INT32_MAX));
@@ -214,6 +216,19 @@ void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, 
         f.ioFlParID = SInt32(parentID);
         f.ioFlClpSiz = 0;
     }
+}
+
+// The count of items in the node's kept listing (0 without one).
+size_t KeptValence(Node const& node)
+{
+    Listing const* listing = CachedListing(node);
+    return listing ? listing->entries.size() : 0;
+}
+
+void FillParamBlock(CInfoPBRec* pb, Node& node, UInt32 parentID, bool isFolder, UInt8 const raw[32],
+                    struct stat const* st, UInt64 rsrcSize)
+{
+    FillParamBlock(pb, node.vRefNum, node.id, isFolder ? KeptValence(node) : 0, parentID, isFolder, raw, st, rsrcSize);
 }
 
 void WriteStr(StringPtr out, std::string_view name)
@@ -253,17 +268,29 @@ void WriteStr(StringPtr out, std::string_view name)
     }
     e.dir = dir;
     e.index = index;
+    assert(index >= 1 && size_t(index) <= listing.entries.size());
     ListingEntry const& entry = listing.entries[size_t(index) - 1];
     UInt8 raw[32];
     UInt64 rsrcSize = 0;
     EntryFinderInfo(dir->path, entry, raw, &rsrcSize, entry.hasSidecar ? HeldFolderFD(*dir) : -1);
-    // Answered from the listing alone, without a look at the item: sizes and dates come from
-    // a lookup by name.
-    Node* node = StandInForEntry(*dir, listing, entry);
-    if (node == nullptr)
-        node = NodeForEntry(*dir, listing, entry);
-    FillParamBlock(pb, *node, dir->id, entry.type == DT_DIR, raw, nullptr, rsrcSize);
-    WriteStr(f.ioNamePtr, NodeShortNameView(*node));
+    // Answered from the listing alone, without a look at the item (sizes and dates come from a
+    // lookup by name), and without a node for an item that has none yet.
+    UInt32 const id = IDForEntry(*dir, listing, entry);
+    bool const isFolder = entry.type == DT_DIR;
+    if (Node* node = detail::MadeNodeWithID(id)) {
+        FillParamBlock(pb, *node, dir->id, isFolder, raw, nullptr, rsrcSize);
+        WriteStr(f.ioNamePtr, NodeShortNameView(*node));
+        return noErr;
+    }
+    FillParamBlock(pb, VolumeOfListing(*dir, listing), id, 0, dir->id, isFolder, raw, nullptr, rsrcSize);
+    if (f.ioNamePtr != nullptr) {
+        if (entry.ownStr63)
+            WriteStr(f.ioNamePtr, entry.name);
+        else {
+            char shortName[64];
+            WriteStr(f.ioNamePtr, std::string_view(shortName, ShortNameOfBytes(entry.name, id, shortName)));
+        }
+    }
     return noErr;
 }
 
@@ -549,18 +576,22 @@ OSErr FSpMakeFSRef(FSSpec const* source, FSRef* newRef)
         RefFromNode(*node, newRef);
         return noErr;
     }
-    if (length != 0 && LookupRecentChildMacRoman(source->parID, source->name + 1, length, node)) {
-        RefFromNode(*node, newRef);
+    if (RecentChild child; length != 0 && LookupRecentChildMacRoman(source->parID, source->name + 1, length, child)) {
+        RefFromID(child.vRefNum, child.id, newRef);
         return noErr;
     }
     Node* dir;
     OSErr err = NodeFromDirID(source->vRefNum, source->parID, dir, st);
     if (err != noErr)
         return err;
-    node = dir;
-    if (length != 0 && (err = LookupChildMacRoman(*dir, st, source->name + 1, length, node)) != noErr)
+    if (length == 0) {
+        RefFromNode(*dir, newRef);
+        return noErr;
+    }
+    RecentChild child;
+    if ((err = LookupChildIDMacRoman(*dir, st, source->name + 1, length, child)) != noErr)
         return err;
-    RefFromNode(*node, newRef);
+    RefFromID(child.vRefNum, child.id, newRef);
     return noErr;
 }
 

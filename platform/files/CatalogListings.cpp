@@ -1,18 +1,13 @@
-// The catalog's listings: reading a folder's listing when it changed, keeping at most 512 of
-// them in their folders' nodes (a menu walk uses a folder's listing right after reading it, so
-// more only cost memory: 4 MiB at 50,000 folders for 4,096), finding an entry by name, and
-// dropping listings on changes.
+// The catalog's listings: reading a folder's listing when it changed, keeping at most
+// kMaxCachedListings of them in their folders' nodes, finding an entry by name, and dropping
+// listings on changes.
 //
-// What is kept only for speed:
+// What is kept only for speed (CatalogCaches.h):
 // - a folder's listing, read again only when the folder's times, identity or ".hidden" file
 //   (its identity, size or times, the change time included) changed, or when it was read in
 //   the timestamp tick of the last change to either;
 // - a folder without a listing is read at once and checked by its own descriptor, so that its
-//   path is walked once, not twice;
-// - the identity table is given room for the listing's folders when it is read, which alone get
-//   nodes in a walk by position;
-// - a table of the entries by name hash, made on the first lookup by name in a listing of eight
-//   entries or more.
+//   path is walked once, not twice.
 #include "files/CatalogListings.h"
 
 #include "carbon/MacErrors.h"
@@ -21,6 +16,7 @@
 #include "files/ReadBudget.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <dirent.h>
 
@@ -32,10 +28,19 @@ void DropListing(Node& dir)
         return;
     State& s = TheState();
     State::ListingSlot& slot = s.listingSlots[dir.listingSlot - 1];
+    assert(slot.dir == &dir);
     slot.listing.reset();
     slot.dir = nullptr;
     s.freeListingSlots.push_back(UInt16(dir.listingSlot - 1));
     dir.listingSlot = 0;
+}
+
+void DropAllListings()
+{
+    for (State::ListingSlot const& slot : TheState().listingSlots)
+        if (slot.dir != nullptr)
+            DropListing(*slot.dir);
+    TheState().enumeration = EnumerationState();
 }
 
 } // namespace platform::files::detail
@@ -72,6 +77,8 @@ void MakeRoomForListings()
 void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
 {
     State& s = TheState();
+    if (!CatalogCachesOn())
+        return;
     if (dir.listingSlot == 0) {
         if (s.freeListingSlots.empty() && s.listingSlots.size() >= kMaxCachedListings)
             MakeRoomForListings();
@@ -84,25 +91,22 @@ void KeepListing(Node& dir, std::shared_ptr<Listing> const& listing)
         }
         s.listingSlots[dir.listingSlot - 1].dir = &dir;
     }
+    assert(s.listingSlots[dir.listingSlot - 1].dir == &dir && s.listingSlots.size() <= kMaxCachedListings);
     s.listingSlots[dir.listingSlot - 1].listing = listing;
-    s.listingSlots[dir.listingSlot - 1].lastAsked = ++s.listingAsks;
+    NoteListingUse(dir);
+}
+
+// A listing just read for dir, checked now: the IDs its items had before, then kept.
+void AdoptListing(Node& dir, std::shared_ptr<Listing> const& listing)
+{
+    listing->checked = CurrentStamp();
+    AdoptUnmadeIDs(dir, *listing);
+    KeepListing(dir, listing);
 }
 
 bool SameTime(struct timespec const& a, struct timespec const& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Room for a node per folder of the listing (a walk by position makes nodes for those alone),
-// so that a first walk through the folder grows no table; the table at least doubles when it
-// grows.
-void ReserveNodesFor(Listing const& listing)
-{
-    size_t folders = 0;
-    for (ListingEntry const& entry : listing.entries)
-        folders += entry.type == DT_DIR;
-    State& s = TheState();
-    s.byIdentity.Reserve(s.byIdentity.Count() + folders);
 }
 
 } // namespace
@@ -128,6 +132,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
         if (fresh) {
             cached.checked = CurrentStamp();
             listing = *kept;
+            NoteListingUse(dir);
             return noErr;
         }
         DropListing(dir);
@@ -135,9 +140,7 @@ OSErr ListingOf(Node& dir, struct stat const& dirSt, std::shared_ptr<Listing>& l
     OSErr err = ReadListing(dir, listing);
     if (err != noErr)
         return err;
-    listing->checked = CurrentStamp();
-    ReserveNodesFor(*listing);
-    KeepListing(dir, listing);
+    AdoptListing(dir, listing);
     return noErr;
 }
 
@@ -152,10 +155,8 @@ OSErr ListingOfDirID(SInt16 vRefNum, SInt32 dirID, Node*& dir, std::shared_ptr<L
             if (ReadListing(*node, fresh) == noErr && fresh->dev == node->dev &&
                 fresh->ino == node->ino) {
                 node->identityFromListing = false;
-                node->checked = CurrentStamp();
-                fresh->checked = node->checked;
-                ReserveNodesFor(*fresh);
-                KeepListing(*node, fresh);
+                AdoptListing(*node, fresh);
+                node->checked = fresh->checked;
                 dir = node;
                 listing = std::move(fresh);
                 return noErr;
@@ -175,65 +176,22 @@ Listing const* CachedListing(Node const& dir)
     return kept ? kept->get() : nullptr;
 }
 
-namespace {
-constexpr size_t kIndexedListingSize = 8;
-
-// Eight bytes at a time; the last zero to seven are read as overlapping pieces that together
-// cover each byte, and the length is mixed in, so equal hashes need equal pieces.
-UInt64 NameHash(std::string_view name)
-{
-    constexpr UInt64 kMultiplier = 0xff51afd7ed558ccdull;
-    char const* p = name.data();
-    size_t n = name.size();
-    UInt64 hash = 0x9E3779B97F4A7C15ull ^ n;
-    for (; n >= 8; p += 8, n -= 8) {
-        UInt64 word;
-        std::memcpy(&word, p, 8);
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 32;
-    }
-    UInt64 tail = 0;
-    if (n >= 4) {
-        UInt32 head, end;
-        std::memcpy(&head, p, 4);
-        std::memcpy(&end, p + n - 4, 4);
-        tail = UInt64(head) << 32 | end;
-    } else if (n > 0) {
-        tail = UInt64(UInt8(p[0])) << 16 | UInt64(UInt8(p[n / 2])) << 8 | UInt8(p[n - 1]);
-    }
-    hash = (hash ^ tail) * kMultiplier;
-    return hash ^ (hash >> 29);
-}
-} // namespace
-
 ListingEntry const* FindEntry(Listing const& listing, std::string_view name)
 {
     auto const& entries = listing.entries;
-    if (entries.size() >= kIndexedListingSize) {
-        auto& index = listing.nameIndex;
-        if (index.empty()) {
-            size_t size = 16;
-            while (size < entries.size() * 2)
-                size *= 2;
-            index.assign(size, 0);
-            for (size_t i = 0; i < entries.size(); ++i) {
-                size_t slot = size_t(NameHash(entries[i].name)) & (size - 1);
-                while (index[slot] != 0)
-                    slot = (slot + 1) & (size - 1);
-                index[slot] = UInt32(i + 1);
-            }
-        }
-        size_t mask = index.size() - 1;
-        for (size_t slot = size_t(NameHash(name)) & mask; index[slot] != 0; slot = (slot + 1) & mask) {
-            ListingEntry const& entry = entries[index[slot] - 1];
-            if (entry.name == name)
-                return &entry;
-        }
-        return nullptr;
+    assert(listing.firstLink <= listing.firstOther && listing.firstOther <= entries.size());
+    size_t const bounds[4] = {0, listing.firstLink, listing.firstOther, entries.size()};
+    UInt64 const prefix = NamePrefix(name);
+    // The prefixes decide most steps of the search without a look at the names.
+    auto const before = [prefix, name](ListingEntry const& e) {
+        return e.prefix != prefix ? e.prefix < prefix : e.name < name;
+    };
+    for (int group = 0; group < 3; ++group) {
+        auto const first = entries.begin() + long(bounds[group]), last = entries.begin() + long(bounds[group + 1]);
+        auto const at = std::partition_point(first, last, before);
+        if (at != last && at->prefix == prefix && at->name == name)
+            return &*at;
     }
-    for (auto const& entry : entries)
-        if (entry.name == name)
-            return &entry;
     return nullptr;
 }
 

@@ -8,8 +8,9 @@
 // remembered with its device, inode and path. A node is validated on every use: its path must
 // still lstat to the same device and inode, else the item is missing (-43), never another item.
 // Nodes made from a directory listing carry the listing's inode (d_ino) until first validated.
-// A walk by position answers plain files without a node: their ID is reserved with their
-// identity, and the node made when the item is used further takes that ID.
+// A walk by position answers items without a node: each gets its ID with what finds it again in
+// its folder (an unmade item, CatalogState.h), and the node made when the item is used further
+// (by its ID, its name or its path) takes that ID.
 //
 // A check against the disk stands for the rest of the current tick of the coarse monotonic clock
 // (a few milliseconds) while nothing is changed through this layer: a folder whose listing was
@@ -43,7 +44,7 @@ struct CheckStamp {
 
 struct Listing;
 
-// 120 bytes; a large menu holds one for each folder it lists.
+// 128 bytes; a large menu holds one for each folder it lists (not for those it only shows).
 struct Node {
     SInt16 vRefNum = 0;
     // 1 + the catalog's slot holding the listing last read for this folder, 0 for none: the
@@ -58,6 +59,7 @@ struct Node {
     UInt32 parentID = 0; // 0 while not known
     UInt32 pathVersion = 0; // counts the changes of path made with SetNodePath
     UInt32 nameStart = 0; // where the last part of path begins
+    UInt32 firstUnmadeChild = 0; // the first unmade item this folder lists (store index + 1), 0 for none
     dev_t dev = 0;
     ino_t ino = 0;
     CheckStamp checked;
@@ -74,6 +76,13 @@ struct Node {
 // Nodes.
 [[nodiscard]] OSErr NodeFromRef(FSRef const* ref, Node*& node, struct stat& st);
 void RefFromNode(Node const& node, FSRef* ref);
+// The FSRef of the item with that ID, which need not have a node yet.
+void RefFromID(SInt16 vRefNum, UInt32 id, FSRef* ref);
+// The last part of the path of the item an FSRef names, as its folder's listing checked in this
+// tick has it (name stays valid until the listing changes), or else its node's, validated
+// unless checked in this tick; for an item that has no node yet, none is made when the listing
+// answers.
+[[nodiscard]] OSErr NameOfRefForName(FSRef const* ref, std::string_view& name, bool& ascii);
 [[nodiscard]] OSErr NodeFromPath(std::string const& path, Node*& node, struct stat& st);
 // The same for an absolute path whose folders are known to hold no symbolic links.
 [[nodiscard]] OSErr NodeFromCanonicalPath(std::string const& path, Node*& node, struct stat& st);
@@ -87,6 +96,8 @@ Node* FindNodeByID(UInt32 id);
 // A live node with that identity, if the catalog has seen one (not validated).
 Node* FindNodeByIdentity(dev_t dev, ino_t ino);
 bool IsVolumeRoot(Node const& node);
+// The vRefNum of the items that dir's listing lists (of the listing's device).
+SInt16 VolumeOfListing(Node const& dir, Listing const& listing);
 
 // Parents.
 [[nodiscard]] OSErr ParentIDOf(Node& node, UInt32& parentID);

@@ -3,14 +3,21 @@
 #include "text/MacRoman.h"
 #include "text/Unicode.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace platform::files {
 
 namespace {
 
+// Bytes that are not UTF-8 become U+F780 to U+F7FF, a private-use block no real name uses.
 constexpr char16_t kByteEscapeBase = 0xF700;
+// An FSSpec's name is a Str63.
 constexpr size_t kStr63Length = 63;
+// A shortened name keeps an extension of up to 15 characters ("#ID" and a prefix need the rest).
 constexpr size_t kMaxExtensionLength = 15;
 
 bool IsByteEscape(char16_t unit)
@@ -166,6 +173,101 @@ std::string ShortNameFor(std::u16string const& name, UInt32 nodeID)
             prefix.push_back(static_cast<char>(byte));
     }
     return prefix + suffix;
+}
+
+namespace {
+// The UTF-16 units of valid UTF-8 bytes (at most 255 bytes, so at most 255 units), or false.
+bool UnitsOfUTF8(std::string_view bytes, char16_t (&units)[255], size_t& count)
+{
+    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
+    count = 0;
+    if (bytes.size() > 255)
+        return false;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t const length = ValidSequenceAt(data, bytes.size(), i);
+        if (length == 0)
+            return false;
+        uint32_t c = length == 1 ? data[i] : data[i] & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k)
+            c = c << 6 | (data[i + k] & 0x3F);
+        i += length;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            units[count++] = char16_t(0xD800 + (c >> 10));
+            units[count++] = char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            units[count++] = char16_t(c);
+        }
+    }
+    return true;
+}
+} // namespace
+
+size_t ShortNameOfBytes(std::string_view bytes, UInt32 nodeID, char (&out)[64])
+{
+    char16_t units[255];
+    size_t count = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Normalizer2 const* nfc = icu::Normalizer2::getNFCInstance(status);
+    bool composed = false;
+    if (U_SUCCESS(status) && UnitsOfUTF8(bytes, units, count)) {
+        icu::UnicodeString const alias(false, units, int32_t(count));
+        composed = nfc->isNormalized(alias, status) && U_SUCCESS(status);
+    }
+    if (!composed) {
+        std::string const general = ShortNameFor(NameFromBytes(std::string(bytes)), nodeID);
+        std::memcpy(out, general.data(), general.size());
+        return general.size();
+    }
+    // The whole name when it has a Mac OS Roman form that fits and is not of the shortened form.
+    size_t length = 0;
+    bool whole = count > 0 && count <= kStr63Length;
+    for (size_t i = 0; whole && i < count; ++i) {
+        uint8_t byte;
+        whole = text::UnicodeToMacRoman(units[i], byte) == noErr;
+        out[length++] = char(byte);
+    }
+    if (whole && !HasShortNameForm(std::string_view(out, length)))
+        return length;
+    // Else the representable part of the name, "#", the ID and the extension, as ShortNameFor.
+    size_t base = count;
+    char extension[kMaxExtensionLength + 1];
+    size_t extensionLength = 0;
+    for (size_t dot = count; dot-- > 1;) {
+        if (units[dot] != u'.')
+            continue;
+        if (count - dot <= kMaxExtensionLength + 1) {
+            bool representable = true;
+            for (size_t i = dot; representable && i < count; ++i) {
+                uint8_t byte;
+                representable = text::UnicodeToMacRoman(units[i], byte) == noErr && byte != '#';
+                extension[i - dot] = char(byte);
+            }
+            if (representable) {
+                base = dot;
+                extensionLength = count - dot;
+            }
+        }
+        break;
+    }
+    char id[16];
+    int const idLength = std::snprintf(id, sizeof id, "#%X", static_cast<unsigned>(nodeID));
+    char suffix[kStr63Length + 1];
+    size_t suffixLength = size_t(idLength);
+    std::memcpy(suffix, id, suffixLength);
+    std::memcpy(suffix + suffixLength, extension, extensionLength);
+    suffixLength += extensionLength;
+    bool const dotName = count > 0 && units[0] == u'.';
+    length = 0;
+    for (size_t i = 0; i < base; ++i) {
+        if (length + suffixLength >= kStr63Length)
+            break;
+        uint8_t byte;
+        if (text::UnicodeToMacRoman(units[i], byte) == noErr && (dotName || length > 0 || byte != '.'))
+            out[length++] = char(byte);
+    }
+    std::memcpy(out + length, suffix, suffixLength);
+    return length + suffixLength;
 }
 
 bool ParseShortName(std::string_view macRoman, UInt32& nodeID)

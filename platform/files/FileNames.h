@@ -38,6 +38,9 @@ bool IsValidItemName(std::string const& bytes);
 
 // The Str63 name (Mac OS Roman bytes, at most 63) of an item with this name and node ID.
 std::string ShortNameFor(std::u16string const& name, UInt32 nodeID);
+// The same for the name's bytes on disk, written to out without allocating when the name is
+// valid UTF-8 in composed form (most are); its length. A walk by position answers each name so.
+size_t ShortNameOfBytes(std::string_view bytes, UInt32 nodeID, char (&out)[64]);
 
 // The node ID inside a shortened name, if the name has the shortened form: "#" and a node ID
 // (two to eight upper-case hexadecimal digits, no leading zero) at the end or before the

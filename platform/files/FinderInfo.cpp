@@ -91,7 +91,7 @@ bool ReadFolderHiddenNames(std::string const& dirPath, std::vector<std::string>&
     if (dirFD < 0)
         return false;
     struct stat st;
-    bool const found = ReadHiddenNames(dirFD, hidden, st);
+    bool const found = ReadHiddenNames(dirFD, hidden, st, false);
     close(dirFD);
     return found;
 }

@@ -9,6 +9,8 @@
 
 namespace platform::files {
 
+// A ".hidden" list is read up to 1 MiB (tens of thousands of names): a larger file is no list a
+// file manager wrote, and reading it whole would cost every listing of its folder.
 constexpr size_t kMaxHiddenFileSize = 1024 * 1024;
 
 // The names listed, sorted by byte order.

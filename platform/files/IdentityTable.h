@@ -10,6 +10,7 @@
 #include "files/BlockStore.h"
 #include "memory/ProbeRun.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -53,6 +54,7 @@ public:
         }
         mSlots[i] = Slot{uint32_t(entry->ino), index + 1};
         ++mCount;
+        assert(mCount * 2 <= mSlots.size());
     }
 
     // Removes the entry if the table holds it under its identity.

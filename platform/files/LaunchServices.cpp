@@ -115,13 +115,13 @@ OSStatus LSCopyDisplayNameForRef(FSRef const* inRef, CFStringRef* outDisplayName
     if (outDisplayName == nullptr)
         return paramErr;
     *outDisplayName = nullptr;
-    Node* node;
-    OSErr err = NodeFromRefForName(inRef, node);
+    std::string_view bytes;
+    bool ascii = false;
+    OSErr err = NameOfRefForName(inRef, bytes, ascii);
     if (err != noErr)
         return err;
     // The whole name as a person reads it: bytes that are not UTF-8 show as U+FFFD.
-    std::string_view bytes = NodeNameView(*node);
-    if (node->nameIsASCII && bytes.size() <= 255) {
+    if (ascii && bytes.size() <= 255) {
         UniChar units[255];
         for (size_t i = 0; i < bytes.size(); ++i)
             units[i] = UniChar(UInt8(bytes[i]));

@@ -25,6 +25,7 @@
 #include "text/Ascii.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -36,8 +37,14 @@
 namespace platform::files::detail {
 
 // The names that the ".hidden" file of a folder lists; false when there is no such regular file.
-bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st)
+bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& st, bool listedRegular)
 {
+    // Unless the folder's reading just showed a regular file of that name, the name is looked at
+    // first, so that a FIFO or a device called so is never opened.
+    if (!listedRegular && (fstatat(dirFD, ".hidden", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
+        hidden.clear();
+        return false;
+    }
     int fd = openat(dirFD, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
@@ -57,34 +64,51 @@ bool ReadHiddenNames(int dirFD, std::vector<std::string>& hidden, struct stat& s
 
 namespace {
 
+// The folders a menu walk goes down through (the selected folder and three levels below it) and
+// the one being read, with room for a link's target beside them: more would be closed unused.
 constexpr size_t kMaxHeldFolders = 6;
 
-// The descriptor of dir opened relative to its held parent, when the parent is held from this
-// tick under the identity its node has and dir's path lies directly in it; -1 otherwise.
+// Whether the held folder may be used now: held from this tick, or from an earlier one while its
+// path still leads to it (then held on for this tick: one lstat a tick, rather than a walk of
+// the whole path for each of the thousands of items it lists).
+bool HeldNow(State::HeldFolder& held, CheckStamp now)
+{
+    if (held.opened.serial == now.serial)
+        return true;
+    struct stat st;
+    if (BudgetedLstat(held.dir->path.c_str(), st) != 0 || st.st_dev != held.dev || st.st_ino != held.ino)
+        return false;
+    held.opened = now;
+    return true;
+}
+
+// The descriptor of dir opened relative to its held parent, when the parent is held under the
+// identity its node has (HeldNow) and dir's path lies directly in it; -1 otherwise.
 int OpenInHeldParent(Node const& dir, CheckStamp now)
 {
     if (dir.parentID == 0 || IsVolumeRoot(dir))
         return -1;
-    for (State::HeldFolder const& held : TheState().heldFolders) {
+    for (State::HeldFolder& held : TheState().heldFolders) {
         Node const& parent = *held.dir;
-        if (parent.id != dir.parentID || held.opened.serial != now.serial || parent.gone || held.dev != parent.dev ||
-            held.ino != parent.ino)
+        if (parent.id != dir.parentID || parent.gone || held.dev != parent.dev || held.ino != parent.ino)
             continue;
         std::string_view const name = std::string_view(dir.path).substr(dir.nameStart);
-        if (!IsChildPath(parent, name, dir.path))
+        if (!IsChildPath(parent, name, dir.path) || !HeldNow(held, now))
             return -1;
-        return openat(held.fd, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // The name is the end of dir's path, so it ends where the path does.
+        return openat(held.fd, dir.path.c_str() + dir.nameStart, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     return -1;
 }
 
 bool IsAncestor(Node const& folder, Node const& of)
 {
+    // Held folders are a few steps up at most (kMaxHeldFolders): a longer way up is not walked.
     UInt32 id = of.parentID;
-    for (int up = 0; up < 8 && id != 0; ++up) {
+    for (size_t up = 0; up < kMaxHeldFolders + 2 && id != 0; ++up) {
         if (id == folder.id && folder.vRefNum == of.vRefNum)
             return true;
-        Node const* next = NodeWithID(id);
+        Node const* next = MadeNodeWithID(id);
         if (next == nullptr)
             return false;
         id = next->parentID;
@@ -96,6 +120,10 @@ bool IsAncestor(Node const& folder, Node const& of)
 // that are not dir's folders or that are from an earlier tick.
 void HoldFolder(Node& dir, int fd, struct stat const& st, CheckStamp now)
 {
+    if (!CatalogCachesOn()) {
+        close(fd);
+        return;
+    }
     auto& held = TheState().heldFolders;
     size_t kept = 0;
     for (State::HeldFolder& h : held) {
@@ -158,6 +186,8 @@ bool GatherRecords(char const* records, size_t count, int dirFD, size_t& namesUs
     return hasHidden;
 }
 
+[[maybe_unused]] bool ByName(ListingEntry const& a, ListingEntry const& b) { return a.name < b.name; }
+
 // Makes the listing's entries from what was gathered: sorted, sidecars sifted out, in groups.
 void MakeEntries(Listing& listing, size_t namesUsed)
 {
@@ -192,19 +222,28 @@ void MakeEntries(Listing& listing, size_t namesUsed)
         if (!e.isSidecar && groupOf(e) < 2)
             ++groupStart[groupOf(e) + 1];
     groupStart[2] += groupStart[1];
+    listing.firstLink = UInt32(groupStart[1]);
+    listing.firstOther = UInt32(groupStart[2]);
     auto& entries = listing.entries;
     entries.resize(raw.size() - sidecars);
+    assert(groupStart[2] <= entries.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i].isSidecar)
             continue;
         ListingEntry& entry = entries[groupStart[groupOf(raw[i])]++];
         entry.name = nameOf(raw[i]);
+        entry.prefix = raw[i].prefix;
+        assert(entry.prefix == NamePrefix(entry.name));
         entry.ino = raw[i].ino;
         entry.type = raw[i].type;
         entry.hasSidecar = raw[i].hasSidecar;
         entry.ascii = raw[i].ascii;
         entry.ownStr63 = IsOwnStr63(entry.name, entry.ascii, raw[i].hasHash);
     }
+    // Each group is in the byte order of its names, which FindEntry's search relies on.
+    assert(std::is_sorted(entries.begin(), entries.begin() + listing.firstLink, ByName) &&
+           std::is_sorted(entries.begin() + listing.firstLink, entries.begin() + listing.firstOther, ByName) &&
+           std::is_sorted(entries.begin() + listing.firstOther, entries.end(), ByName));
 }
 
 // Whether t lies before the timestamp tick that began at tick.
@@ -252,7 +291,7 @@ void ReadHiddenFile(int dirFD, Listing& listing, struct timespec const& before)
 {
     std::vector<std::string> hidden;
     struct stat st;
-    bool const hasFile = ReadHiddenNames(dirFD, hidden, st);
+    bool const hasFile = ReadHiddenNames(dirFD, hidden, st, true);
     ApplyHiddenNames(listing, hasFile, hidden, st, before);
 }
 
@@ -304,7 +343,7 @@ void ReadWholeFolder(std::string const& path, WholeFolder& folder)
         folder.records.insert(folder.records.end(), buffer, buffer + count);
     }
     if (hasHidden && folder.error == 0)
-        folder.hasHiddenFile = ReadHiddenNames(fd, folder.hidden, folder.hiddenSt);
+        folder.hasHiddenFile = ReadHiddenNames(fd, folder.hidden, folder.hiddenSt, true);
     close(fd);
     folder.records.resize(folder.records.size() + 8, 0);
 }
@@ -335,57 +374,74 @@ void ReadWholeFolder(std::string const& path, WholeFolder& folder)
 
 } // namespace
 
-OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
+namespace {
+
+// The folder of dir opened for reading: relative to its held parent when that is held from this
+// tick, else by its path (anything unusual about the relative open, such as a link in the
+// folder's place, is left to the open by path). -1 with errno set.
+int OpenFolder(Node const& dir, CheckStamp now)
 {
-    if (std::string const* mount = MountThatMayStall(dir.path))
-        return ReadListingWithinBudget(dir, *mount, out);
-    char const* path = dir.path.c_str();
-    struct timespec before;
-    clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    CheckStamp const now = CurrentStamp();
-    // Anything unusual about the relative open (a link in the folder's place) is left to the
-    // open by path.
-    int fd = OpenInHeldParent(dir, now);
-    if (fd < 0)
-        fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
-    auto listing = std::make_shared<Listing>();
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int error = errno;
-        close(fd);
-        return OSErrFromErrno(error);
-    }
-    TakeFolderStat(*listing, st, before);
-    listing->searchable = Searchable(path, st);
-    // The entries are read with getdents64 (no directory stream, so no further calls on the
-    // descriptor than the reads) into one block of names, sorted and sifted there, and only
-    // then made into the listing's entries, each once.
-    // Eight bytes beyond the last record, zeroed, so that a name's first eight bytes can be
-    // read in one load however short the name is.
-    alignas(8) char buffer[32768 + 8];
+    int const fd = OpenInHeldParent(dir, now);
+    return fd >= 0 ? fd : open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Reads the entries of the folder open as fd into the listing with getdents64 (no directory
+// stream, so no further calls on the descriptor than the reads): into one block of names,
+// sorted and sifted there, then made into the listing's entries, each once; then the folder's
+// ".hidden" list. The errno of a failed read, else 0.
+int ReadEntries(int fd, Listing& listing, struct timespec const& before)
+{
+    // Batches of 32 KiB, as the kernel fills them (a few hundred names each); eight bytes
+    // beyond the last record, zeroed, so that a name's first eight bytes can be read in one
+    // load however short the name is.
+    constexpr size_t kBatch = 32768;
+    alignas(8) char buffer[kBatch + 8];
     size_t namesUsed = 0;
     TheState().gatheredEntries.clear();
     bool hasHidden = false;
     int readError = 0;
     for (;;) {
-        long count = syscall(SYS_getdents64, fd, buffer, sizeof buffer - 8);
+        long count = syscall(SYS_getdents64, fd, buffer, kBatch);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
             readError = count < 0 ? errno : 0;
             break;
         }
+        assert(size_t(count) <= kBatch);
         std::memset(buffer + count, 0, 8);
         hasHidden = GatherRecords(buffer, size_t(count), fd, namesUsed) || hasHidden;
     }
-    MakeEntries(*listing, namesUsed);
+    MakeEntries(listing, namesUsed);
     if (hasHidden)
-        ReadHiddenFile(fd, *listing, before);
-    if (readError != 0) {
+        ReadHiddenFile(fd, listing, before);
+    return readError;
+}
+
+} // namespace
+
+OSErr ReadListing(Node& dir, std::shared_ptr<Listing>& out)
+{
+    if (std::string const* mount = MountThatMayStall(dir.path))
+        return ReadListingWithinBudget(dir, *mount, out);
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    CheckStamp const now = CurrentStamp();
+    int const fd = OpenFolder(dir, now);
+    if (fd < 0)
+        return errno == ENOTDIR ? OSErr(dirNFErr) : OSErrFromErrno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int const error = errno;
         close(fd);
-        return OSErrFromErrno(readError);
+        return OSErrFromErrno(error);
+    }
+    auto listing = std::make_shared<Listing>();
+    TakeFolderStat(*listing, st, before);
+    listing->searchable = Searchable(dir.path.c_str(), st);
+    if (int const error = ReadEntries(fd, *listing, before); error != 0) {
+        close(fd);
+        return OSErrFromErrno(error);
     }
     HoldFolder(dir, fd, st, now);
     out = std::move(listing);
@@ -398,13 +454,13 @@ namespace platform::files {
 
 int HeldFolderFD(Node const& dir)
 {
-    auto const& held = detail::TheState().heldFolders;
+    auto& held = detail::TheState().heldFolders;
     if (held.empty())
         return -1;
     CheckStamp const now = detail::CurrentStamp();
-    for (detail::State::HeldFolder const& folder : held)
-        if (folder.dir == &dir && folder.opened == now && folder.dev == dir.dev && folder.ino == dir.ino && !dir.gone)
-            return folder.fd;
+    for (detail::State::HeldFolder& folder : held)
+        if (folder.dir == &dir && folder.dev == dir.dev && folder.ino == dir.ino && !dir.gone)
+            return detail::HeldNow(folder, now) ? folder.fd : -1;
     return -1;
 }
 

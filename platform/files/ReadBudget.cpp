@@ -29,9 +29,16 @@ namespace platform::files {
 
 namespace {
 
+// A folder that keeps the menu longer than a quarter of a second is felt as a stall, and a
+// network answer rarely takes longer.
 constexpr int kDefaultBudget = 250;
+// PLATFORM_READ_BUDGET up to a minute: a longer wait is no budget.
 constexpr int kLongestBudget = 60000;
+// Each call left running holds a thread (and what it opened) inside a mount that does not
+// answer; past a few, new calls are refused at once rather than adding threads without bound.
 constexpr size_t kMostCallsLeftRunning = 8;
+// A mount on which three calls ran out of budget is taken not to answer: further calls on it
+// fail at once instead of each costing the menu a whole budget.
 constexpr int kCallsThatStopAMount = 3;
 
 struct Job {

@@ -641,6 +641,7 @@ size_t OpenFoldersBelow(std::string const& root)
 // the folders are released or something is changed through the catalog.
 TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
 {
+    CatalogCachesOnForScope const caches;
     TempDir dir;
     dir.MakeDir("top/a/x");
     dir.MakeDir("top/b/y");
@@ -658,6 +659,14 @@ TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
     EXPECT_GT(OpenFoldersBelow(top), 0u);
     platform::files::ReleaseHeldFolders();
     EXPECT_EQ(OpenFoldersBelow(top), 0u);
+
+    // A folder held from an earlier tick is held on while its path leads to it: top stays open
+    // beside the subfolder read after the tick.
+    ASSERT_EQ(ListFolder(vRefNum, topID).size(), 2u);
+    WaitForNextCheckTick();
+    ASSERT_EQ(ListFolder(vRefNum, subfolders[1].id).size(), 1u);
+    EXPECT_EQ(OpenFoldersBelow(top), 2u);
+    platform::files::ReleaseHeldFolders();
 
     // Renamed behind the catalog's back: a folder reached by its old path is missing once the
     // check of its path is old, never answered from a folder held before.
@@ -682,6 +691,7 @@ TEST(Catalog, HeldFoldersAnswerTheirOwnSubfoldersAndAreClosedOnRelease)
 // each of those is asked for again as well.
 TEST(Catalog, ListingAskedForAgainAndAgainStaysAmongManyRead)
 {
+    CatalogCachesOnForScope const caches;
     TempDir dir;
     size_t const subfolders = 900;
     for (size_t i = 0; i < subfolders; ++i)
@@ -702,8 +712,14 @@ TEST(Catalog, ListingAskedForAgainAndAgainStaysAmongManyRead)
     std::shared_ptr<platform::files::Listing> const first = *platform::files::detail::KeptListing(*top);
     size_t kept = 0;
     for (Listed const& folder : listed) {
-        // Each subfolder's listing is asked for again too, as its items' names are looked up.
+        // Each subfolder's listing is asked for again too, as its items' names are looked up;
+        // then the subfolder itself is looked up in the folder, as its entry is finished.
         ASSERT_EQ(ListFolder(vRefNum, folder.id).size(), 1u) << folder.name;
+        FSSpec spec = {vRefNum, topID, {}};
+        spec.name[0] = UInt8(folder.name.size());
+        std::memcpy(spec.name + 1, folder.name.data(), folder.name.size());
+        FSRef ref;
+        ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr) << folder.name;
         ASSERT_NE(platform::files::detail::KeptListing(*platform::files::FindNodeByID(UInt32(folder.id))), nullptr);
         auto const* now = platform::files::detail::KeptListing(*top);
         ASSERT_TRUE(now != nullptr && now->get() == first.get()) << "after " << folder.name;

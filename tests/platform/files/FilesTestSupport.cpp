@@ -1,5 +1,7 @@
 #include "tests/platform/files/FilesTestSupport.h"
 
+#include "files/CatalogCaches.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -93,3 +95,10 @@ void FolderIDs(std::string const& path, SInt16& vRefNum, SInt32& dirID)
     vRefNum = info.volume;
     dirID = SInt32(info.nodeID);
 }
+
+CatalogCachesOnForScope::CatalogCachesOnForScope() : mWasOn(platform::files::CatalogCachesOn())
+{
+    platform::files::SetCatalogCachesForTesting(true);
+}
+
+CatalogCachesOnForScope::~CatalogCachesOnForScope() { platform::files::SetCatalogCachesForTesting(mWasOn); }

@@ -25,3 +25,16 @@ struct Listed {
 // Every item of a folder by position, until the lookup fails; the failing code in endCode.
 std::vector<Listed> ListFolder(SInt16 vRefNum, SInt32 dirID, OSErr* endCode = nullptr);
 void FolderIDs(std::string const& path, SInt16& vRefNum, SInt32& dirID);
+
+// The catalog's speed-only caches on for the scope, whatever PLATFORM_CATALOG_CACHES says: for
+// the tests that look at a cache itself.
+class CatalogCachesOnForScope {
+public:
+    CatalogCachesOnForScope();
+    ~CatalogCachesOnForScope();
+    CatalogCachesOnForScope(CatalogCachesOnForScope const&) = delete;
+    CatalogCachesOnForScope& operator=(CatalogCachesOnForScope const&) = delete;
+
+private:
+    bool mWasOn;
+};

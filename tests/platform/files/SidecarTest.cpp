@@ -175,36 +175,43 @@ TEST(Sidecar, ANewItemGetsASidecarOfItsOwn)
 
 // FIFOs named like a sidecar or like the hidden list are items of their own, never opened by a
 // listing, a lookup or a change of Finder information.
+// Both roads to an item's Finder information: from its folder's listing, and looked at
+// directly in a folder never listed (a FIFO called ".hidden" there was opened once).
 TEST(Sidecar, ItemsNamedLikeSidecarsAreOpenedOnlyWhenRegularFiles)
 {
-    TempDir dir;
-    dir.MakeDir("folder");
-    dir.WriteFile("folder/item", "data");
-    for (char const* name : {"folder/._item", "folder/.hidden", "folder/._folder-gone"})
-        ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
-    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    for (char const* name : {"folder/._item", "folder/.hidden"})
-        ASSERT_GE(inotify_add_watch(watch, (dir / name).c_str(), IN_OPEN), 0);
+    for (bool const listedFirst : {true, false}) {
+        SCOPED_TRACE(listedFirst ? "folder listed first" : "item reached by its path only");
+        TempDir dir;
+        dir.MakeDir("folder");
+        dir.WriteFile("folder/item", "data");
+        for (char const* name : {"folder/._item", "folder/.hidden", "folder/._folder-gone"})
+            ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
+        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        for (char const* name : {"folder/._item", "folder/.hidden"})
+            ASSERT_GE(inotify_add_watch(watch, (dir / name).c_str(), IN_OPEN), 0);
 
-    SInt16 vRefNum;
-    SInt32 dirID;
-    FolderIDs(dir / "folder", vRefNum, dirID);
-    auto items = ListFolder(vRefNum, dirID);
-    bool listedItem = false;
-    for (Listed const& listed : items)
-        listedItem = listedItem || listed.name == "item";
-    EXPECT_TRUE(listedItem);
-    FSRef ref = RefOf(dir / "folder/item");
-    EXPECT_EQ(FileTypeOf(ref), 0u);
-    EXPECT_EQ(SetFileType(ref, kTEXT), notAFileErr);
+        if (listedFirst) {
+            SInt16 vRefNum;
+            SInt32 dirID;
+            FolderIDs(dir / "folder", vRefNum, dirID);
+            auto items = ListFolder(vRefNum, dirID);
+            bool listedItem = false;
+            for (Listed const& listed : items)
+                listedItem = listedItem || listed.name == "item";
+            EXPECT_TRUE(listedItem);
+        }
+        FSRef ref = RefOf(dir / "folder/item");
+        EXPECT_EQ(FileTypeOf(ref), 0u);
+        EXPECT_EQ(SetFileType(ref, kTEXT), notAFileErr);
 
-    char events[4096];
-    EXPECT_LT(read(watch, events, sizeof events), 0) << "a FIFO was opened";
-    close(watch);
-    struct stat st;
-    ASSERT_EQ(lstat((dir / "folder/._item").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        char events[4096];
+        EXPECT_LT(read(watch, events, sizeof events), 0) << "a FIFO was opened";
+        close(watch);
+        struct stat st;
+        ASSERT_EQ(lstat((dir / "folder/._item").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 }
 
 // A sidecar of nearly 4 GiB that holds almost nothing (a sparse file): the entries given (ID,
