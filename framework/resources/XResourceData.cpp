@@ -28,7 +28,7 @@ std::string Placeholders(CString const& text)
 void XResourceData::AddString(CString const& key, CString const& text)
 {
     if (IsStorableText(key))
-        mStrings[key] = text;
+        mStrings.insert_or_assign(key, text);
 }
 
 CString XResourceData::GetString(CString const& key)

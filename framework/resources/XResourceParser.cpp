@@ -9,16 +9,6 @@
 #include "framework/system/dprintf.h"
 #endif
 
-namespace {
-
-bool Is(CString const& token, char const* tag)
-{
-    size_t const n = std::strlen(tag);
-    return static_cast<size_t>(token.GetLength()) == n && (n == 0 || std::memcmp(token.GetText(), tag, n) == 0);
-}
-
-} // namespace
-
 #if FW_PLUGIN
 XResourceParser::XResourceParser() = default;
 #else
@@ -46,155 +36,155 @@ void XResourceParser::ParseFile(XResourceData& data, unsigned char const* bytes,
     SetData(bytes, length);
     GetUntilChar('<');
     for (;;) {
-        CString token = GetNextToken();
-        if (token.GetLength() == 0)
+        Span const token = NextTokenSpan();
+        if (token.Length() == 0)
             return;
-        CString attributes = GetTagContents();
-        if (Is(token, kXMLTag)) {
-            if (!Is(GetAttributeValue(attributes, CString(kVersionTag)), "1.0")) {
+        Span const attributes = TagContentsSpan();
+        if (token.Is(kXMLTag)) {
+            if (!AttributeValue(attributes, kVersionTag).Is("1.0")) {
                 LogError(CString("only support xml version 1.0"));
                 return;
             }
-            if (!Is(GetAttributeValue(attributes, CString(kEncodingTag)), "UTF-8")) {
+            if (!AttributeValue(attributes, kEncodingTag).Is("UTF-8")) {
                 LogError(CString("only support UTF-8 encoding"));
                 return;
             }
-        } else if (Is(token, kResourceListTag)) {
+        } else if (token.Is(kResourceListTag)) {
             ParseResources(data);
         } else {
-            LogBadToken(token);
+            LogBadToken(token.ToString());
         }
     }
 }
 
-bool XResourceParser::NextChild(char const* own, CString& token, CString& attributes)
+bool XResourceParser::NextChild(char const* own, Span& token, Span& attributes)
 {
-    token = GetNextToken();
-    if (token.GetLength() == 0)
+    token = NextTokenSpan();
+    if (token.Length() == 0)
         return false;
-    attributes = GetTagContents();
-    return !Is(token, own);
+    attributes = TagContentsSpan();
+    return !token.Is(own);
 }
 
 void XResourceParser::ParseResources(XResourceData& data)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kResourceListTag, token, attributes)) {
-        if (Is(token, kStringListTag))
+        if (token.Is(kStringListTag))
             ParseStrings(data);
-        else if (Is(token, kMenuBarTag))
+        else if (token.Is(kMenuBarTag))
             ParseMenuBar(data);
-        else if (Is(token, kMenuListTag))
+        else if (token.Is(kMenuListTag))
             ParseMenus(data);
-        else if (Is(token, kWindowListTag))
+        else if (token.Is(kWindowListTag))
             ParseWindows(data);
         else
-            LogBadToken(token);
+            LogBadToken(token.ToString());
     }
 }
 
 void XResourceParser::ParseStrings(XResourceData& data)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kStringListTag, token, attributes)) {
-        if (Is(token, kStringTag)) {
-            CString name = GetAttributeValue(attributes, CString(kNameTag));
+        if (token.Is(kStringTag)) {
+            CString name = AttributeValue(attributes, kNameTag).ToString();
             bool const usable = IsUsableKey(name);
             CString text = ReadText(kStringTag);
             if (usable)
                 data.AddString(name, text);
         } else {
-            LogBadToken(token);
+            LogBadToken(token.ToString());
         }
     }
 }
 
 void XResourceParser::ParseMenuBar(XResourceData& data)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kMenuBarTag, token, attributes)) {
-        if (Is(token, kMenuTag)) {
-            CString name = GetAttributeValue(attributes, CString(kNameTag));
+        if (token.Is(kMenuTag)) {
+            CString name = AttributeValue(attributes, kNameTag).ToString();
             if (IsUsableKey(name))
                 data.AddMenuToMenuBar(name);
         } else {
-            LogBadToken(token);
+            LogBadToken(token.ToString());
         }
     }
 }
 
 void XResourceParser::ParseMenus(XResourceData& data)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kMenuListTag, token, attributes)) {
-        if (Is(token, kMenuTag)) {
-            CString name = GetAttributeValue(attributes, CString(kNameTag));
+        if (token.Is(kMenuTag)) {
+            CString name = AttributeValue(attributes, kNameTag).ToString();
             if (name.GetLength() == 0)
                 continue;
             // A menu under a bad name is read all the same, so that the parse stays in step.
             bool const usable = IsUsableKey(name);
             XMenu menu;
             menu.name = name;
-            menu.attributes = attributes;
+            menu.attributes = attributes.ToString();
             ParseMenu(menu);
             if (usable)
                 data.AddMenu(menu);
         } else {
-            LogBadToken(token);
+            LogBadToken(token.ToString());
         }
     }
 }
 
 void XResourceParser::ParseMenu(XMenu& menu)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kMenuTag, token, attributes)) {
-        if (Is(token, kTitleTag))
+        if (token.Is(kTitleTag))
             menu.title = ReadText(kTitleTag);
-        else if (Is(token, kItemListTag))
+        else if (token.Is(kItemListTag))
             ParseMenuItems(menu);
         else
-            LogBadToken(token);
+            LogBadToken(token.ToString());
     }
 }
 
 void XResourceParser::ParseMenuItems(XMenu& menu)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kItemListTag, token, attributes)) {
-        if (Is(token, kItemTag)) {
+        if (token.Is(kItemTag)) {
             XMenuItem item;
-            item.name = GetAttributeValue(attributes, CString(kNameTag));
-            item.attributes = attributes;
-            item.key = GetAttributeValue(attributes, CString(kKeyTag));
-            item.title = StoredCleanText(GetTagData());
+            item.name = AttributeValue(attributes, kNameTag).ToString();
+            item.attributes = attributes.ToString();
+            item.key = AttributeValue(attributes, kKeyTag).ToString();
+            item.title = StoredCleanText(CleanSpan(TagDataSpan()));
             item.command = ReadCommand(item.name);
             if (item.key.GetLength() > 1)
                 LogError(CString("key cannot be greater than 1 character in length"));
-            StripNextToken(CString(kItemTag));
+            StripNextToken(kItemTag);
             if (item.IsValidPlatform())
                 menu.items.push_back(item);
-        } else if (Is(token, kDividerTag)) {
+        } else if (token.Is(kDividerTag)) {
             XMenuItem divider;
-            divider.attributes = attributes;
+            divider.attributes = attributes.ToString();
             divider.divider = 1;
             if (divider.IsValidPlatform())
                 menu.items.push_back(divider);
         } else {
-            LogBadToken(token);
+            LogBadToken(token.ToString());
         }
     }
 }
 
 void XResourceParser::ParseWindows(XResourceData& data)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kWindowListTag, token, attributes)) {
-        if (Is(token, kWindowTag)) {
+        if (token.Is(kWindowTag)) {
             XWindow window;
-            window.name = GetAttributeValue(attributes, CString(kNameTag));
-            window.attributes = attributes;
-            window.kind = GetAttributeValue(attributes, CString(kKindTag));
+            window.name = AttributeValue(attributes, kNameTag).ToString();
+            window.attributes = attributes.ToString();
+            window.kind = AttributeValue(attributes, kKindTag).ToString();
             if (window.name.GetLength() == 0) {
                 LogError(CString("window name cannot be empty"));
                 continue;
@@ -212,86 +202,85 @@ void XResourceParser::ParseWindows(XResourceData& data)
             if (usable)
                 data.AddWindow(window);
         } else {
-            LogBadToken(token);
+            LogBadToken(token.ToString());
         }
     }
 }
 
 void XResourceParser::ParseWindow(XWindow& window)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kWindowTag, token, attributes)) {
-        if (Is(token, kTitleTag))
+        if (token.Is(kTitleTag))
             window.title = ReadText(kTitleTag);
-        else if (Is(token, kLeftTag))
+        else if (token.Is(kLeftTag))
             window.left = ReadNumber(kLeftTag);
-        else if (Is(token, kTopTag))
+        else if (token.Is(kTopTag))
             window.top = ReadNumber(kTopTag);
-        else if (Is(token, kWidthTag))
+        else if (token.Is(kWidthTag))
             window.width = ReadNumber(kWidthTag);
-        else if (Is(token, kHeightTag))
+        else if (token.Is(kHeightTag))
             window.height = ReadNumber(kHeightTag);
-        else if (Is(token, kControlListTag))
+        else if (token.Is(kControlListTag))
             ParseControls(window);
         else
-            LogBadToken(token);
+            LogBadToken(token.ToString());
     }
 }
 
 void XResourceParser::ParseControls(XWindow& window)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kControlListTag, token, attributes)) {
-        if (Is(token, kControlTag)) {
+        if (token.Is(kControlTag)) {
             XControl control;
-            control.kind = GetAttributeValue(attributes, CString(kKindTag));
+            control.kind = AttributeValue(attributes, kKindTag).ToString();
             if (control.kind.GetLength() == 0) {
                 LogError(CString("control kind cannot be empty"));
                 continue;
             }
-            control.name = GetAttributeValue(attributes, CString(kNameTag));
-            control.attributes = attributes;
+            control.name = AttributeValue(attributes, kNameTag).ToString();
+            control.attributes = attributes.ToString();
             control.command = ReadCommand(control.name);
             control.visible = control.GetBooleanAttribute(CString(kVisibleTag), 1);
             control.active = control.GetBooleanAttribute(CString(kActiveTag), 1);
             ParseControl(control);
             window.controls.push_back(control);
         } else {
-            LogBadToken(token);
+            LogBadToken(token.ToString());
         }
     }
 }
 
 void XResourceParser::ParseControl(XControl& control)
 {
-    CString token, attributes;
+    Span token, attributes;
     while (NextChild(kControlTag, token, attributes)) {
-        if (Is(token, kTitleTag))
+        if (token.Is(kTitleTag))
             control.title = ReadText(kTitleTag);
-        else if (Is(token, kLeftTag))
+        else if (token.Is(kLeftTag))
             control.left = ReadNumber(kLeftTag);
-        else if (Is(token, kTopTag))
+        else if (token.Is(kTopTag))
             control.top = ReadNumber(kTopTag);
-        else if (Is(token, kWidthTag))
+        else if (token.Is(kWidthTag))
             control.width = ReadNumber(kWidthTag);
-        else if (Is(token, kHeightTag))
+        else if (token.Is(kHeightTag))
             control.height = ReadNumber(kHeightTag);
-        else if (Is(token, kTitleWidthTag))
+        else if (token.Is(kTitleWidthTag))
             control.titleWidth = ReadNumber(kTitleWidthTag);
-        else if (Is(token, kHOffsetTag))
+        else if (token.Is(kHOffsetTag))
             control.horizontalOffset = ReadNumber(kHOffsetTag);
-        else if (Is(token, kVOffsetTag))
+        else if (token.Is(kVOffsetTag))
             control.verticalOffset = ReadNumber(kVOffsetTag);
-        else if (Is(token, kDataTag))
+        else if (token.Is(kDataTag))
             control.data = GetUntilTag(CString(kDataTag));
         else
-            LogBadToken(token);
+            LogBadToken(token.ToString());
     }
 }
 
-CString XResourceParser::StoredCleanText(CString const& raw)
+CString XResourceParser::StoredCleanText(CString text)
 {
-    CString text = CleanText(raw);
     if (IsStorableText(text))
         return text;
     // Not a mistake when two halves made one character: then nothing is replaced.
@@ -314,15 +303,15 @@ bool XResourceParser::IsUsableKey(CString const& name)
 
 CString XResourceParser::ReadText(char const* tag)
 {
-    CString text = StoredCleanText(GetTagData());
-    StripNextToken(CString(tag));
+    CString text = StoredCleanText(CleanSpan(TagDataSpan()));
+    StripNextToken(tag);
     return text;
 }
 
 long XResourceParser::ReadNumber(char const* tag)
 {
-    long const number = GetTagData().GetNumber();
-    StripNextToken(CString(tag));
+    long const number = TagDataSpan().ToString().GetNumber();
+    StripNextToken(tag);
     return number;
 }
 
@@ -337,9 +326,16 @@ unsigned long XResourceParser::ReadCommand(CString const& name)
 
 void XResourceParser::StripNextToken(CString const& expected)
 {
-    if (!GetNextToken().Equals(expected))
+    if (!NextTokenSpan().ToString().Equals(expected))
         LogMissingToken(expected);
-    GetTagContents();
+    TagContentsSpan();
+}
+
+void XResourceParser::StripNextToken(char const* expected)
+{
+    if (!NextTokenSpan().Is(expected))
+        LogMissingToken(CString(expected));
+    TagContentsSpan();
 }
 
 void XResourceParser::LogError(CString const& message)

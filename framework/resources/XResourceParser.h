@@ -53,12 +53,14 @@ public:
 private:
     // The next token and its attribute text; false at the end of the input and at the end
     // tag named own.
-    bool NextChild(char const* own, CString& token, CString& attributes);
+    bool NextChild(char const* own, Span& token, Span& attributes);
     // Element text, cleaned for display, followed by the element's end tag.
     CString ReadText(char const* tag);
     // Cleaned element text as the store keeps it: a text that is not valid Unicode is reported
     // and kept with U+FFFD in place of each bad unit.
-    CString StoredCleanText(CString const& raw);
+    CString StoredCleanText(CString text);
+    // StripNextToken for one of the vocabulary's names.
+    void StripNextToken(char const* expected);
     // Whether a name can key a table of the store: not empty, and valid Unicode (a name that
     // is not is reported as an invalid token).
     bool IsUsableKey(CString const& name);

@@ -21,6 +21,22 @@ CString MakeString(std::string const& bytes)
                       reinterpret_cast<unsigned char const*>(bytes.data()) + bytes.size());
 }
 
+unsigned char const* Bytes(std::string const& bytes) { return reinterpret_cast<unsigned char const*>(bytes.data()); }
+
+// Whether text data must be folded: a tab or line end, a run of spaces or a trailing space.
+// Otherwise the folded text is the bytes as written.
+bool NeedsFolding(unsigned char const* p, unsigned char const* end)
+{
+    for (; p < end; ++p) {
+        unsigned char const c = *p;
+        if (c > ' ')
+            continue;
+        if (c == '\t' || c == '\r' || c == '\n' || (c == ' ' && (p + 1 == end || p[1] == ' ')))
+            return true;
+    }
+    return false;
+}
+
 void AppendUnit(std::string& out, unsigned short unit)
 {
     CString text;
@@ -55,6 +71,26 @@ Entity const kEntities[] = {
 
 char const kEllipsis[] = "\xE2\x80\xA6";
 
+// The bytes where cleaning may change element text: an entity or escape, an underscore, a dot
+// (of an ellipsis) and the zero byte that ends it.
+struct CleanStops {
+    bool at[256] = {};
+    constexpr CleanStops() : at()
+    {
+        for (unsigned char c : {'&', '\\', '_', '.', '\0'})
+            at[c] = true;
+    }
+};
+constexpr CleanStops kCleanStops;
+
+// The first byte from p on where cleaning may change the text, or end.
+unsigned char const* NextCleanStop(unsigned char const* p, unsigned char const* end)
+{
+    while (p < end && !kCleanStops.at[*p])
+        ++p;
+    return p;
+}
+
 } // namespace
 
 XScanner::XScanner() : mPosition(nullptr), mEnd(nullptr), mLine(1), mLineEnding(kNoLineEnding) {}
@@ -83,6 +119,46 @@ void XScanner::CountLine(unsigned char c)
         ++mLine;
 }
 
+void XScanner::MoveTo(unsigned char const* to)
+{
+    // Until the first line end fixes the style, one byte at a time.
+    while (mLineEnding == kNoLineEnding && mPosition < to)
+        GetNextChar();
+    if (mPosition >= to)
+        return;
+    int const counted = mLineEnding == kCRLineEnding ? '\r' : '\n';
+    unsigned char const* p = mPosition;
+    while (p < to) {
+        void const* const hit = std::memchr(p, counted, static_cast<size_t>(to - p));
+        if (hit == nullptr)
+            break;
+        ++mLine;
+        p = static_cast<unsigned char const*>(hit) + 1;
+    }
+    mPosition = to;
+}
+
+unsigned char const* XScanner::FindStop(unsigned char c) const
+{
+    if (!HasData())
+        return mPosition;
+    size_t const left = static_cast<size_t>(mEnd - mPosition);
+    void const* const hit = std::memchr(mPosition, c, left);
+    size_t const before = hit ? static_cast<size_t>(static_cast<unsigned char const*>(hit) - mPosition) : left;
+    if (before == 0)
+        return mPosition;
+    void const* const zero = std::memchr(mPosition, 0, before);
+    return zero ? static_cast<unsigned char const*>(zero) : mPosition + before;
+}
+
+bool XScanner::Span::Is(char const* literal) const
+{
+    size_t const n = std::strlen(literal);
+    return static_cast<size_t>(end - begin) == n && (n == 0 || std::memcmp(begin, literal, n) == 0);
+}
+
+CString XScanner::Span::ToString() const { return MakeString(begin, end); }
+
 unsigned char XScanner::GetNextChar()
 {
     if (!HasData())
@@ -107,108 +183,135 @@ unsigned char XScanner::IsWhitespace(unsigned char c)
 
 void XScanner::StripWhitespace()
 {
-    while (HasData() && IsWhitespace(*mPosition))
-        GetNextChar();
+    unsigned char const* p = mPosition;
+    while (p < mEnd && IsWhitespace(*p))
+        ++p;
+    MoveTo(p);
 }
 
 CString XScanner::GetUntilChar(unsigned char c)
 {
     unsigned char const* const start = mPosition;
-    while (!AtStop() && *mPosition != c)
-        GetNextChar();
-    return MakeString(start, mPosition);
+    unsigned char const* const stop = FindStop(c);
+    MoveTo(stop);
+    return MakeString(start, stop);
 }
 
-CString XScanner::GetTextData()
+XScanner::Span XScanner::TextDataSpan()
 {
-    std::string result;
-    std::string pending;
-    while (!AtStop() && *mPosition != '<') {
-        unsigned char const c = GetNextChar();
+    unsigned char const* const start = mPosition;
+    unsigned char const* const stop = FindStop('<');
+    MoveTo(stop);
+    if (!NeedsFolding(start, stop))
+        return {start, stop};
+    // Folded into the scanner's buffer: never longer than the bytes it comes from. A pending
+    // gap is one space at most (only when first) followed by the CRs met.
+    mFolded.resize(static_cast<size_t>(stop - start));
+    char* const out = &mFolded[0];
+    size_t length = 0;
+    bool pendingSpace = false;
+    size_t pendingCRs = 0;
+    for (unsigned char const* p = start; p < stop; ++p) {
+        unsigned char const c = *p;
         if (c == ' ' || c == '\t') {
-            if (pending.empty())
-                pending = ' ';
+            if (!pendingSpace && pendingCRs == 0)
+                pendingSpace = true;
         } else if (c == '\r') {
-            pending += '\r';
+            ++pendingCRs;
         } else if (c != '\n') {
-            result += pending;
-            pending.clear();
-            result += static_cast<char>(c);
+            if (pendingSpace)
+                out[length++] = ' ';
+            for (; pendingCRs > 0; --pendingCRs)
+                out[length++] = '\r';
+            pendingSpace = false;
+            out[length++] = static_cast<char>(c);
         }
     }
-    return MakeString(result);
+    return {Bytes(mFolded), Bytes(mFolded) + length};
 }
 
-CString XScanner::GetTagData()
+CString XScanner::GetTextData() { return TextDataSpan().ToString(); }
+
+XScanner::Span XScanner::TagDataSpan()
 {
     StripWhitespace();
     if (PeekNextChar(0) == '<')
-        return CString();
-    return GetTextData();
+        return {};
+    return TextDataSpan();
 }
 
-CString XScanner::GetNextTag()
+CString XScanner::GetTagData() { return TagDataSpan().ToString(); }
+
+XScanner::Span XScanner::NextTagSpan()
 {
-    unsigned char const* const start = mPosition;
-    while (!AtStop() && !IsWhitespace(*mPosition) && *mPosition != '>' && *mPosition != '/')
-        GetNextChar();
-    return MakeString(start, mPosition);
+    // A name holds no line end: white space ends it.
+    unsigned char const* p = mPosition;
+    while (p < mEnd && *p != 0 && !IsWhitespace(*p) && *p != '>' && *p != '/')
+        ++p;
+    Span const name{mPosition, p};
+    mPosition = p;
+    return name;
 }
 
-CString XScanner::GetTagContents()
+CString XScanner::GetNextTag() { return NextTagSpan().ToString(); }
+
+XScanner::Span XScanner::TagContentsSpan()
 {
     StripWhitespace();
     unsigned char const* const start = mPosition;
     bool quoted = false;
-    while (HasData()) {
-        unsigned char const c = *mPosition;
+    for (unsigned char const* p = start; p < mEnd; ++p) {
+        unsigned char const c = *p;
         if (c == '>' || c == 0) {
-            CString result = MakeString(start, mPosition);
+            MoveTo(p);
             GetNextChar();
-            return result;
+            return {start, p};
         }
         if (c == '/' && !quoted) {
-            CString result = MakeString(start, mPosition);
+            MoveTo(p);
             GetNextChar();
             if (PeekNextChar(0) == '>')
                 GetNextChar();
-            return result;
+            return {start, p};
         }
         if (c == '"')
             quoted = !quoted;
-        GetNextChar();
     }
-    return MakeString(start, mPosition);
+    MoveTo(mEnd);
+    return {start, mEnd};
 }
 
-CString XScanner::GetNextToken()
+CString XScanner::GetTagContents() { return TagContentsSpan().ToString(); }
+
+XScanner::Span XScanner::NextTokenSpan()
 {
     for (;;) {
         StripWhitespace();
-        CString token;
+        Span token;
         if (PeekNextChar(0) == '<') {
             GetNextChar();
             StripWhitespace();
             if (PeekNextChar(0) == '/')
                 GetNextChar();
-            token = GetNextTag();
+            token = NextTagSpan();
         } else {
-            token = GetTextData();
+            token = TextDataSpan();
         }
-        if (!token.Equals(CString(kCommentTag)))
+        if (!token.Is(kCommentTag))
             return token;
         // A comment runs to its first ">"; a zero byte inside it stops the scan like the end.
-        while (!AtStop() && *mPosition != '>')
-            GetNextChar();
+        MoveTo(FindStop('>'));
         if (!AtStop())
             GetNextChar();
     }
 }
 
+CString XScanner::GetNextToken() { return NextTokenSpan().ToString(); }
+
 void XScanner::StripNextToken()
 {
-    GetNextToken();
-    GetTagContents();
+    NextTokenSpan();
+    TagContentsSpan();
 }
 
 CString XScanner::GetUntilTag(CString const& tag)
@@ -217,8 +320,9 @@ CString XScanner::GetUntilTag(CString const& tag)
     // The content is the bytes as written, so it is one stretch of the range: from here to
     // the "<" of the matching end tag (or to where the input stops).
     unsigned char const* const start = mPosition;
+    Span const wanted{tag.GetText(), tag.GetText() + tag.GetLength()};
     for (;;) {
-        GetUntilChar('<');
+        MoveTo(FindStop('<'));
         if (PeekNextChar(0) != '<')
             return MakeString(start, mPosition);
         unsigned char const* const tagStart = mPosition;
@@ -226,7 +330,9 @@ CString XScanner::GetUntilTag(CString const& tag)
         if (PeekNextChar(0) != '/')
             continue;
         GetNextChar();
-        if (GetNextTag().Equals(tag)) {
+        Span const name = NextTagSpan();
+        if (name.Length() == wanted.Length() &&
+            (wanted.Length() == 0 || std::memcmp(name.begin, wanted.begin, static_cast<size_t>(wanted.Length())) == 0)) {
             if (PeekNextChar(0) == '>')
                 GetNextChar();
             return MakeString(start, tagStart);
@@ -234,30 +340,27 @@ CString XScanner::GetUntilTag(CString const& tag)
     }
 }
 
-CString XScanner::GetAttributeValue(CString const& attributes, CString const& name)
+XScanner::Span XScanner::AttributeValue(Span attributes, unsigned char const* name, long nameLength)
 {
-    unsigned char const* const text = attributes.GetText();
-    long const length = attributes.GetLength();
-    long const nameLength = name.GetLength();
+    unsigned char const* const text = attributes.begin;
+    long const length = attributes.Length();
     if (length == 0 || nameLength > length)
-        return CString();
+        return {};
 
-    long found = -1;
-    for (long i = 0; i + nameLength <= length; ++i) {
-        if (nameLength == 0 || std::memcmp(text + i, name.GetText(), static_cast<size_t>(nameLength)) == 0) {
-            found = i;
-            break;
-        }
+    unsigned char const* found = text;
+    if (nameLength > 0) {
+        void const* const hit = memmem(text, static_cast<size_t>(length), name, static_cast<size_t>(nameLength));
+        if (hit == nullptr)
+            return {};
+        found = static_cast<unsigned char const*>(hit);
     }
-    if (found < 0)
-        return CString();
 
-    unsigned char const* p = text + found + nameLength;
-    unsigned char const* const end = text + length;
+    unsigned char const* p = found + nameLength;
+    unsigned char const* const end = attributes.end;
     while (p < end && IsWhitespace(*p))
         ++p;
     if (p == end || *p != '=')
-        return CString();
+        return {};
     ++p;
     while (p < end && IsWhitespace(*p))
         ++p;
@@ -270,15 +373,40 @@ CString XScanner::GetAttributeValue(CString const& attributes, CString const& na
         while (valueEnd < end && *valueEnd != ' ' && *valueEnd != 0)
             ++valueEnd;
     }
-    return MakeString(p, valueEnd);
+    return {p, valueEnd};
+}
+
+XScanner::Span XScanner::AttributeValue(Span attributes, char const* name)
+{
+    return AttributeValue(attributes, reinterpret_cast<unsigned char const*>(name), static_cast<long>(std::strlen(name)));
+}
+
+CString XScanner::GetAttributeValue(CString const& attributes, CString const& name)
+{
+    Span const text{attributes.GetText(), attributes.GetText() + attributes.GetLength()};
+    return AttributeValue(text, name.GetText(), name.GetLength()).ToString();
 }
 
 CString XScanner::CleanText(CString const& text)
 {
-    unsigned char const* p = text.GetText();
-    unsigned char const* const end = p + text.GetLength();
+    return CleanSpan({text.GetText(), text.GetText() + text.GetLength()});
+}
+
+CString XScanner::CleanSpan(Span text)
+{
+    unsigned char const* p = text.begin;
+    unsigned char const* const end = text.end;
+    unsigned char const* run = NextCleanStop(p, end);
+    if (run == end)
+        return MakeString(p, end);
     std::string result;
-    while (p < end && *p != 0) {
+    result.reserve(static_cast<size_t>(end - p));
+    for (;; run = NextCleanStop(p, end)) {
+        // A run that cleaning leaves as it is, in one piece.
+        result.append(reinterpret_cast<char const*>(p), static_cast<size_t>(run - p));
+        p = run;
+        if (p == end || *p == 0)
+            break;
         unsigned char const c = *p++;
         if (c == '&') {
             // "&#xHHHH;": seven characters after the "&".

@@ -8,6 +8,8 @@
 // A zero byte stops every read up to a delimiter, as the end of the range does.
 #include "framework/core/CString.h"
 
+#include <string>
+
 class XScanner {
 public:
     XScanner();
@@ -53,6 +55,26 @@ public:
     // The number of the current line, 1 at the start.
     long GetLine() const { return mLine; }
 
+protected:
+    // A stretch of bytes: of the range, or of the scanner's own buffer (folded text) until the
+    // next text read. The parser reads through these, so that a tag costs no string.
+    struct Span {
+        unsigned char const* begin = nullptr;
+        unsigned char const* end = nullptr;
+        long Length() const { return static_cast<long>(end - begin); }
+        // Whether the bytes are exactly literal's.
+        bool Is(char const* literal) const;
+        CString ToString() const;
+    };
+    Span NextTokenSpan();
+    Span TagContentsSpan();
+    Span TextDataSpan();
+    Span TagDataSpan();
+    Span NextTagSpan();
+    static Span AttributeValue(Span attributes, unsigned char const* name, long nameLength);
+    static Span AttributeValue(Span attributes, char const* name);
+    static CString CleanSpan(Span text);
+
 private:
     enum LineEnding : unsigned char { kNoLineEnding, kCRLineEnding, kLFLineEnding, kCRLFLineEnding };
 
@@ -61,9 +83,14 @@ private:
     // True at the end or at a zero byte: where every delimited read stops.
     bool AtStop() const { return !HasData() || *mPosition == 0; }
     void CountLine(unsigned char c);
+    // Moves to `to` (not before the position, not past the end), counting the lines passed.
+    void MoveTo(unsigned char const* to);
+    // The first byte from the position on that is c or zero, or the end.
+    unsigned char const* FindStop(unsigned char c) const;
 
     unsigned char const* mPosition;
     unsigned char const* mEnd;
     long mLine;
     LineEnding mLineEnding;
+    std::string mFolded; // folded text, when it differs from the bytes as written
 };

@@ -3,10 +3,13 @@
 #include "host/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,20 +30,43 @@ constexpr std::string_view kLocalTypes[] = {
     "tmpfs",    "tracefs",     "udf",       "vfat",    "xfs",     "zfs",
 };
 
+// In byte order, for a binary search.
+constexpr bool InOrder()
+{
+    for (size_t i = 1; i < std::size(kLocalTypes); ++i)
+        if (!(kLocalTypes[i - 1] < kLocalTypes[i]))
+            return false;
+    return true;
+}
+static_assert(InOrder(), "kLocalTypes must stay sorted");
+
+// How long a look at the table holds: within it, asking costs no call on the kernel. A mount
+// made or gone is seen at the latest this long after it happened; a read that began before
+// would have raced with it in any case.
+constexpr int64_t kLookInterval = 10 * 1000000; // nanoseconds of the coarse monotonic clock
+
 struct Table {
+    bool loaded = false; // read in this process (a forked child reads its own)
     bool unreadable = true;
     int fd = -1;
-    pid_t pid = 0;
     ino_t mountNamespace = 0;
-    int64_t lastLook = -1; // the coarse clock's tick of the last look, in nanoseconds
+    int64_t lastLook = 0;              // the coarse clock at the last look, in nanoseconds
+    std::string text;                  // the table as last read, kept for its capacity
     std::vector<std::string> stalling; // mount points of the mounts that may stall
     std::string unknown;               // the empty mount point, for a path that cannot be placed
 };
 
+// Set in a forked child: the table's open file is shared with the parent, whose change events
+// it must not take, and the child may go on to a namespace of its own.
+std::atomic<bool> sForked{false};
+
 // Made on first use and never destroyed.
 Table& TheTable()
 {
-    static Table* table = new Table;
+    static Table* table = [] {
+        pthread_atfork(nullptr, nullptr, [] { sForked.store(true, std::memory_order_relaxed); });
+        return new Table;
+    }();
     return *table;
 }
 
@@ -48,6 +74,13 @@ ino_t CurrentMountNamespace()
 {
     struct stat st;
     return stat("/proc/self/ns/mnt", &st) == 0 ? st.st_ino : 0;
+}
+
+int64_t CoarseNow()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Field `index` (0 first) of a line of fields separated by single spaces.
@@ -65,9 +98,9 @@ std::string_view Field(std::string_view line, size_t index)
 }
 
 // Reads the table from the open fd: the mount point of each mount whose type may stall.
-bool ReadTable(int fd, std::vector<std::string>& stalling)
+bool ReadTable(int fd, std::string& text, std::vector<std::string>& stalling)
 {
-    std::string text;
+    text.clear();
     char buffer[16384];
     for (off_t offset = 0;;) {
         ssize_t const n = pread(fd, buffer, sizeof buffer, offset);
@@ -81,19 +114,15 @@ bool ReadTable(int fd, std::vector<std::string>& stalling)
         offset += n;
     }
     stalling.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view const line(text.data() + start, end - start);
-        start = end + 1;
-        // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS"
-        size_t const separator = line.find(" - ");
-        if (separator == std::string_view::npos)
-            continue;
-        std::string_view const point = Field(line, 4);
-        std::string_view const type = Field(line.substr(separator + 3), 0);
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        size_t const newline = rest.find('\n');
+        std::string_view const line = rest.substr(0, newline);
+        rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+        // "SOURCE POINT TYPE OPTIONS DUMP PASS", the first three escaped and never empty but for
+        // an empty source.
+        std::string_view const point = Field(line, 1);
+        std::string_view const type = Field(line, 2);
         if (point.empty() || point[0] != '/' || IsLocalFileSystemType(type))
             continue;
         stalling.push_back(DecodeMountPoint(point));
@@ -105,30 +134,37 @@ void Reload(Table& table)
 {
     if (table.fd >= 0)
         close(table.fd);
-    table.pid = getpid();
+    table.loaded = true;
+    table.lastLook = CoarseNow();
     table.mountNamespace = CurrentMountNamespace();
-    table.fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    table.unreadable = table.fd < 0 || !ReadTable(table.fd, table.stalling);
+    // The short table: the same mounts, types and escaped points as mountinfo, made faster.
+    table.fd = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    table.unreadable = table.fd < 0 || !ReadTable(table.fd, table.text, table.stalling);
 }
 
-// The table as it stands, looked at once per clock tick.
+// The table as it stands: read on first use and in a forked child, looked at again once per
+// interval (its change events, its namespace), and otherwise taken as it is.
 Table& CurrentTable()
 {
     Table& table = TheTable();
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    int64_t const tick = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-    if (__builtin_expect(tick == table.lastLook, 1))
+    if (__builtin_expect(!table.loaded || sForked.load(std::memory_order_relaxed), 0)) {
+        sForked.store(false, std::memory_order_relaxed);
+        Reload(table);
         return table;
-    table.lastLook = tick;
-    if (table.fd < 0 || table.pid != getpid() || table.mountNamespace != CurrentMountNamespace()) {
+    }
+    int64_t const now = CoarseNow();
+    if (__builtin_expect(now - table.lastLook < kLookInterval, 1))
+        return table;
+    table.lastLook = now;
+    // A namespace of its own (unshare, setns) has a table of its own, which the open one is not.
+    if (table.fd < 0 || table.mountNamespace != CurrentMountNamespace()) {
         Reload(table);
         return table;
     }
     // A change of the mount table is a priority event on the open table.
     struct pollfd look = {table.fd, POLLPRI, 0};
     if (poll(&look, 1, 0) > 0 && (look.revents & (POLLPRI | POLLERR)) != 0)
-        table.unreadable = !ReadTable(table.fd, table.stalling);
+        table.unreadable = !ReadTable(table.fd, table.text, table.stalling);
     return table;
 }
 
@@ -136,7 +172,7 @@ Table& CurrentTable()
 
 bool IsLocalFileSystemType(std::string_view type)
 {
-    return std::find(std::begin(kLocalTypes), std::end(kLocalTypes), type) != std::end(kLocalTypes);
+    return std::binary_search(std::begin(kLocalTypes), std::end(kLocalTypes), type);
 }
 
 std::string DecodeMountPoint(std::string_view field)

@@ -3,15 +3,16 @@
 // (ext4, xfs, btrfs, tmpfs, overlay, vfat, ...) answers or fails; a network one (NFS, SMB,
 // sshfs, 9p, ...), a FUSE one (served by a process that may hang) or an automount point (which
 // may wait for a server) can keep a caller in the kernel without bound. They are told apart by
-// the type that the mount table (/proc/self/mountinfo) gives each mount, without a call on the
+// the type that the mount table (/proc/self/mounts) gives each mount, without a call on the
 // file systems themselves (a statfs on a hung mount hangs too). Every type that is not known to
 // be local counts as one that may stall.
 //
-// The table is read on first use and read again when the kernel says it changed (a poll on the
-// open table), when the process is another one (after a fork) or its mount namespace another;
-// those looks are made at most once per tick of the coarse monotonic clock (a few milliseconds),
-// so that a path on a local file system costs a comparison with each mount that may stall and
-// nothing else. A table that cannot be read makes every path one that may stall.
+// The table is read when a path's kind is first needed, and read anew in a forked child. Once
+// per look interval (10 ms of the coarse monotonic clock) it is looked at again: read anew when
+// the kernel says it changed (a poll on the open table) or the process's mount namespace is
+// another (unshare, setns). Between looks a path costs no call on the kernel: a comparison with
+// each mount that may stall (none on most machines) and nothing else. A table that cannot be
+// read makes every path one that may stall.
 //
 // The platform's thread only.
 #include <string>
