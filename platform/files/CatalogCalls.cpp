@@ -3,6 +3,7 @@
 #include "carbon/Files.h"
 #include "carbon/MacErrors.h"
 #include "files/AppleDouble.h"
+#include "files/CatalogCaches.h"
 #include "files/CatalogListings.h"
 #include "files/CatalogLookup.h"
 #include "files/CatalogNames.h"
@@ -246,10 +247,14 @@ void WriteStr(StringPtr out, std::string_view name)
     EnumerationState& e = Enumeration();
     Node* dir;
     SInt16 index = f.ioFDirIndex;
+    // A walk goes on over the listing its last step answered from while that is still the one
+    // the folder keeps. Once the folder was read again in between (it changed, or it was read in
+    // the tick it changed in), the walk goes on over the new reading: an ID given from the old one
+    // would be known to no later lookup by name.
     bool continuing = e.dir != nullptr && e.listing && e.index + 1 == index && e.dir->id == UInt32(f.ioDirID) &&
-                      (f.ioDirID != SInt32(fsRtDirID) || e.dir->vRefNum == f.ioVRefNum);
+                      (f.ioDirID != SInt32(fsRtDirID) || e.dir->vRefNum == f.ioVRefNum) &&
+                      (!CatalogCachesOn() || CachedListing(*e.dir) == e.listing.get());
     if (continuing) {
-        // Continuing a walk through the folder: answer from the listing its first step read.
         dir = e.dir;
     } else {
         std::shared_ptr<Listing> listing;

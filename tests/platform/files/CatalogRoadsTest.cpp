@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,6 +76,15 @@ std::string Walk(SInt16 vRefNum, SInt32 dirID, std::string const& indent = "")
             out += Walk(vRefNum, item.id, indent + "  ");
     }
     return out;
+}
+
+void WaitForNextRealTimeTick()
+{
+    struct timespec start, now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    do
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
 }
 
 void WaitForNextCheckTick()
@@ -193,4 +204,63 @@ TEST(CatalogRoads, ShortNamesOfBytesAreThoseOfTheCatalogNames)
                 << name << " #" << id;
         }
     }
+}
+
+namespace {
+
+// The item at index of the folder, as a walk by position answers it.
+OSErr ItemAt(SInt16 vRefNum, SInt32 dirID, SInt16 index, Str255 name, SInt32& id)
+{
+    CInfoPBRec pb = {};
+    name[0] = 0;
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioVRefNum = vRefNum;
+    pb.hFileInfo.ioDirID = dirID;
+    pb.hFileInfo.ioFDirIndex = index;
+    OSErr const err = PBGetCatInfoSync(&pb);
+    id = pb.dirInfo.ioDrDirID;
+    return err;
+}
+
+// The ID that the item's name in its folder finds.
+SInt32 IDOfName(SInt16 vRefNum, SInt32 dirID, Str255 const name)
+{
+    FSSpec spec = {vRefNum, dirID, {}};
+    std::memcpy(spec.name, name, std::min<size_t>(name[0], 63) + 1u);
+    FSRef ref;
+    FSCatalogInfo info = {};
+    if (FSpMakeFSRef(&spec, &ref) != noErr ||
+        FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr) != noErr)
+        return 0;
+    return SInt32(info.nodeID);
+}
+
+} // namespace
+
+// A walk by position whose folder is read again between two of its steps (the folder changed,
+// or was read within the tick it changed in) goes on over the new reading: the names it answers
+// after that find the IDs it answered, as before.
+TEST(CatalogRoads, AWalkOverAFolderReadAgainBetweenItsStepsAnswersNamesThatFindItsIDs)
+{
+    CatalogCachesOnForScope const caches;
+    TempDir dir;
+    for (char const* folder : {"top/Фото", "top/Отчёт", "top/写真", "top/Ελλάδα"})
+        dir.MakeDir(folder);
+    SInt16 vRefNum;
+    SInt32 topID;
+    FolderIDs(dir / "top", vRefNum, topID);
+    Str255 first, second;
+    SInt32 firstID, secondID;
+    ASSERT_EQ(ItemAt(vRefNum, topID, 1, first, firstID), noErr);
+    // The folder's times move on, and a lookup by name reads it again once the clock has passed
+    // the change (two ticks of the coarse clock: a change's time may lie up to one ahead of it),
+    // so that the new reading stands for the next lookups.
+    struct timespec const times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "top").c_str(), times, 0), 0);
+    WaitForNextRealTimeTick();
+    WaitForNextRealTimeTick();
+    EXPECT_EQ(IDOfName(vRefNum, topID, first), firstID);
+    ASSERT_EQ(ItemAt(vRefNum, topID, 2, second, secondID), noErr);
+    EXPECT_EQ(IDOfName(vRefNum, topID, second), secondID) << std::string((char const*)first + 1, first[0]) << " " << firstID << " " << std::string((char const*)second + 1, second[0]);
+    EXPECT_NE(secondID, firstID);
 }
