@@ -1,8 +1,8 @@
 #pragma once
-// The file reference of a path, for tests that start from files they made, and the path of a
-// reference or a specification; a path that does not resolve, or a reference or specification
-// without a path, fails the test. Also
-// the Finder type and creator of such a file, and a file created under a Unicode name.
+// The file reference of a path, for tests that start from files they made, and the path of an
+// FSRef or an FSSpec; a path that does not resolve, or an FSRef or FSSpec without a path, fails
+// the test. Also the Finder type and creator of such a file, and a file created under a Unicode
+// name.
 #include <carbon/Files.h>
 
 #include <gtest/gtest.h>
