@@ -111,6 +111,14 @@ void TakeUnmadeID(Node& node, UInt32 index, UInt32 id)
     TheState().byID[id - kFirstNodeID] = index + 1;
 }
 
+// The ID of an unmade item names the item's node, made on another road with an ID of its own,
+// from now on.
+void PointUnmadeIDAt(UInt32 id, Node const& node)
+{
+    ReleaseUnmade(id);
+    TheState().byID[id - kFirstNodeID] = TheState().nodes.IndexOf(&node) + 1;
+}
+
 // Whether an unmade item is the entry's item: the same inode in the same folder, as for a node.
 bool IsUnmadeEntry(UnmadeItem const& item, ListingEntry const& entry) { return item.HasIno(entry.ino); }
 
@@ -216,11 +224,8 @@ void AdoptUnmadeIDs(Node& dir, Listing const& listing)
         ReleaseUnmade(id);
         TheState().byID[id - kFirstNodeID] = 0;
     }
-    for (auto const& [id, entry] : merged) {
-        Node* node = TheState().byIdentity.Find(listing.dev, entry->ino);
-        ReleaseUnmade(id);
-        TheState().byID[id - kFirstNodeID] = TheState().nodes.IndexOf(node) + 1;
-    }
+    for (auto const& [id, entry] : merged)
+        PointUnmadeIDAt(id, *TheState().byIdentity.Find(listing.dev, entry->ino));
 }
 
 namespace {
@@ -419,8 +424,8 @@ OSErr ValidateNode(Node& node, struct stat& st)
 namespace {
 
 // The ID of an unmade item of the folder with the identity, if it has one, found along the
-// folder's chain (a node of that identity would be found so too, whatever its name now). The folder is parent, or (when null) the node of the path's folder, which
-// parent then names.
+// folder's chain (a node of that identity would be found so too, whatever its name now). The
+// folder is parent, or (when null) the node of the path's folder, which parent then names.
 UInt32 UnmadeIDOfItem(std::string_view path, dev_t dev, ino_t ino, Node*& parent)
 {
     State& s = TheState();
@@ -448,8 +453,8 @@ UInt32 UnmadeIDOfItem(std::string_view path, dev_t dev, ino_t ino, Node*& parent
     return id;
 }
 
-// A new node for an item of the folder dir named name, listed by listing (entry), with the ID
-// the entry has when it has one.
+// A new node for the item of the folder dir that listing lists as entry, with the unmade ID the
+// entry has when it has one.
 Node& NewEntryNode(Node& dir, Listing const& listing, ListingEntry const& entry)
 {
     State& s = TheState();
@@ -549,11 +554,8 @@ Node* NodeForEntry(Node& dir, Listing const& listing, ListingEntry const& entry)
     if (Node* node = s.byIdentity.Find(listing.dev, entry.ino)) {
         // The item's node wins over an unmade ID the entry has (a node made for it on another
         // road): that ID names the node from now on.
-        if (UnmadeItem const* item = entry.id != 0 ? UnmadeWithID(entry.id) : nullptr) {
-            ReleaseUnmade(entry.id);
-            s.byID[entry.id - kFirstNodeID] = s.nodes.IndexOf(node) + 1;
-            static_cast<void>(item);
-        }
+        if (entry.id != 0 && UnmadeWithID(entry.id) != nullptr)
+            PointUnmadeIDAt(entry.id, *node);
         entry.id = node->id;
         if (!IsVolumeRoot(*node) && !IsChildPath(dir, entry.name, node->path)) {
             SetNodePath(*node, ChildPath(dir, entry.name));
@@ -598,7 +600,7 @@ Node* detail::MakeNodeOfUnmade(UInt32 id)
     UnmadeItem const* item = UnmadeWithID(id);
     assert(item != nullptr);
     Node* dir = FolderOfUnmade(*item);
-    if (dir == nullptr || dir->gone)
+    if (dir->gone)
         return nullptr;
     Listing const* listing = nullptr;
     ListingEntry const* entry = KeptEntryOfUnmade(*dir, *item, &listing);
@@ -620,8 +622,7 @@ Node* detail::MakeNodeOfUnmade(UInt32 id)
     }
     if (Node* node = TheState().byIdentity.Find(listing->dev, entry->ino)) {
         // A node made for the item on another road: the ID names that node too.
-        ReleaseUnmade(id);
-        TheState().byID[id - kFirstNodeID] = TheState().nodes.IndexOf(node) + 1;
+        PointUnmadeIDAt(id, *node);
         return NodeForEntry(*dir, *listing, *entry);
     }
     return &NewEntryNode(*dir, *listing, *entry);

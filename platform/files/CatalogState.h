@@ -6,8 +6,7 @@
 // - nodes in fixed blocks of 256 (a node per listed item allocates nothing of its own, and
 //   node pointers stay valid for the process), each known by a 32-bit index;
 // - byID, a vector indexed by node ID, as IDs are handed out in order (no map lookup);
-// - byIdentity, an open-addressed table by inode (8-byte slots, the device checked in the node),
-//   sized for a listing's folders when it is read so that a first walk grows no table;
+// - byIdentity, an open-addressed table by inode (8-byte slots, the device checked in the node);
 // - unmade items: an item answered by position or by a lookup in a listing checked in this
 //   tick gets its ID with what finds it again (UnmadeItem, 20 bytes), and a node only when it is
 //   used further, so that the folders a menu only shows and the files beside them cost no node

@@ -376,8 +376,8 @@ void ReadWholeFolder(std::string const& path, WholeFolder& folder)
 
 namespace {
 
-// The folder of dir opened for reading: relative to its held parent when that is held from this
-// tick, else by its path (anything unusual about the relative open, such as a link in the
+// The folder of dir opened for reading: relative to its held parent when that may be used now
+// (HeldNow), else by its path (anything unusual about the relative open, such as a link in the
 // folder's place, is left to the open by path). -1 with errno set.
 int OpenFolder(Node const& dir, CheckStamp now)
 {
