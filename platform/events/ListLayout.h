@@ -131,10 +131,11 @@ constexpr size_t kFirstGrownBytes = 1024;
 size_t GrownCapacity(size_t capacity, size_t needed);
 
 // A descriptor smaller than this is copied into a list; a larger one, put into a list much
-// smaller than itself, gives the list its block (AppendRecord, and packed lists alike): taking shifts its bytes once and
-// copies the list, where copying would write them into the list's block, which must often grow
-// for them, touching fresh memory. "Much smaller" is an eighth: the list's bytes are then copied
-// once, less than an eighth of what copying the descriptor would move.
+// smaller than itself, gives the list its block (AppendRecord, and packed lists alike): taking
+// shifts its bytes once and copies the list, where copying would write them into the list's
+// block, which must often grow for them, touching fresh memory. "Much smaller" is an eighth:
+// the list's bytes are then copied once, less than an eighth of what copying the descriptor
+// would move.
 constexpr size_t kTakeAtLeast = 64 * 1024;
 constexpr size_t kTakeIntoAtMost = 8; // the descriptor's size over the list's
 

@@ -17,10 +17,11 @@
 //
 // A list is packed only by those writers and only while everything in it can be packed: an
 // empty list or a packed one takes a record of distinct keywords among "pnam", "cmcd", "cmat"
-// and "cmsb" in the forms above, as long as the list would still fit the list layout. Every other call sees the list layout: opening a packed list
-// (ListAccess::Open) or taking its data (DataOf) unpacks it in place first, into exactly the
-// bytes that the plain calls would have made, so nothing but its size in memory tells the two
-// apart. The host reads packed lists in place (PlatformCMReadItems).
+// and "cmsb" in the forms above, as long as the list would still fit the list layout. Every
+// other call sees the list layout: opening a packed list (ListAccess::Open) or taking its data
+// (DataOf) unpacks it in place first, into exactly the bytes that the plain calls would have
+// made, so nothing but its size in memory tells the two apart. The host reads packed lists in
+// place (PlatformCMReadItems).
 #include "events/DescriptorData.h"
 
 #include <cstddef>

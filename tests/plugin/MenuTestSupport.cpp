@@ -70,5 +70,3 @@ CAEDesc SelectionOf(std::vector<std::string> const& paths)
     }
     return list;
 }
-
-
