@@ -326,7 +326,7 @@ unsigned long XResourceParser::ReadCommand(CString const& name)
 
 void XResourceParser::StripNextToken(CString const& expected)
 {
-    if (!NextTokenSpan().ToString().Equals(expected))
+    if (!NextTokenSpan().Equals({expected.GetText(), expected.GetText() + expected.GetLength()}))
         LogMissingToken(expected);
     TagContentsSpan();
 }

@@ -151,10 +151,16 @@ unsigned char const* XScanner::FindStop(unsigned char c) const
     return zero ? static_cast<unsigned char const*>(zero) : mPosition + before;
 }
 
+bool XScanner::Span::Equals(Span other) const
+{
+    size_t const n = static_cast<size_t>(Length());
+    return static_cast<size_t>(other.Length()) == n && (n == 0 || std::memcmp(begin, other.begin, n) == 0);
+}
+
 bool XScanner::Span::Is(char const* literal) const
 {
-    size_t const n = std::strlen(literal);
-    return static_cast<size_t>(end - begin) == n && (n == 0 || std::memcmp(begin, literal, n) == 0);
+    auto const* const bytes = reinterpret_cast<unsigned char const*>(literal);
+    return Equals({bytes, bytes + std::strlen(literal)});
 }
 
 CString XScanner::Span::ToString() const { return MakeString(begin, end); }
@@ -330,9 +336,7 @@ CString XScanner::GetUntilTag(CString const& tag)
         if (PeekNextChar(0) != '/')
             continue;
         GetNextChar();
-        Span const name = NextTagSpan();
-        if (name.Length() == wanted.Length() &&
-            (wanted.Length() == 0 || std::memcmp(name.begin, wanted.begin, static_cast<size_t>(wanted.Length())) == 0)) {
+        if (NextTagSpan().Equals(wanted)) {
             if (PeekNextChar(0) == '>')
                 GetNextChar();
             return MakeString(start, tagStart);

@@ -62,7 +62,8 @@ protected:
         unsigned char const* begin = nullptr;
         unsigned char const* end = nullptr;
         long Length() const { return static_cast<long>(end - begin); }
-        // Whether the bytes are exactly literal's.
+        // Whether the bytes are exactly other's, or literal's.
+        bool Equals(Span other) const;
         bool Is(char const* literal) const;
         CString ToString() const;
     };
