@@ -27,12 +27,12 @@ protected:
         temp.MakeDir("no-data-dirs");
     }
 
-    // A recording program: appends its arguments, one a line, to the named file.
+    // A recording program: appends its arguments, one a line, to the named file in one write.
     std::string Recorder(std::string const& name) const
     {
         std::string const path = temp / ("bin/" + name);
         temp.WriteFile("bin/" + name,
-                       "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + (temp / name) + ".log\"\n");
+                       "#!/bin/sh\nif [ $# -gt 0 ]; then printf '%s\\n' \"$@\"; fi >> \"" + (temp / name) + ".log\"\n");
         chmod(path.c_str(), 0755);
         return path;
     }
@@ -59,7 +59,9 @@ protected:
     std::string Recorded(std::string const& name) const
     {
         std::string const log = temp / (name + ".log");
-        for (int n = 0; n < 200 && !fs::exists(log); ++n)
+        // The shell makes the log before its one write into it: an empty log is not written yet.
+        std::error_code error;
+        for (int n = 0; n < 200 && (!fs::exists(log) || fs::file_size(log, error) == 0); ++n)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return fs::exists(log) ? temp.ReadFile(name + ".log") : std::string();
     }
